@@ -1,0 +1,164 @@
+#include "base/byte_io.h"
+
+#include <fstream>
+
+namespace skelvar {
+
+Bytes readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FormatError(path, 0, "a file that can be opened for reading");
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        throw FormatError(path, 0, "a readable file");
+    in.seekg(0, std::ios::beg);
+    Bytes data(static_cast<std::size_t>(length));
+    if (length > 0 && !in.read(reinterpret_cast<char*>(data.data()), length))
+        throw FormatError(path, 0, "a readable file");
+    return data;
+}
+
+ByteReader::ByteReader(const Bytes& data, std::string fileName)
+    : ByteReader(data.data(), data.size(), std::move(fileName))
+{
+}
+
+ByteReader::ByteReader(const std::uint8_t* data, std::size_t size, std::string fileName)
+    : data_(data), size_(size), fileName_(std::move(fileName))
+{
+}
+
+void ByteReader::fail(std::int64_t offset, const std::string& expected) const
+{
+    throw FormatError(fileName_, offset, expected);
+}
+
+void ByteReader::need(std::size_t count, const char* what) const
+{
+    if (count > size_ - pos_)
+        fail(static_cast<std::int64_t>(pos_), std::string(what) + " (" + std::to_string(count) +
+                                                  " bytes, but the file ends after " +
+                                                  std::to_string(size_ - pos_) + ")");
+}
+
+void ByteReader::seek(std::int64_t offset, const char* what)
+{
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > size_)
+        fail(offset, std::string(what) + " (the file is " + std::to_string(size_) + " bytes long)");
+    pos_ = static_cast<std::size_t>(offset);
+}
+
+void ByteReader::skip(std::int64_t count, const char* what)
+{
+    if (count < 0 || static_cast<std::uint64_t>(count) > size_ - pos_)
+        fail(static_cast<std::int64_t>(pos_), what);
+    pos_ += static_cast<std::size_t>(count);
+}
+
+std::uint8_t ByteReader::u8(const char* what)
+{
+    need(1, what);
+    return data_[pos_++];
+}
+
+std::uint16_t ByteReader::u16(const char* what)
+{
+    need(2, what);
+    std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+}
+
+std::int16_t ByteReader::i16(const char* what) { return static_cast<std::int16_t>(u16(what)); }
+
+std::uint32_t ByteReader::u32(const char* what)
+{
+    need(4, what);
+    std::uint32_t v = static_cast<std::uint32_t>(data_[pos_]) |
+                      (static_cast<std::uint32_t>(data_[pos_ + 1]) << 8) |
+                      (static_cast<std::uint32_t>(data_[pos_ + 2]) << 16) |
+                      (static_cast<std::uint32_t>(data_[pos_ + 3]) << 24);
+    pos_ += 4;
+    return v;
+}
+
+std::int32_t ByteReader::i32(const char* what) { return static_cast<std::int32_t>(u32(what)); }
+
+float ByteReader::f32(const char* what)
+{
+    std::uint32_t bits = u32(what);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+void ByteReader::bytes(void* out, std::size_t count, const char* what)
+{
+    need(count, what);
+    if (count)
+        std::memcpy(out, data_ + pos_, count);
+    pos_ += count;
+}
+
+std::string ByteReader::cString(const char* what)
+{
+    std::string s = cStringAt(static_cast<std::int64_t>(pos_), what);
+    pos_ += s.size() + 1;
+    return s;
+}
+
+std::string ByteReader::cStringAt(std::int64_t offset, const char* what) const
+{
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= size_)
+        fail(offset, std::string(what) + " (the offset lies outside the file)");
+    const auto* start = data_ + offset;
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(start, 0, size_ - static_cast<std::size_t>(offset)));
+    if (!end)
+        fail(offset, std::string(what) + " (no terminating zero before the end of the file)");
+    return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string ByteReader::fixedString(std::size_t width, const char* what)
+{
+    need(width, what);
+    const auto* start = data_ + pos_;
+    std::size_t n = 0;
+    while (n < width && start[n] != 0)
+        ++n;
+    pos_ += width;
+    return std::string(reinterpret_cast<const char*>(start), n);
+}
+
+void ByteReader::requireRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
+                                const char* what) const
+{
+    if (count < 0)
+        fail(offset, std::string(what) + " (a count that is not negative, found " + std::to_string(count) + ")");
+    if (count == 0)
+        return;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > size_)
+        fail(offset, std::string(what) + " (the list offset lies outside the file)");
+    const std::uint64_t available = size_ - static_cast<std::uint64_t>(offset);
+    if (static_cast<std::uint64_t>(count) > available / static_cast<std::uint64_t>(recordSize))
+        fail(offset, std::string(what) + " (" + std::to_string(count) + " records of " +
+                         std::to_string(recordSize) + " bytes, but only " + std::to_string(available) +
+                         " bytes follow)");
+}
+
+void ByteWriter::fixedString(std::string_view s, std::size_t width, std::uint8_t pad)
+{
+    const std::size_t n = s.size() < width ? s.size() : width;
+    bytes(s.data(), n);
+    fill(pad, width - n);
+}
+
+void ByteWriter::patchI32(std::size_t offset, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        data_.at(offset + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+} // namespace skelvar

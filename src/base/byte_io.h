@@ -1,0 +1,114 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/format_error.h"
+
+namespace skelvar {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Reads a whole file into memory; throws FormatError (offset 0) when the file
+// cannot be opened or read.
+Bytes readWholeFile(const std::string& path);
+
+// Little-endian reader over bytes held in memory. Every read is checked
+// against the end of the data and throws FormatError with the offset and
+// what was being read; nothing is ever read outside the buffer.
+class ByteReader {
+public:
+    ByteReader(const Bytes& data, std::string fileName);
+    ByteReader(const std::uint8_t* data, std::size_t size, std::string fileName);
+
+    std::size_t size() const { return size_; }
+    std::size_t pos() const { return pos_; }
+    const std::string& fileName() const { return fileName_; }
+    const std::uint8_t* data() const { return data_; }
+
+    // Moves to an absolute offset; an offset past the end (or negative) throws.
+    void seek(std::int64_t offset, const char* what = "an offset inside the file");
+    void skip(std::int64_t count, const char* what = "more bytes");
+    std::size_t remaining() const { return size_ - pos_; }
+
+    std::uint8_t u8(const char* what = "a byte");
+    std::int16_t i16(const char* what = "a 16-bit integer");
+    std::uint16_t u16(const char* what = "a 16-bit integer");
+    std::int32_t i32(const char* what = "a 32-bit integer");
+    std::uint32_t u32(const char* what = "a 32-bit integer");
+    float f32(const char* what = "a float");
+    void bytes(void* out, std::size_t count, const char* what = "bytes");
+
+    // Text up to the first NUL from the current position (the NUL is consumed).
+    std::string cString(const char* what = "a zero-terminated name");
+    // Text up to the first NUL at an absolute offset; the position is kept.
+    std::string cStringAt(std::int64_t offset, const char* what = "a zero-terminated name") const;
+    // A fixed-width text field: the bytes up to the first NUL within width.
+    std::string fixedString(std::size_t width, const char* what = "a name field");
+
+    // Throws unless count records of recordSize bytes fit between offset and
+    // the end of the file. Call before sizing an array from a count in a file.
+    void requireRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
+                        const char* what) const;
+
+    [[noreturn]] void fail(std::int64_t offset, const std::string& expected) const;
+
+private:
+    void need(std::size_t count, const char* what) const;
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::string fileName_;
+};
+
+// Little-endian writer into a growing buffer.
+class ByteWriter {
+public:
+    std::size_t pos() const { return data_.size(); }
+    const Bytes& data() const { return data_; }
+    Bytes& data() { return data_; }
+    Bytes take() { return std::move(data_); }
+    void reserve(std::size_t n) { data_.reserve(n); }
+
+    void u8(std::uint8_t v) { data_.push_back(v); }
+    void i16(std::int16_t v) { putLe(static_cast<std::uint16_t>(v), 2); }
+    void u16(std::uint16_t v) { putLe(v, 2); }
+    void i32(std::int32_t v) { putLe(static_cast<std::uint32_t>(v), 4); }
+    void u32(std::uint32_t v) { putLe(v, 4); }
+    void f32(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        putLe(bits, 4);
+    }
+    void bytes(const void* p, std::size_t n)
+    {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        data_.insert(data_.end(), b, b + n);
+    }
+    void fill(std::uint8_t value, std::size_t n) { data_.insert(data_.end(), n, value); }
+    // Text followed by one NUL.
+    void cString(std::string_view s)
+    {
+        bytes(s.data(), s.size());
+        u8(0);
+    }
+    // Text in a fixed-width field, padded with NULs (the text must fit).
+    void fixedString(std::string_view s, std::size_t width, std::uint8_t pad = 0);
+
+    // Overwrites bytes already written (for headers patched at the end).
+    void patchI32(std::size_t offset, std::int32_t v);
+
+private:
+    void putLe(std::uint32_t v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            data_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    Bytes data_;
+};
+
+} // namespace skelvar

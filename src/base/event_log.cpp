@@ -1,0 +1,93 @@
+#include "base/event_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "base/app_identity.h"
+
+namespace skelvar {
+
+EventLog::~EventLog() { flush(); }
+
+std::string EventLog::currentDateTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+    return buf;
+}
+
+void EventLog::startProgramLog(const std::string& path)
+{
+    if (programLog_.is_open())
+        programLog_.close();
+    programLogPath_ = path;
+    std::remove(path.c_str());
+    programLog_.open(path, std::ios::out | std::ios::trunc);
+}
+
+std::string EventLog::shipLogPathFor(const std::string& geometryPath)
+{
+    const auto dot = geometryPath.find_last_of('.');
+    if (dot == std::string::npos)
+        return "log";
+    return geometryPath.substr(0, dot + 1) + "log";
+}
+
+void EventLog::startShipLog(const std::string& geometryPath)
+{
+    closeShipLog();
+    shipLogPath_ = shipLogPathFor(geometryPath);
+    std::remove(shipLogPath_.c_str());
+    shipLog_.open(shipLogPath_, std::ios::out | std::ios::trunc);
+    logLine(0, std::string(kAppFullTitle) + " log opened: " + currentDateTime());
+    logLine(0, std::string(30, '-'));
+    flush();
+}
+
+void EventLog::closeShipLog()
+{
+    if (shipLog_.is_open())
+        shipLog_.close();
+}
+
+void EventLog::logLine(int level, std::string_view text)
+{
+    if (level > logLevel_ || !shipLog_.is_open())
+        return;
+    shipLog_ << '[' << level << "] " << text << '\n';
+}
+
+void EventLog::infoLine(std::string_view text, bool processEvents)
+{
+    if (infoSink_)
+        infoSink_(std::string(text));
+    logLine(1, text);
+    if (processEvents && pump_)
+        pump_();
+}
+
+void EventLog::programLogLine(std::string_view text)
+{
+    if (programLog_.is_open())
+        programLog_ << text << '\n';
+}
+
+void EventLog::clearInfo()
+{
+    if (clearSink_)
+        clearSink_();
+}
+
+void EventLog::flush()
+{
+    if (shipLog_.is_open())
+        shipLog_.flush();
+    if (programLog_.is_open())
+        programLog_.flush();
+}
+
+} // namespace skelvar

@@ -1,0 +1,79 @@
+#include "base/number_format.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace skelvar {
+
+double roundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled))
+        return value;
+    // nearbyint rounds halves to even in the default rounding mode.
+    return std::nearbyint(scaled) / scale;
+}
+
+std::int64_t roundToInteger(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::nearbyint(value);
+    if (r >= 9.2e18)
+        return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+template <typename T>
+static T clampRound(double value)
+{
+    const std::int64_t r = roundToInteger(value);
+    if (r > std::numeric_limits<T>::max())
+        return std::numeric_limits<T>::max();
+    if (r < std::numeric_limits<T>::min())
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(r);
+}
+
+std::int16_t roundToInt16(double value) { return clampRound<std::int16_t>(value); }
+std::int32_t roundToInt32(double value) { return clampRound<std::int32_t>(value); }
+std::uint8_t roundToByte(double value) { return clampRound<std::uint8_t>(value); }
+
+static std::string generalForm(double value, int digits)
+{
+    if (value == 0.0)
+        return "0";
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    std::string s(buf);
+    // %G gives at least two exponent digits already ("E+07", "E-08").
+    return s;
+}
+
+std::string formatSingle(float value) { return generalForm(static_cast<double>(value), 7); }
+std::string formatDouble(double value) { return generalForm(value, 15); }
+
+std::string formatFixed(double value, int decimals)
+{
+    double r = roundHalfEven(value, decimals);
+    if (r == 0.0)
+        r = 0.0; // no "-0.00"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    return buf;
+}
+
+std::string formatInt(std::int64_t value) { return std::to_string(value); }
+
+} // namespace skelvar

@@ -1,0 +1,134 @@
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "base/format_error.h"
+#include "base/text.h"
+
+namespace skelvar::cli {
+
+namespace {
+
+struct CommandEntry {
+    std::string summary;
+    CommandFn fn;
+};
+
+std::map<std::string, CommandEntry>& commands()
+{
+    static std::map<std::string, CommandEntry> table;
+    return table;
+}
+
+std::map<std::string, InfoFn>& infoPrinters()
+{
+    static std::map<std::string, InfoFn> table;
+    return table;
+}
+
+void printUsage(std::ostream& out)
+{
+    out << "Usage: skelvar-cli COMMAND [ARGS...]\n\n"
+           "The command-line companion of the Skelvar ship model editor.\n"
+           "Run 'skelvar-cli COMMAND --help' for the options of a command.\n\nCommands:\n";
+    for (const auto& [name, entry] : commands())
+        out << "  " << name << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << entry.summary << "\n";
+}
+
+int infoCommand(const std::vector<std::string>& args)
+{
+    std::string formats;
+    for (const auto& entry : infoPrinters())
+        formats += (formats.empty() ? "" : ", ") + entry.first;
+    CLI::App app{"Prints what a ship file holds. The format follows the file's extension: " + formats,
+                 "skelvar-cli info"};
+    std::string path;
+    bool json = false;
+    app.add_option("FILE", path, "The file to describe")->required();
+    app.add_flag("--json", json, "Print JSON with the format's field names");
+    int code = 0;
+    if (!parseArgs(app, args, code))
+        return code;
+    const auto dot = path.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? std::string() : toLowerAscii(path.substr(dot));
+    auto it = infoPrinters().find(ext);
+    if (it == infoPrinters().end()) {
+        std::cerr << "skelvar-cli info: unknown file type '" << ext << "' of " << path << "\n";
+        return kExitUsage;
+    }
+    return guarded([&] { return it->second(path, json); });
+}
+
+const Registration infoRegistration{"info", "Describe a ship file (geometry, extensions, animations, textures, ...)",
+                                    infoCommand};
+
+} // namespace
+
+Registration::Registration(std::string name, std::string summary, CommandFn fn)
+{
+    commands()[std::move(name)] = CommandEntry{std::move(summary), std::move(fn)};
+}
+
+InfoRegistration::InfoRegistration(std::vector<std::string> extensions, InfoFn fn)
+{
+    for (auto& ext : extensions)
+        infoPrinters()[ext] = fn;
+}
+
+bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode)
+{
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        exitCode = kExitOk;
+        return false;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << app.get_name() << ": " << e.what() << "\n";
+        exitCode = kExitUsage;
+        return false;
+    }
+    return true;
+}
+
+int guarded(const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const FormatError& e) {
+        std::cerr << e.what() << "\n";
+    } catch (const SaveError& e) {
+        std::cerr << e.what() << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+    }
+    return kExitBadInput;
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 2) {
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage(std::cout);
+        return kExitOk;
+    }
+    auto it = commands().find(name);
+    if (it == commands().end()) {
+        std::cerr << "skelvar-cli: unknown command '" << name << "'\n";
+        printUsage(std::cerr);
+        return kExitUsage;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return it->second.fn(args);
+}
+
+} // namespace skelvar::cli

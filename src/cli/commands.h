@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace skelvar::cli {
+
+// Exit statuses of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadInput = 1;
+inline constexpr int kExitUsage = 2;
+
+// A command's arguments after its name; returns the exit status.
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+// Each command file registers itself with a static Registration.
+struct Registration {
+    Registration(std::string name, std::string summary, CommandFn fn);
+};
+
+// "info FILE [--json]" dispatches on the file's extension (lower case,
+// with the dot); each format registers its printer.
+using InfoFn = std::function<int(const std::string& path, bool json)>;
+struct InfoRegistration {
+    InfoRegistration(std::vector<std::string> extensions, InfoFn fn);
+};
+
+int run(int argc, char** argv);
+
+// Parses args with app; on --help prints help and returns kExitOk through
+// exitCode, on a usage error prints it and returns kExitUsage. Returns true
+// when the command should go on.
+bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode);
+
+// Runs body and turns the errors a bad file or a failed save raise into a
+// one-line message on stderr and kExitBadInput.
+int guarded(const std::function<int()>& body);
+
+} // namespace skelvar::cli

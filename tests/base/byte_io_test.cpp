@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/atomic_file.h"
+#include "base/byte_io.h"
+
+using namespace skelvar;
+
+TEST(ByteIo, RoundTripsLittleEndianValues)
+{
+    ByteWriter w;
+    w.i32(-2);
+    w.u16(0xBEEF);
+    w.f32(1.5f);
+    w.cString("RMF99ba");
+    w.fixedString("abc", 8);
+    const Bytes bytes = w.data();
+    ASSERT_EQ(bytes.size(), 4u + 2 + 4 + 8 + 8);
+    EXPECT_EQ(bytes[0], 0xFE);
+    EXPECT_EQ(bytes[4], 0xEF);
+    EXPECT_EQ(bytes[5], 0xBE);
+
+    ByteReader r(bytes, "t");
+    EXPECT_EQ(r.i32(), -2);
+    EXPECT_EQ(r.u16(), 0xBEEF);
+    EXPECT_EQ(r.f32(), 1.5f);
+    EXPECT_EQ(r.cString(), "RMF99ba");
+    EXPECT_EQ(r.fixedString(8), "abc");
+    EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST(ByteIo, NeverReadsOutsideTheData)
+{
+    const Bytes bytes{1, 2, 3};
+    ByteReader r(bytes, "small.peo");
+    EXPECT_THROW(r.i32(), FormatError);
+    EXPECT_THROW(r.seek(4), FormatError);
+    EXPECT_THROW(r.seek(-1), FormatError);
+    EXPECT_THROW(r.cStringAt(0), FormatError); // no terminating zero
+    EXPECT_THROW(r.requireRecords(0, 1, 4, "a record"), FormatError);
+    EXPECT_THROW(r.requireRecords(0, 2000000000, 40, "polygons"), FormatError);
+    EXPECT_NO_THROW(r.requireRecords(0, 1, 3, "a record"));
+    try {
+        r.seek(2);
+        r.i16();
+        FAIL();
+    } catch (const FormatError& e) {
+        EXPECT_EQ(e.file(), "small.peo");
+        EXPECT_EQ(e.offset(), 2);
+    }
+}
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAll)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "skelvar_atomic_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string target = (dir / "a.bin").string();
+    writeFileAtomically(target, std::string(100, 'x'));
+    writeFileAtomically(target, std::string("short"));
+    EXPECT_EQ(fs::file_size(target), 5u);
+    EXPECT_THROW(writeFileAtomically((dir / "missing" / "a.bin").string(), std::string("x")), SaveError);
+    // Nothing but the target is left beside it.
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+    fs::remove_all(dir);
+}
