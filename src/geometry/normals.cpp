@@ -1,0 +1,248 @@
+#include "geometry/normals.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/event_log.h"
+#include "base/number_format.h"
+
+namespace skelvar {
+
+namespace {
+
+// The vertex whose accumulation is traced into the program log, per object.
+constexpr std::size_t kTracedVertex = 121;
+
+// Vector arithmetic in single precision, as the scene's vector operations do it.
+Vector3 subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+float lengthOf(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Division by the length; a zero-length vector has no direction and stays zero
+// rather than turning into NaNs that would be written into the file.
+Vector3 normalised(const Vector3& v)
+{
+    const float len = lengthOf(v);
+    if (!(len > 0.0f))
+        return {0.0f, 0.0f, 0.0f};
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+std::string joined(const Vector3& v)
+{
+    return formatSingle(v.x) + "/" + formatSingle(v.y) + "/" + formatSingle(v.z);
+}
+
+bool usesSmoothedMaterial(const ShipModel& model, const PolygonObject& object)
+{
+    for (const Polygon& p : object.polygons) {
+        if (p.material >= 0 && static_cast<std::size_t>(p.material) < model.materials.size()
+            && model.materials[static_cast<std::size_t>(p.material)].smoothing)
+            return true;
+    }
+    return false;
+}
+
+// For every vertex, the polygons that use it, one entry per corner, in polygon
+// order and corner order: exactly the visits of a scan over all polygons.
+struct CornerIndex {
+    std::vector<std::uint32_t> start; // vertex v's entries are [start[v], start[v + 1])
+    std::vector<std::int32_t> polygon;
+
+    explicit CornerIndex(const PolygonObject& object)
+    {
+        const std::size_t vertexCount = object.vertices.size();
+        start.assign(vertexCount + 1, 0);
+        auto inRange = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < vertexCount; };
+        for (const Polygon& p : object.polygons)
+            for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+                if (inRange(v))
+                    ++start[static_cast<std::size_t>(v) + 1];
+        for (std::size_t v = 0; v < vertexCount; ++v)
+            start[v + 1] += start[v];
+        polygon.resize(start[vertexCount]);
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < object.polygons.size(); ++i) {
+            const Polygon& p = object.polygons[i];
+            for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+                if (inRange(v))
+                    polygon[next[static_cast<std::size_t>(v)]++] = static_cast<std::int32_t>(i);
+        }
+    }
+};
+
+// A polygon pointing past the face normal list contributes a zero normal
+// instead of reading outside the list.
+Vector3 storedFaceNormal(const PolygonObject& object, std::int32_t polygonIndex)
+{
+    const std::int32_t f = object.polygons[static_cast<std::size_t>(polygonIndex)].faceNormal;
+    if (f < 0 || static_cast<std::size_t>(f) >= object.faceNormals.size())
+        return {0.0f, 0.0f, 0.0f};
+    return object.faceNormals[static_cast<std::size_t>(f)];
+}
+
+class VertexNormalBuilder {
+public:
+    VertexNormalBuilder(const PolygonObject& object, double crease, bool checkExisting, EventLog& log)
+        : object_(object), crease_(crease), checkExisting_(checkExisting), log_(log)
+    {
+    }
+
+    Vector3 normalOf(std::size_t v, const std::int32_t* first, const std::int32_t* last)
+    {
+        const bool trace = v == kTracedVertex;
+        if (trace) {
+            const Vertex& p = object_.vertices[v];
+            log_.programLogLine("Processing vertex " + std::to_string(v) + " - " + formatSingle(p.x) + "/"
+                                + formatSingle(p.y) + "/" + formatSingle(p.z));
+        }
+        Vector3 sum;
+        int n = 0;
+        accepted_.clear();
+        for (const std::int32_t* it = first; it != last; ++it) {
+            const std::int32_t face = *it;
+            const Vector3 f = storedFaceNormal(object_, face);
+            if (checkExisting_) {
+                if (alreadyListed(f, static_cast<std::size_t>(n)))
+                    continue;
+                // The candidate takes slot n; a rejected one is overwritten by the next.
+                accepted_.resize(static_cast<std::size_t>(n) + 1);
+                accepted_[static_cast<std::size_t>(n)] = f;
+                const float d = dot(accepted_.front(), f);
+                if (!(crease_ < d))
+                    continue;
+                add(sum, f);
+                if (trace) {
+                    log_.programLogLine("nFace: " + std::to_string(face) + ": total so far: " + std::to_string(n));
+                    log_.programLogLine("- Calculated face normal: " + std::to_string(face) + " "
+                                        + joined(faceNormalOf(object_, face)));
+                    log_.programLogLine("- Actual face normal: " + std::to_string(face) + " " + joined(f));
+                    log_.programLogLine("  avg normal: " + joined(sum));
+                }
+                ++n;
+            } else {
+                add(sum, f);
+                if (trace) {
+                    log_.programLogLine("nFace: " + std::to_string(face) + ": total so far: " + std::to_string(n + 1));
+                    log_.programLogLine("- Calculated face normal: " + joined(faceNormalOf(object_, face)));
+                    log_.programLogLine("- Actual face normal: " + joined(f));
+                    log_.programLogLine("- Avg vert normal: " + joined(sum));
+                }
+                ++n;
+            }
+        }
+        if (n == 0)
+            return {0.0f, 0.0f, 0.0f};
+        const Vector3 result = normalised(sum);
+        if (trace)
+            log_.programLogLine("After normalisation: " + joined(result));
+        return result;
+    }
+
+private:
+    static void add(Vector3& sum, const Vector3& f)
+    {
+        sum.x += f.x;
+        sum.y += f.y;
+        sum.z += f.z;
+    }
+
+    // Only the accepted normals (slots before n) count as listed. A rejected
+    // candidate left in slot n would give the same answer anyway: an equal
+    // normal has the same dot product with the first and is rejected again.
+    bool alreadyListed(const Vector3& f, std::size_t acceptedCount) const
+    {
+        for (std::size_t i = 0; i < acceptedCount; ++i)
+            if (accepted_[i] == f)
+                return true;
+        return false;
+    }
+
+    const PolygonObject& object_;
+    double crease_;
+    bool checkExisting_;
+    EventLog& log_;
+    std::vector<Vector3> accepted_;
+};
+
+} // namespace
+
+Vector3 faceNormalOf(const PolygonObject& object, int polygonIndex)
+{
+    if (polygonIndex < 0 || static_cast<std::size_t>(polygonIndex) >= object.polygons.size())
+        return {0.0f, 0.0f, 0.0f};
+    const Polygon& p = object.polygons[static_cast<std::size_t>(polygonIndex)];
+    const auto position = [&](std::int32_t v, Vector3& out) {
+        if (v < 0 || static_cast<std::size_t>(v) >= object.vertices.size())
+            return false;
+        const Vertex& vx = object.vertices[static_cast<std::size_t>(v)];
+        out = {vx.x, vx.y, vx.z};
+        return true;
+    };
+    Vector3 p0, p1, p2;
+    if (!position(p.vertex0, p0) || !position(p.vertex1, p1) || !position(p.vertex2, p2))
+        return {0.0f, 0.0f, 0.0f};
+    Vector3 a = subtract(p0, p1);
+    Vector3 b = subtract(p1, p2);
+    const float la = lengthOf(a);
+    const float lb = lengthOf(b);
+    // A polygon with two equal corners has an edge without direction: no normal.
+    if (!(la > 0.0f) || !(lb > 0.0f))
+        return {0.0f, 0.0f, 0.0f};
+    a = {a.x / la, a.y / la, a.z / la};
+    b = {b.x / lb, b.y / lb, b.z / lb};
+    const float cx = a.y * b.z - a.z * b.y;
+    const float cy = a.z * b.x - a.x * b.z;
+    const float cz = a.x * b.y - a.y * b.x;
+    return {static_cast<float>(roundHalfEven(cx, 6)), static_cast<float>(roundHalfEven(cy, 6)),
+            static_cast<float>(roundHalfEven(cz, 6))};
+}
+
+void computeVertexNormals(ShipModel& model, bool allObjects, const NormalsOptions& options, EventLog& log)
+{
+    LogFlushGuard flushGuard(log);
+    const double crease = std::cos(options.creaseAngle * kPi / 180.0);
+    log.programLogLine("");
+    log.programLogLine("Crease angle: " + std::to_string(options.creaseAngle) + " " + formatDouble(crease));
+
+    for (PolygonObject& object : model.objects) {
+        if (!allObjects && !usesSmoothedMaterial(model, object)) {
+            object.vertexNormalCount = 0;
+            continue;
+        }
+        const std::size_t vertexCount = object.vertices.size();
+        const CornerIndex index(object);
+        VertexNormalBuilder builder(object, crease, options.checkExisting, log);
+        std::vector<Vector3> normals(vertexCount);
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            const std::int32_t* entries = index.polygon.data();
+            normals[v] = builder.normalOf(v, entries + index.start[v], entries + index.start[v + 1]);
+        }
+        object.vertexNormals = std::move(normals);
+        for (std::size_t v = 0; v < vertexCount; ++v)
+            object.vertices[v].normalIndex = object.faceNormalCount + static_cast<std::int32_t>(v);
+        object.vertexNormalCount = static_cast<std::int32_t>(vertexCount);
+    }
+}
+
+void smoothAllMaterials(ShipModel& model)
+{
+    for (ObjectMaterial& m : model.materials)
+        m.smoothing = true;
+}
+
+void smoothSelectedMaterials(ShipModel& model, int selectedObject)
+{
+    if (selectedObject < 0 || static_cast<std::size_t>(selectedObject) >= model.objects.size())
+        return;
+    for (const Polygon& p : model.objects[static_cast<std::size_t>(selectedObject)].polygons)
+        if (p.material >= 0 && static_cast<std::size_t>(p.material) < model.materials.size())
+            model.materials[static_cast<std::size_t>(p.material)].smoothing = true;
+}
+
+} // namespace skelvar
