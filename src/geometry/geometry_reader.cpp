@@ -1,0 +1,510 @@
+#include "geometry/geometry_reader.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <tuple>
+#include <type_traits>
+
+#include "base/event_log.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "geometry/matrix_math.h"
+
+namespace skelvar {
+
+namespace {
+
+template <typename T>
+std::string num(T v)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return formatSingle(static_cast<float>(v));
+    else
+        return std::to_string(static_cast<std::int64_t>(v));
+}
+
+// The value of a run of "0"/"1" digits.
+int binaryValue(const std::string& digits)
+{
+    int v = 0;
+    for (char c : digits)
+        v = v * 2 + (c == '1' ? 1 : 0);
+    return v;
+}
+
+std::string vertexLine(std::size_t index, const Vertex& v)
+{
+    return "   v" + padLeft(num(static_cast<std::int64_t>(index)), 5) + ": " + padLeft(num(v.x), 13) + " " +
+           padLeft(num(v.y), 13) + " " + padLeft(num(v.z), 13) + "   norm: " + num(v.normalIndex);
+}
+
+std::string polygonLine(std::size_t index, const Polygon& p)
+{
+    const std::string bits = bitString(p.flags);
+    std::string groups;
+    for (std::size_t start : {2u, 6u, 10u}) {
+        const std::string g = bits.substr(start, 4);
+        if (!groups.empty())
+            groups += " ";
+        groups += g + " (" + num(binaryValue(g)) + ")";
+    }
+    return "   " + padLeft(num(static_cast<std::int64_t>(index)), 4) + ": vert: " + padLeft(num(p.vertex0), 4) + "/" +
+           padLeft(num(p.vertex1), 4) + "/" + padLeft(num(p.vertex2), 4) + " mat: " + padLeft(num(p.material), 3) +
+           " normal: " + padLeft(num(p.faceNormal), 3) + " flags: " + padLeft(num(p.flags), 4) + " " + groups;
+}
+
+std::string normalLine(const char* kind, std::size_t index, const Vector3& n)
+{
+    return std::string("   ") + kind + " " + num(static_cast<std::int64_t>(index)) + ": " + num(n.x) + " " + num(n.y) +
+           " " + num(n.z);
+}
+
+// A count from the header that the model holds in 16 bits.
+std::int16_t headerCount(const ByteReader& r, std::int64_t offset, std::int32_t value, const char* what)
+{
+    if (value < 0 || value > std::numeric_limits<std::int16_t>::max())
+        r.fail(offset, std::string(what) + " between 0 and 32767, found " + std::to_string(value));
+    return static_cast<std::int16_t>(value);
+}
+
+Vector3 readNormal(ByteReader& r)
+{
+    Vector3 n;
+    n.x = r.f32("a normal");
+    n.y = r.f32("a normal");
+    n.z = r.f32("a normal");
+    r.skip(4, "a normal's padding");
+    return n;
+}
+
+// One object record as it lies in the file.
+struct ObjectRecord {
+    std::int32_t nameOffset = 0, flags = 0;
+    std::int32_t nVertices = 0, nFaceNormals = 0, nVertNormals = 0, nPolygons = 0;
+    std::int32_t vertexOffset = 0, vertexNormalOffset = 0, normalOffset = 0, polygonOffset = 0;
+    std::int32_t mother = 0, daughter = 0, sister = 0;
+    std::int64_t linkFieldOffset = 0;
+    Matrix4 fileMatrix;
+};
+
+ObjectRecord readObjectRecord(ByteReader& r, bool riftfall)
+{
+    ObjectRecord rec;
+    rec.nameOffset = r.i32("an object's name offset");
+    rec.flags = r.i32("an object's flags");
+    rec.nVertices = r.i32("an object's vertex count");
+    rec.nFaceNormals = r.i32("an object's face normal count");
+    rec.nVertNormals = r.i32("an object's vertex normal count");
+    rec.nPolygons = r.i32("an object's polygon count");
+    rec.vertexOffset = r.i32("an object's vertex list offset");
+    if (riftfall)
+        rec.vertexNormalOffset = r.i32("an object's vertex normal list offset");
+    rec.normalOffset = r.i32("an object's normal list offset");
+    rec.polygonOffset = r.i32("an object's polygon list offset");
+    rec.linkFieldOffset = static_cast<std::int64_t>(r.pos());
+    rec.mother = r.i32("an object's mother link");
+    rec.daughter = r.i32("an object's daughter link");
+    rec.sister = r.i32("an object's sister link");
+    for (int i = 0; i < 16; ++i)
+        rec.fileMatrix[i] = r.f32("an object's local matrix");
+    return rec;
+}
+
+class Reader {
+public:
+    Reader(const Bytes& data, const std::string& path, std::int32_t previousVersion, const GeometryReadOptions& options,
+           EventLog& log, StatusReporter& status)
+        : r_(data, path), path_(path), previousVersion_(previousVersion), options_(options), log_(log), status_(status)
+    {
+    }
+
+    ShipModel run()
+    {
+        info("Opening " + path_ + "...");
+        readHeader();
+        readMaterials();
+        readTextures();
+        readObjects();
+        status_.setStatus(StatusLabel::Secondary, "");
+        return std::move(model_);
+    }
+
+private:
+    void info(const std::string& text) { log_.infoLine(text, true); }
+
+    void setOverall(int value)
+    {
+        status_.setProgress(ProgressBar::Overall, std::min(value, overallMax_));
+    }
+
+    void readHeader()
+    {
+        r_.seek(0);
+        r_.skip(8, "the magic \"RMF99ba\"");
+        const std::int32_t version = r_.i32("the version");
+        r_.i32("the name offset");
+        const std::int32_t fileSize = r_.i32("the file size");
+        const std::int32_t localSize = r_.i32("the local size");
+        const std::int32_t publicCount = r_.i32("the number of public materials");
+        const std::int32_t localCount = r_.i32("the number of local materials");
+        materialOffset_ = r_.i32("the public material list offset");
+        r_.i32("the local material list offset");
+        const std::int32_t objectCount = r_.i32("the number of objects");
+        r_.skip(24, "the reserved header bytes");
+
+        if (version == kVersionFS) {
+            info("-> Farstead PEO file");
+            model_.formatVersion = kVersionFS;
+            status_.setStatusPanel(1, "FS");
+        } else if (version == kVersionFSR) {
+            info("-> Farstead:Riftfall PEO file");
+            model_.formatVersion = kVersionFSR;
+            status_.setStatusPanel(1, "FS:R");
+        } else {
+            model_.formatVersion = previousVersion_;
+        }
+        riftfall_ = model_.isRiftfall();
+        recordSize_ = objectRecordSize(riftfall_);
+
+        model_.objectCount = headerCount(r_, 40, objectCount, "a number of objects");
+        model_.publicMaterialCount = headerCount(r_, 24, publicCount, "a number of public materials");
+        model_.localMaterialCount = headerCount(r_, 28, localCount, "a number of local materials");
+        info(num(objectCount) + " objects found");
+        info(num(fileSize) + " filesize & " + num(localSize) + " local size");
+        info(num(publicCount) + " public + " + num(localCount) + " local materials found");
+        r_.requireRecords(kGeometryHeaderSize, model_.objectCount, recordSize_, "the object records");
+    }
+
+    void readMaterials()
+    {
+        const int count = model_.publicMaterialCount;
+        r_.requireRecords(materialOffset_, count, kMaterialRecordSize, "the public material list");
+        model_.materials.resize(static_cast<std::size_t>(count));
+        model_.materialCount = static_cast<std::int16_t>(count);
+        info("Getting " + num(count) + " materials");
+        status_.setStatus(StatusLabel::Main, "Getting materials");
+        overallMax_ = count;
+        status_.setProgressRange(ProgressBar::Overall, count);
+        setOverall(0);
+
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t recordOffset = static_cast<std::int64_t>(materialOffset_) + std::int64_t{i} * kMaterialRecordSize;
+            r_.seek(recordOffset, "a material record");
+            ObjectMaterial& m = model_.materials[static_cast<std::size_t>(i)];
+            m.filePosition = static_cast<std::int32_t>(recordOffset + 1);
+            r_.i32("a material's name offset");
+            std::uint8_t c[3][4];
+            r_.bytes(c[0], 4, "a material's ambient colour");
+            r_.bytes(c[1], 4, "a material's diffuse colour");
+            r_.bytes(c[2], 4, "a material's specular colour");
+            m.ambient = colourFromFileBytes(c[0][0], c[0][1], c[0][2], c[0][3]);
+            m.diffuse = colourFromFileBytes(c[1][0], c[1][1], c[1][2], c[1][3]);
+            m.specular = colourFromFileBytes(c[2][0], c[2][1], c[2][2], c[2][3]);
+            m.kAlpha = r_.f32("a material's kAlpha");
+            const std::int64_t nameFieldOffset = static_cast<std::int64_t>(r_.pos());
+            const std::int32_t textureNameOffset = r_.i32("a material's texture name offset");
+            m.setFlagsWord(r_.u16("a material's flags"));
+            m.fullAmbient = r_.i16("a material's full ambient value");
+            r_.skip(4, "a material's reserved bytes");
+
+            // Offset 0 is the magic, which is how "no texture" reads.
+            std::string textureName;
+            if (textureNameOffset < 0 || static_cast<std::uint64_t>(textureNameOffset) >= r_.size())
+                r_.fail(nameFieldOffset, "a texture name offset inside the file, found " + num(textureNameOffset));
+            textureName = r_.cStringAt(textureNameOffset, "a texture name");
+            int textureIndex = model_.findTexture(textureName);
+            if (textureIndex < 0) {
+                if (model_.textures.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+                    r_.fail(nameFieldOffset, "at most 32767 texture names");
+                TextureEntry entry;
+                entry.name = textureName;
+                model_.textures.push_back(entry);
+                textureIndex = static_cast<int>(model_.textures.size()) - 1;
+            }
+            m.texture = static_cast<std::int16_t>(textureIndex);
+            info("- Material: " + num(i) + " name: " + textureName + " textureNo: " + num(textureIndex));
+            setOverall(i + 1);
+        }
+    }
+
+    void readTextures()
+    {
+        status_.setStatus(StatusLabel::Main, "Getting Textures");
+        const std::string folder = folderOf(path_);
+        int progress = model_.materialCount;
+        for (std::size_t i = 0; i < model_.textures.size(); ++i) {
+            TextureEntry& entry = model_.textures[i];
+            status_.setStatus(StatusLabel::Main, "Getting Texture " + entry.name + ".lif");
+            entry.loaded = false;
+            // A name from the file becomes part of a path only when it cannot
+            // leave the geometry file's folder.
+            if (options_.textureLoader && isSafeFileComponent(entry.name)) {
+                bool ok = false;
+                try {
+                    ok = options_.textureLoader->load(folder + entry.name + ".lif", entry);
+                } catch (const std::exception&) {
+                    ok = false; // an unreadable texture is not an error of the geometry file
+                }
+                if (ok) {
+                    log_.logLine(3, "  -> lif texture " + num(static_cast<std::int64_t>(i)) + " as " + folder +
+                                        entry.name + ".bmp");
+                    entry.loaded = true;
+                }
+            }
+            setOverall(++progress);
+        }
+    }
+
+    void readObjects()
+    {
+        const int count = model_.objectCount;
+        overallMax_ = count;
+        status_.setProgressRange(ProgressBar::Overall, count);
+        setOverall(0);
+        model_.objects.reserve(static_cast<std::size_t>(count));
+        std::vector<std::int32_t> polygonOffsets;
+        polygonOffsets.reserve(static_cast<std::size_t>(count));
+
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t recordOffset = kGeometryHeaderSize + std::int64_t{i} * recordSize_;
+            r_.seek(recordOffset, "an object record");
+            const ObjectRecord rec = readObjectRecord(r_, riftfall_);
+
+            PolygonObject o;
+            o.name = r_.cStringAt(rec.nameOffset, "an object name");
+            status_.setStatus(StatusLabel::Main, "Getting Object " + o.name);
+            o.flags = rec.flags;
+            o.animationIndex = -1;
+            o.sharedWith = -1;
+            info(o.name + " #" + num(i) + " loading");
+
+            if (i > 0 && options_.objectSharing) {
+                for (int j = 0; j < i; ++j) {
+                    const PolygonObject& other = model_.objects[static_cast<std::size_t>(j)];
+                    const char* text = nullptr;
+                    if (polygonOffsets[static_cast<std::size_t>(j)] == rec.polygonOffset)
+                        text = "-> ** Shared Object with ";
+                    else if (other.polygonCount == rec.nPolygons && other.vertexCount == rec.nVertices &&
+                             other.faceNormalCount == rec.nFaceNormals && other.vertexNormalCount == rec.nVertNormals)
+                        text = "-> ** Detected Shared Object with ";
+                    if (text) {
+                        o.sharedWith = static_cast<std::int16_t>(j);
+                        info(text + other.name + "**");
+                        break;
+                    }
+                }
+            }
+
+            polygonOffsets.push_back(rec.polygonOffset);
+            o.polygonCount = rec.nPolygons;
+            o.vertexCount = rec.nVertices;
+            o.faceNormalCount = rec.nFaceNormals;
+            o.vertexNormalCount = rec.nVertNormals;
+
+            const std::int64_t vertexNormalsAt =
+                static_cast<std::int64_t>(rec.normalOffset) + std::int64_t{kNormalRecordSize} * rec.nFaceNormals;
+            log_.logLine(1, "-- Stats:");
+            log_.logLine(1, "   nPolygons: " + num(rec.nPolygons));
+            log_.logLine(1, "      offset: " + num(rec.polygonOffset));
+            log_.logLine(1, "   nVertices: " + num(rec.nVertices));
+            log_.logLine(1, "      offset: " + num(rec.vertexOffset));
+            log_.logLine(1, "   nFaceNormals: " + num(rec.nFaceNormals));
+            log_.logLine(1, "         offset: " + num(rec.normalOffset));
+            log_.logLine(1, "   nVertNormals: " + num(rec.nVertNormals));
+            log_.logLine(1, "         offset: " + num(rec.vertexNormalOffset));
+            log_.logLine(1, "  actual offset: " + num(vertexNormalsAt));
+            log_.logLine(2, "-> Flags: " + num(rec.flags));
+            log_.logLine(3, std::string(10, ' ') + bitString(rec.flags));
+
+            readVertices(o, rec);
+            readFaceNormals(o, rec);
+            readVertexNormals(o, rec, vertexNormalsAt);
+            readPolygons(o, rec);
+
+            o.motherOffset = rec.mother;
+            o.daughterOffset = rec.daughter;
+            o.sisterOffset = rec.sister;
+            o.mother = linkNumber(rec.mother, rec.linkFieldOffset, "mother");
+            o.daughter = linkNumber(rec.daughter, rec.linkFieldOffset + 4, "daughter");
+            o.sister = linkNumber(rec.sister, rec.linkFieldOffset + 8, "sister");
+            o.localMatrix = transposeMatrix(rec.fileMatrix);
+
+            model_.objects.push_back(std::move(o));
+            setOverall(i + 1);
+        }
+    }
+
+    // A link must name one of the object records: a number outside them
+    // would send every later walk of the hierarchy off the array.
+    std::int32_t linkNumber(std::int32_t offset, std::int64_t fieldOffset, const char* which)
+    {
+        const std::int32_t number = linkNumberFromOffset(offset, riftfall_);
+        if (number < 0 || number > model_.objectCount)
+            r_.fail(fieldOffset, std::string("a ") + which + " link to one of the " + num(model_.objectCount) +
+                                     " object records, found offset " + num(offset));
+        return number;
+    }
+
+    void startArray(const char* label, int count)
+    {
+        status_.setStatus(StatusLabel::Secondary, label);
+        status_.setProgressRange(ProgressBar::Secondary, count);
+        status_.setProgress(ProgressBar::Secondary, 0);
+    }
+
+    void readVertices(PolygonObject& o, const ObjectRecord& rec)
+    {
+        log_.logLine(2, "-> Vertices: " + num(rec.nVertices) + " @ " + num(rec.vertexOffset));
+        startArray("Vertices", rec.nVertices);
+        r_.requireRecords(rec.vertexOffset, rec.nVertices, kVertexRecordSize, "the vertex list");
+        if (rec.nVertices > 0)
+            r_.seek(rec.vertexOffset, "the vertex list");
+        o.vertices.resize(static_cast<std::size_t>(rec.nVertices));
+        for (std::size_t k = 0; k < o.vertices.size(); ++k) {
+            Vertex& v = o.vertices[k];
+            v.x = r_.f32("a vertex");
+            v.y = r_.f32("a vertex");
+            v.z = r_.f32("a vertex");
+            v.normalIndex = r_.i32("a vertex's normal index");
+            if (log_.wants(3))
+                log_.logLine(3, vertexLine(k, v));
+            for (auto [c, mx, mn] : {std::tuple{v.x, &o.maxExtent.x, &o.minExtent.x},
+                                     std::tuple{v.y, &o.maxExtent.y, &o.minExtent.y},
+                                     std::tuple{v.z, &o.maxExtent.z, &o.minExtent.z}}) {
+                if (c > 0) {
+                    if (c > *mx)
+                        *mx = c;
+                } else if (c <= 0 && c <= *mn) {
+                    *mn = c;
+                }
+            }
+            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
+        }
+        o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+    }
+
+    void readFaceNormals(PolygonObject& o, const ObjectRecord& rec)
+    {
+        log_.logLine(2, "-> FaceNormals: " + num(rec.nFaceNormals) + " @ " + num(rec.normalOffset));
+        startArray("Normals", rec.nFaceNormals);
+        r_.requireRecords(rec.normalOffset, rec.nFaceNormals, kNormalRecordSize, "the face normal list");
+        if (rec.nFaceNormals <= 0)
+            return;
+        r_.seek(rec.normalOffset, "the face normal list");
+        o.faceNormals.resize(static_cast<std::size_t>(rec.nFaceNormals));
+        for (std::size_t k = 0; k < o.faceNormals.size(); ++k) {
+            o.faceNormals[k] = readNormal(r_);
+            if (log_.wants(3))
+                log_.logLine(3, normalLine("fNormal", k, o.faceNormals[k]));
+            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
+        }
+    }
+
+    void readVertexNormals(PolygonObject& o, const ObjectRecord& rec, std::int64_t at)
+    {
+        if (riftfall_)
+            log_.logLine(2, "-> cVertexNormals: " + num(rec.nVertNormals) + " @ " + num(rec.vertexNormalOffset));
+        else
+            log_.logLine(2, "-> VertexNormals: " + num(rec.nVertNormals));
+        startArray("Vert Normals", rec.nVertNormals);
+        // The vertex normals follow the face normals in the normal list, in
+        // both variants; the separate offset of FS:R records is only shown.
+        r_.requireRecords(at, rec.nVertNormals, kNormalRecordSize, "the vertex normal list");
+        if (rec.nVertNormals <= 0)
+            return;
+        r_.seek(at, "the vertex normal list");
+        o.vertexNormals.resize(static_cast<std::size_t>(rec.nVertNormals));
+        for (std::size_t k = 0; k < o.vertexNormals.size(); ++k) {
+            o.vertexNormals[k] = readNormal(r_);
+            if (log_.wants(3))
+                log_.logLine(3, normalLine("vNormal", k, o.vertexNormals[k]));
+            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
+        }
+    }
+
+    void readPolygons(PolygonObject& o, const ObjectRecord& rec)
+    {
+        log_.logLine(2, "-> Polygons: " + num(rec.nPolygons) + " @ " + num(rec.polygonOffset));
+        log_.logLine(1, "-> Loading Polygons: " + num(static_cast<std::int64_t>(rec.polygonOffset) + 1));
+        startArray("Polygons", rec.nPolygons);
+        r_.requireRecords(rec.polygonOffset, rec.nPolygons, kPolygonRecordSize, "the polygon list");
+        if (rec.nPolygons > 0)
+            r_.seek(rec.polygonOffset, "the polygon list");
+        o.polygons.resize(static_cast<std::size_t>(rec.nPolygons));
+        const auto vertexCount = static_cast<std::int32_t>(o.vertices.size());
+        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+            Polygon& p = o.polygons[k];
+            const auto at = static_cast<std::int64_t>(r_.pos());
+            p.faceNormal = r_.i32("a polygon's face normal index");
+            p.vertex0 = r_.i16("a polygon's vertex index");
+            p.vertex1 = r_.i16("a polygon's vertex index");
+            p.vertex2 = r_.i16("a polygon's vertex index");
+            p.material = r_.i16("a polygon's material index");
+            p.s0 = r_.f32("a texture coordinate");
+            p.t0 = r_.f32("a texture coordinate");
+            p.s1 = r_.f32("a texture coordinate");
+            p.t1 = r_.f32("a texture coordinate");
+            p.s2 = r_.f32("a texture coordinate");
+            p.t2 = r_.f32("a texture coordinate");
+            p.flags = r_.i16("a polygon's flags");
+            p.reserved = r_.i16("a polygon's reserved field");
+            // Every user of a polygon indexes the object's vertices with
+            // these; one outside them is a damaged file, not a shape.
+            for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+                if (v < 0 || v >= vertexCount)
+                    r_.fail(at + 4, "vertex indices below the object's " + num(vertexCount) + " vertices, found " +
+                                        num(v) + " in polygon " + num(static_cast<std::int64_t>(k)) + " of \"" +
+                                        o.name + "\"");
+            if (log_.wants(3))
+                log_.logLine(3, polygonLine(k, p));
+            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
+        }
+    }
+
+    ByteReader r_;
+    std::string path_;
+    std::int32_t previousVersion_;
+    const GeometryReadOptions& options_;
+    EventLog& log_;
+    StatusReporter& status_;
+    ShipModel model_;
+    bool riftfall_ = false;
+    std::int32_t recordSize_ = kObjectRecordSizeFS;
+    std::int32_t materialOffset_ = 0;
+    int overallMax_ = 0;
+};
+
+} // namespace
+
+ShipModel readGeometryBytes(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
+                            const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
+{
+    LogFlushGuard flush(log);
+    Reader reader(data, path, previousFormatVersion, options, log, status);
+    return reader.run();
+}
+
+ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatVersion,
+                           const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
+{
+    const Bytes data = readWholeFile(path);
+    return readGeometryBytes(data, path, previousFormatVersion, options, log, status);
+}
+
+std::int32_t linkNumberFromOffset(std::int32_t offset, bool isRiftfall)
+{
+    if (offset == 0)
+        return 0;
+    const double number = (static_cast<double>(offset) - kGeometryHeaderSize) / objectRecordSize(isRiftfall) + 1.0;
+    return roundToInt32(number);
+}
+
+ColourBytes colourFromFileBytes(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
+{
+    if (b3 == 0)
+        return ColourBytes{b0, b1, b2, 0};
+    return ColourBytes{b2, b1, b0, 0};
+}
+
+} // namespace skelvar
