@@ -1,0 +1,151 @@
+#include "lif/lif_compose.h"
+
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "base/number_format.h"
+
+namespace skelvar {
+
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+Rgba opaque(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
+
+Rgba team0Colour(const LifComposeOptions& o, std::uint8_t t)
+{
+    return opaque(team0Channel(o.baseTeamColour[0], t), team0Channel(o.baseTeamColour[1], t),
+                  team0Channel(o.baseTeamColour[2], t));
+}
+
+Rgba team1Colour(const LifComposeOptions& o, std::uint8_t t)
+{
+    return opaque(team1Channel(o.stripeTeamColour[0], t), team1Channel(o.stripeTeamColour[1], t),
+                  team1Channel(o.stripeTeamColour[2], t));
+}
+
+// The colour a team layer gives a pixel in this mode, or none where the
+// pixel keeps its own colour (or its alpha grey).
+std::optional<Rgba> teamLayerColour(int mode, std::uint8_t t0, std::uint8_t t1, const LifComposeOptions& o)
+{
+    const Rgba background = opaque(o.background[0], o.background[1], o.background[2]);
+    switch (static_cast<LifViewMode>(mode)) {
+    case LifViewMode::Base:
+    case LifViewMode::Alpha:
+        return std::nullopt;
+    case LifViewMode::Team0:
+        return t0 ? team0Colour(o, t0) : background;
+    case LifViewMode::Team1:
+        return t1 ? team1Colour(o, t1) : background;
+    case LifViewMode::BaseTeam0:
+        if (t0)
+            return team0Colour(o, t0);
+        return std::nullopt;
+    case LifViewMode::BaseTeam1:
+        if (t1)
+            return team1Colour(o, t1);
+        return std::nullopt;
+    case LifViewMode::All:
+        // Team layer 1 wins where both apply.
+        if (t1)
+            return team1Colour(o, t1);
+        if (t0)
+            return team0Colour(o, t0);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The colour of a pixel of this colour (4 bytes) and team strengths in a
+// mode. Fills the palette look-up table, never called per pixel.
+Rgba modeColour(int mode, const std::uint8_t* colour, std::uint8_t t0, std::uint8_t t1, const LifComposeOptions& o)
+{
+    if (auto team = teamLayerColour(mode, t0, t1, o))
+        return *team;
+    if (mode == static_cast<int>(LifViewMode::Alpha))
+        return opaque(colour[3], colour[3], colour[3]);
+    return opaque(colour[0], colour[1], colour[2]);
+}
+
+} // namespace
+
+const char* lifViewModeCaption(int mode)
+{
+    static const char* const captions[] = {"",           "&Base layer", "&Alpha layer", "Team&0 layer",
+                                           "Team&1 layer", "Base+&Team0", "Base+T&eam1", "A&ll"};
+    if (mode < kLifFirstViewMode || mode > kLifLastViewMode)
+        return "";
+    return captions[mode];
+}
+
+std::uint8_t team0Channel(float channel, std::uint8_t t)
+{
+    return roundToByte(static_cast<double>(channel) * (255 - t) / 255.0);
+}
+
+std::uint8_t team1Channel(float channel, std::uint8_t t)
+{
+    return roundToByte(static_cast<double>(channel) * t / 255.0);
+}
+
+void composeLifLayers(const LifImage& image, int mode, const LifComposeOptions& options, RgbaImage& out)
+{
+    if (mode < kLifFirstViewMode || mode > kLifLastViewMode)
+        throw std::invalid_argument("view mode " + std::to_string(mode) + " is not one of 1 to 7");
+    const std::int64_t count = static_cast<std::int64_t>(image.width) * image.height;
+    if (image.width < 0 || image.height < 0 || static_cast<std::int64_t>(image.pixels.size()) != count * 4)
+        throw std::invalid_argument("the texture's pixels have not been read");
+
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba.resize(static_cast<std::size_t>(count) * 4);
+    const std::uint8_t* src = image.pixels.data();
+    std::uint8_t* dst = out.rgba.data();
+
+    if (image.hasAlpha || image.rgbData) {
+        // True colour. An alpha image draws its team views as the base view;
+        // an rgbData image takes the team strengths of palette index 0 for
+        // every pixel, so a team layer either covers the whole picture or
+        // none of it.
+        std::optional<Rgba> uniform;
+        if (!image.hasAlpha)
+            uniform = teamLayerColour(mode, image.team0[0], image.team1[0], options);
+        if (uniform) {
+            for (std::int64_t i = 0; i < count; ++i, dst += 4)
+                std::memcpy(dst, uniform->data(), 4);
+        } else if (mode == static_cast<int>(LifViewMode::Alpha)) {
+            for (std::int64_t i = 0; i < count; ++i, src += 4, dst += 4) {
+                dst[0] = dst[1] = dst[2] = src[3];
+                dst[3] = 255;
+            }
+        } else {
+            for (std::int64_t i = 0; i < count; ++i, src += 4, dst += 4) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = 255;
+            }
+        }
+        return;
+    }
+
+    // Paletted: the colour of each of the 256 indices in this mode, then one
+    // table look-up per pixel.
+    std::array<Rgba, 256> lookup;
+    for (int index = 0; index < 256; ++index)
+        lookup[index] = modeColour(mode, image.palette[index].data(), image.team0[index], image.team1[index], options);
+    for (std::int64_t i = 0; i < count; ++i, src += 4, dst += 4)
+        std::memcpy(dst, lookup[src[0]].data(), 4);
+}
+
+RgbaImage composeLifLayers(const LifImage& image, int mode, const LifComposeOptions& options)
+{
+    RgbaImage out;
+    composeLifLayers(image, mode, options, out);
+    return out;
+}
+
+} // namespace skelvar
