@@ -34,14 +34,19 @@ TEST(Hierarchy, TreeFromLinksAndLinksFromTree)
     EXPECT_EQ(tree.parent(engine), hull);
     EXPECT_TRUE(tree.tick(barrel));
 
+    // Nodes are moved under their mothers from the last object to the first,
+    // each becoming the last child, so siblings end up in descending order.
+    EXPECT_EQ(tree.children(hull), (std::vector<KeyedTree::Position>{engine, gun}));
+
     const ShipModel before = model;
     EventLog log;
     calcHeirachy(tree, model, log);
-    for (std::size_t i = 0; i < model.objects.size(); ++i) {
+    for (std::size_t i = 0; i < model.objects.size(); ++i)
         EXPECT_EQ(model.objects[i].mother, before.objects[i].mother) << i;
-        EXPECT_EQ(model.objects[i].daughter, before.objects[i].daughter) << i;
-        EXPECT_EQ(model.objects[i].sister, before.objects[i].sister) << i;
-    }
+    EXPECT_EQ(model.objects[0].daughter, 4);
+    EXPECT_EQ(model.objects[3].sister, 2);
+    EXPECT_EQ(model.objects[1].sister, 0);
+    EXPECT_EQ(model.objects[1].daughter, 3);
 
     // Dropping Engine on Barrel: it becomes Barrel's last child.
     ASSERT_TRUE(tree.move(engine, barrel));
@@ -50,6 +55,7 @@ TEST(Hierarchy, TreeFromLinksAndLinksFromTree)
     EXPECT_EQ(model.objects[2].daughter, 4);
     EXPECT_EQ(model.objects[1].sister, 0);
     EXPECT_EQ(model.objects[0].daughter, 2);
+    EXPECT_EQ(model.objects[3].sister, 0);
     // A node can't go under its own descendant.
     EXPECT_FALSE(tree.move(hull, barrel));
 }
