@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace skelvar {
+
+// One level of a level-of-detail file: the geometry file name as the list
+// shows it (relative to the level-of-detail file's folder, after the ".peo"
+// fall-back) and its full path.
+struct LodLevel {
+    std::string name;
+    std::string path;
+    std::size_t lineOffset = 0;
+};
+
+struct LodFile {
+    bool exists = false;       // false: the file was not there and nothing was read
+    std::string folder;        // folder of the level-of-detail file
+    std::vector<LodLevel> levels; // in level order
+};
+
+// Reads the "pMeshFile" lines of a level-of-detail file. A missing file
+// gives exists = false. Each name is the text after the last space of its
+// line (blanks at the end of the line do not count); when no file of that
+// name exists in the folder, its last four characters become ".peo". Throws
+// FormatError (with the line's offset) for a name that leaves the folder.
+LodFile readLodFile(const std::string& lodFilePath);
+
+// What reading a level-of-detail file changes in the workspace. Initial
+// (opening a ship): the first level becomes the current geometry file and the
+// others are listed. Not initial ("Add to File List"): every level whose path
+// differs from the current geometry path, compared without regard to case,
+// is listed.
+struct LodListUpdate {
+    bool setsCurrentGeometry = false;
+    std::string currentGeometryPath;
+    std::vector<std::string> entries; // names to append to the level-of-detail list
+};
+LodListUpdate lodListUpdate(const LodFile& lod, bool initial, const std::string& currentGeometryPath);
+
+} // namespace skelvar

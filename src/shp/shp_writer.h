@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "shp/gun_info.h"
+
+namespace skelvar {
+
+// Rewrites the "Type", "BarrelLength" and "RecoilLength" lines of the gun
+// blocks of the ship definition file at path from guns; every other line,
+// and each line's own line end, stays byte for byte. The new text replaces
+// the file in one step (writeFileAtomically). Returns false, writing
+// nothing, when no file exists at path. Throws SaveError when the file
+// cannot be written, FormatError when it cannot be read.
+bool writeShpFile(const std::string& path, const std::vector<GunInfo>& guns);
+
+// The same rewrite on a text held in memory.
+std::string rewriteShpText(std::string_view text, const std::vector<GunInfo>& guns);
+
+} // namespace skelvar
