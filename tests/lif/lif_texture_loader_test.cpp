@@ -2,12 +2,15 @@
 
 #include "base/atomic_file.h"
 #include "base/event_log.h"
+#include "geometry/geometry_reader.h"
+#include "geometry/geometry_writer.h"
 #include "lif/bmp_writer.h"
 #include "lif/lif_compose.h"
 #include "lif/lif_reader.h"
 #include "lif/lif_texture_loader.h"
 #include "lif/texture_files.h"
 #include "support/lif_builder.h"
+#include "support/ship_builder.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -74,6 +77,36 @@ TEST(LifTextureLoader, MissingEmptyAndBrokenTexturesStayNotLoaded)
     EXPECT_TRUE(loader.load(dir.file("damaged.lif"), damaged));
     EXPECT_TRUE(loader.anyDamaged());
     EXPECT_EQ(loader.images().size(), 2u);
+}
+
+TEST(LifTextureLoader, GeometryReaderLoadsTheTexturesBesideTheShip)
+{
+    test::TempDir dir;
+    test::ShipBuilder b;
+    const int hull = b.material("hull");
+    b.material("paint");
+    b.object("Root", -1, 1, hull);
+    ShipModel model = b.build();
+    EventLog log;
+    const std::string path = dir.file("ship.peo");
+    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    writeFileAtomically(dir.file("hull.lif"), teamTexture().flags(34).paletted());
+
+    LifTextureLoader loader(false, {});
+    GeometryReadOptions options;
+    options.textureLoader = &loader;
+    const ShipModel read = readGeometryFile(path, kVersionFS, options, log);
+    const int hullIndex = read.findTexture("hull");
+    const int paintIndex = read.findTexture("paint");
+    ASSERT_GE(hullIndex, 0);
+    ASSERT_GE(paintIndex, 0);
+    EXPECT_TRUE(read.textures[hullIndex].loaded);
+    EXPECT_EQ(read.textures[hullIndex].width, 2);
+    EXPECT_EQ(read.textures[hullIndex].flags, 34);
+    EXPECT_FALSE(read.textures[paintIndex].loaded); // no file
+    ASSERT_NE(loader.image("hull"), nullptr);
+    EXPECT_EQ(loader.image("hull")->rgba, (Bytes{10, 20, 30, 255, 40, 50, 60, 255}));
+    EXPECT_EQ(loader.image("paint"), nullptr);
 }
 
 TEST(TextureFiles, PathsOfTexturesAndTheirBitmaps)
