@@ -1,0 +1,284 @@
+#include "preview/scene_mesh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace skelvar {
+
+namespace {
+
+std::atomic<std::uint64_t> nextMeshId{1};
+
+Vec3d cornerPoint(const FaceCorner& c) { return {c.x, c.y, c.z}; }
+
+// Two-sided ray and triangle test; the distance when the ray meets it at t >= 0.
+std::optional<double> rayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& a, const Vec3d& b, const Vec3d& c)
+{
+    const Vec3d e1 = b - a;
+    const Vec3d e2 = c - a;
+    const Vec3d p = cross(d, e2);
+    const double det = dot(e1, p);
+    const double scale = length(e1) * length(e2) * length(d);
+    if (std::abs(det) <= 1e-12 * scale || scale == 0)
+        return std::nullopt; // parallel to the face, or a face without area
+    const double inv = 1.0 / det;
+    const Vec3d s = o - a;
+    const double u = dot(s, p) * inv;
+    if (u < 0 || u > 1)
+        return std::nullopt;
+    const Vec3d q = cross(s, e1);
+    const double v = dot(d, q) * inv;
+    if (v < 0 || u + v > 1)
+        return std::nullopt;
+    const double t = dot(e2, q) * inv;
+    if (t < 0)
+        return std::nullopt;
+    return t;
+}
+
+} // namespace
+
+void Face::setTextureCoordinates(int corner, float u, float v)
+{
+    if (corner < 0 || static_cast<std::size_t>(corner) >= corners_.size())
+        return;
+    corners_[static_cast<std::size_t>(corner)].u = u;
+    corners_[static_cast<std::size_t>(corner)].v = v;
+}
+
+void Bounds::add(const Vec3d& p)
+{
+    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+}
+
+void Bounds::add(const Bounds& b)
+{
+    if (b.empty())
+        return;
+    add(b.min);
+    add(b.max);
+}
+
+std::optional<double> Bounds::rayEntry(const Vec3d& origin, const Vec3d& direction) const
+{
+    if (empty())
+        return std::nullopt;
+    double tMin = 0, tMax = std::numeric_limits<double>::infinity();
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double d[3] = {direction.x, direction.y, direction.z};
+    const double lo[3] = {min.x, min.y, min.z};
+    const double hi[3] = {max.x, max.y, max.z};
+    for (int i = 0; i < 3; ++i) {
+        // A small margin keeps flat boxes (a face in a plane) hittable.
+        const double margin = 1e-9 * (1 + std::abs(lo[i]) + std::abs(hi[i]));
+        if (d[i] == 0) {
+            if (o[i] < lo[i] - margin || o[i] > hi[i] + margin)
+                return std::nullopt;
+            continue;
+        }
+        double t1 = (lo[i] - margin - o[i]) / d[i];
+        double t2 = (hi[i] + margin - o[i]) / d[i];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        tMin = std::max(tMin, t1);
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax)
+            return std::nullopt;
+    }
+    return tMin;
+}
+
+Mesh::Mesh() : id_(nextMeshId.fetch_add(1)) {}
+
+MeshHandle Mesh::create() { return MeshHandle(new Mesh()); }
+
+void Mesh::reserve(std::size_t faces, std::size_t corners)
+{
+    faces_.reserve(faces);
+    corners_.reserve(corners);
+}
+
+std::uint32_t Mesh::textureSlotOf(const TextureHandle& t)
+{
+    if (!t)
+        return 0;
+    // Faces come in runs of the same texture; look at the latest first.
+    for (std::size_t i = textures_.size(); i-- > 0;)
+        if (textures_[i] == t)
+            return static_cast<std::uint32_t>(i + 1);
+    textures_.push_back(t);
+    return static_cast<std::uint32_t>(textures_.size());
+}
+
+std::uint32_t Mesh::materialSlotOf(const MaterialHandle& m)
+{
+    if (!m)
+        return 0;
+    for (std::size_t i = materials_.size(); i-- > 0;)
+        if (materials_[i] == m)
+            return static_cast<std::uint32_t>(i + 1);
+    materials_.push_back(m);
+    return static_cast<std::uint32_t>(materials_.size());
+}
+
+void Mesh::geometryChanged()
+{
+    ++geometryRevision_;
+    ++colourRevision_;
+    blocksValid_ = false;
+    uniform_.reset();
+}
+
+void Mesh::addFace(const Face& face)
+{
+    if (face.corners().size() < 3)
+        return;
+    FaceRecord r;
+    r.firstCorner = static_cast<std::uint32_t>(corners_.size());
+    r.cornerCount = static_cast<std::uint32_t>(face.corners().size());
+    r.textureSlot = textureSlotOf(face.texture());
+    r.materialSlot = materialSlotOf(face.material());
+    r.colour = face.colour();
+    corners_.insert(corners_.end(), face.corners().begin(), face.corners().end());
+    faces_.push_back(r);
+    geometryChanged();
+}
+
+void Mesh::addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
+                       const MaterialHandle& material, PackedColour colour)
+{
+    FaceRecord r;
+    r.firstCorner = static_cast<std::uint32_t>(corners_.size());
+    r.cornerCount = 3;
+    r.textureSlot = textureSlotOf(texture);
+    r.materialSlot = materialSlotOf(material);
+    r.colour = colour;
+    corners_.push_back(a);
+    corners_.push_back(b);
+    corners_.push_back(c);
+    faces_.push_back(r);
+    geometryChanged();
+}
+
+bool Mesh::addFaces(const std::vector<Vector3>& vertices, const std::vector<std::int32_t>& faceData)
+{
+    // Check the whole list before adding anything.
+    std::size_t pos = 0;
+    bool ended = false;
+    while (pos < faceData.size()) {
+        const std::int32_t count = faceData[pos++];
+        if (count == 0) {
+            ended = true;
+            break;
+        }
+        if (count < 0 || static_cast<std::size_t>(count) > faceData.size() - pos)
+            return false;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const std::int32_t index = faceData[pos++];
+            if (index < 0 || static_cast<std::size_t>(index) >= vertices.size())
+                return false;
+        }
+    }
+    if (!ended)
+        return false;
+    pos = 0;
+    while (true) {
+        const std::int32_t count = faceData[pos++];
+        if (count == 0)
+            break;
+        Face f;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const Vector3& v = vertices[static_cast<std::size_t>(faceData[pos++])];
+            f.addCorner(v.x, v.y, v.z);
+        }
+        addFace(f);
+    }
+    return true;
+}
+
+void Mesh::setRenderMode(int mode) { renderMode_ = mode; }
+
+void Mesh::setColour(PackedColour colour)
+{
+    for (auto& f : faces_)
+        f.colour = colour;
+    uniform_ = colour;
+    ++colourRevision_;
+}
+
+TextureHandle Mesh::faceTexture(std::size_t face) const
+{
+    const auto slot = faces_.at(face).textureSlot;
+    return slot == 0 ? TextureHandle() : textures_[slot - 1];
+}
+
+MaterialHandle Mesh::faceMaterial(std::size_t face) const
+{
+    const auto slot = faces_.at(face).materialSlot;
+    return slot == 0 ? MaterialHandle() : materials_[slot - 1];
+}
+
+std::vector<Vector3> Mesh::facePositions(std::size_t face) const
+{
+    const FaceRecord& r = faces_.at(face);
+    std::vector<Vector3> out;
+    out.reserve(r.cornerCount);
+    for (std::uint32_t k = 0; k < r.cornerCount; ++k) {
+        const FaceCorner& c = corners_[r.firstCorner + k];
+        out.push_back({c.x, c.y, c.z});
+    }
+    return out;
+}
+
+void Mesh::updateBlocks() const
+{
+    if (blocksValid_)
+        return;
+    bounds_ = Bounds();
+    blocks_.assign((faces_.size() + kBlockFaces - 1) / kBlockFaces, Bounds());
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        const FaceRecord& r = faces_[i];
+        Bounds& b = blocks_[i / kBlockFaces];
+        for (std::uint32_t k = 0; k < r.cornerCount; ++k)
+            b.add(cornerPoint(corners_[r.firstCorner + k]));
+    }
+    for (const auto& b : blocks_)
+        bounds_.add(b);
+    blocksValid_ = true;
+}
+
+const Bounds& Mesh::bounds() const
+{
+    updateBlocks();
+    return bounds_;
+}
+
+std::optional<MeshRayHit> Mesh::intersectRay(const Vec3d& origin, const Vec3d& direction) const
+{
+    updateBlocks();
+    std::optional<MeshRayHit> best;
+    if (!bounds_.rayEntry(origin, direction))
+        return best;
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        const auto entry = blocks_[block].rayEntry(origin, direction);
+        if (!entry || (best && *entry > best->distance))
+            continue;
+        const std::size_t end = std::min(faces_.size(), (block + 1) * kBlockFaces);
+        for (std::size_t i = block * kBlockFaces; i < end; ++i) {
+            const FaceRecord& r = faces_[i];
+            const Vec3d a = cornerPoint(corners_[r.firstCorner]);
+            for (std::uint32_t k = 1; k + 1 < r.cornerCount; ++k) {
+                const auto t = rayTriangle(origin, direction, a, cornerPoint(corners_[r.firstCorner + k]),
+                                           cornerPoint(corners_[r.firstCorner + k + 1]));
+                if (t && (!best || *t < best->distance))
+                    best = MeshRayHit{*t, i};
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace skelvar

@@ -1,0 +1,156 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "geometry/math_types.h"
+#include "preview/scene_math.h"
+#include "preview/scene_resources.h"
+
+namespace skelvar {
+
+// Render modes: fill (64 wireframe, 128 solid) plus 8 for lit.
+inline constexpr int kRenderWireframeUnlit = 64;
+inline constexpr int kRenderWireframeLit = 72;
+inline constexpr int kRenderSolidUnlit = 128;
+inline constexpr int kRenderSolidFlatLit = 136;
+inline bool isWireframeMode(int mode) { return (mode & 0xC0) == 64; }
+inline bool isLitMode(int mode) { return (mode & 8) != 0; }
+
+struct FaceCorner {
+    float x = 0, y = 0, z = 0;
+    float u = 0, v = 0;
+};
+
+// One face while it is put together; adding it to a mesh copies it.
+// Corners are in drawing order; the front side is the one from which they run
+// clockwise.
+class Face {
+public:
+    void addCorner(float x, float y, float z) { corners_.push_back({x, y, z, 0, 0}); }
+    // Ignored for a corner that does not exist.
+    void setTextureCoordinates(int corner, float u, float v);
+    void setTexture(TextureHandle t) { texture_ = std::move(t); }
+    void setMaterial(MaterialHandle m) { material_ = std::move(m); }
+    void setColour(PackedColour c) { colour_ = c; }
+    void setColourRgb(float r, float g, float b) { colour_ = packColour(r, g, b); }
+
+    const std::vector<FaceCorner>& corners() const { return corners_; }
+    const TextureHandle& texture() const { return texture_; }
+    const MaterialHandle& material() const { return material_; }
+    PackedColour colour() const { return colour_; }
+
+private:
+    std::vector<FaceCorner> corners_;
+    TextureHandle texture_;
+    MaterialHandle material_;
+    PackedColour colour_ = 0xFFFFFF;
+};
+
+// A face as the mesh stores it. Texture and material are slots into the
+// mesh's tables (0 = none, k = entry k - 1), so a million faces do not hold a
+// million shared references.
+struct FaceRecord {
+    std::uint32_t firstCorner = 0;
+    std::uint32_t cornerCount = 0;
+    std::uint32_t textureSlot = 0;
+    std::uint32_t materialSlot = 0;
+    PackedColour colour = 0xFFFFFF;
+};
+
+struct Bounds {
+    Vec3d min{1e300, 1e300, 1e300};
+    Vec3d max{-1e300, -1e300, -1e300};
+    bool empty() const { return min.x > max.x; }
+    void add(const Vec3d& p);
+    void add(const Bounds& b);
+    // Entry distance of the ray into the box, if it meets it at t >= 0.
+    std::optional<double> rayEntry(const Vec3d& origin, const Vec3d& direction) const;
+};
+
+class Mesh;
+using MeshHandle = std::shared_ptr<Mesh>;
+
+struct MeshRayHit {
+    double distance = 0;     // along the ray direction, in its units
+    std::size_t faceIndex = 0;
+};
+
+// A visual: faces in bulk (one corner array and one face array per mesh).
+class Mesh {
+public:
+    static MeshHandle create();
+
+    void reserve(std::size_t faces, std::size_t corners);
+    // A face with fewer than three corners is not added.
+    void addFace(const Face& face);
+    void addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
+                     const MaterialHandle& material, PackedColour colour);
+    // Faces from a vertex array and a face list: for each face its corner
+    // count, then that many vertex indices; a count of 0 ends the list. The
+    // faces are white, untextured. A list that names a vertex outside the
+    // array or ends early adds nothing and returns false.
+    bool addFaces(const std::vector<Vector3>& vertices, const std::vector<std::int32_t>& faceData);
+
+    int renderMode() const { return renderMode_; }
+    void setRenderMode(int mode);
+    // Replaces the colour of every face.
+    void setColour(PackedColour colour);
+    void setColourRgb(float r, float g, float b) { setColour(packColour(r, g, b)); }
+    // Set when the last colour change was setColour and no face has been added
+    // since: every face then has this colour.
+    std::optional<PackedColour> uniformColour() const { return uniform_; }
+    void setPerspectiveCorrect(bool on) { perspective_ = on; }
+    bool perspectiveCorrect() const { return perspective_; }
+
+    std::size_t faceCount() const { return faces_.size(); }
+    const std::vector<FaceCorner>& corners() const { return corners_; }
+    const std::vector<FaceRecord>& faces() const { return faces_; }
+    const std::vector<TextureHandle>& textureSlots() const { return textures_; }
+    const std::vector<MaterialHandle>& materialSlots() const { return materials_; }
+    TextureHandle faceTexture(std::size_t face) const;
+    MaterialHandle faceMaterial(std::size_t face) const;
+    PackedColour faceColour(std::size_t face) const { return faces_.at(face).colour; }
+    // The corner positions of one face.
+    std::vector<Vector3> facePositions(std::size_t face) const;
+
+    // Identity and change counters, for whoever keeps copies of the data
+    // (the GPU buffers): the id is unique for the run.
+    std::uint64_t id() const { return id_; }
+    std::uint64_t geometryRevision() const { return geometryRevision_; }
+    std::uint64_t colourRevision() const { return colourRevision_; }
+
+    // Local bounds of all corners.
+    const Bounds& bounds() const;
+    // Nearest face that the ray (local coordinates) meets in front of its
+    // origin, from either side. Blocks of faces are tested by their bounds
+    // first, so only the faces near the ray are tested one by one.
+    std::optional<MeshRayHit> intersectRay(const Vec3d& origin, const Vec3d& direction) const;
+
+    static constexpr std::size_t kBlockFaces = 64;
+
+private:
+    Mesh();
+    std::uint32_t textureSlotOf(const TextureHandle& t);
+    std::uint32_t materialSlotOf(const MaterialHandle& m);
+    void geometryChanged();
+    void updateBlocks() const;
+
+    std::vector<FaceCorner> corners_;
+    std::vector<FaceRecord> faces_;
+    std::vector<TextureHandle> textures_;
+    std::vector<MaterialHandle> materials_;
+    int renderMode_ = kRenderSolidFlatLit;
+    bool perspective_ = false;
+    std::optional<PackedColour> uniform_;
+    std::uint64_t id_ = 0;
+    std::uint64_t geometryRevision_ = 1;
+    std::uint64_t colourRevision_ = 1;
+
+    mutable bool blocksValid_ = false;
+    mutable Bounds bounds_;
+    mutable std::vector<Bounds> blocks_;
+};
+
+} // namespace skelvar

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "preview/frame_keys.h"
+#include "preview/scene.h"
+
+namespace skelvar {
+namespace {
+
+void expectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// A unit square facing the camera, as two triangles, at depth z.
+MeshHandle squareMesh(float z, float half = 1.0f)
+{
+    auto mesh = Mesh::create();
+    std::vector<Vector3> v{{-half, -half, z}, {-half, half, z}, {half, half, z}, {half, -half, z}};
+    EXPECT_TRUE(mesh->addFaces(v, {3, 0, 1, 2, 3, 0, 2, 3, 0}));
+    return mesh;
+}
+
+TEST(SceneFrame, ReparentingKeepsLocalPlacementAndMovesWorldPosition)
+{
+    auto a = Frame::create();
+    auto b = Frame::create(a);
+    auto c = Frame::create(b);
+    a->setPosition(nullptr, {10, 0, 0});
+    c->setPosition(b.get(), {1, 2, 3});
+    expectNear(c->position(nullptr), {11, 2, 3});
+
+    auto other = Frame::create();
+    other->setPosition(nullptr, {0, 100, 0});
+    other->addChild(c);
+    EXPECT_EQ(b->childCount(), 0u);
+    EXPECT_EQ(c->parent(), other);
+    expectNear(c->position(nullptr), {1, 102, 3});
+
+    // A frame cannot be put under its own descendant.
+    c->addChild(other);
+    EXPECT_EQ(other->parent(), nullptr);
+}
+
+TEST(SceneFrame, PositionRelativeToAnotherFrameAndRotationReadBack)
+{
+    auto root = Frame::create();
+    auto parent = Frame::create(root);
+    auto reference = Frame::create(root);
+    auto f = Frame::create(parent);
+    parent->setPosition(nullptr, {5, 0, 0});
+    reference->setPosition(nullptr, {0, 0, 7});
+    // Half a turn about X for the reference: its +Y is the world's -Y.
+    reference->setRotation(root.get(), {0, 1, 0, 0});
+    f->setPosition(reference.get(), {0, 1, 0});
+    expectNear(f->position(nullptr), {0, -1, 7});
+    expectNear(f->position(parent.get()), {-5, -1, 7});
+    expectNear(f->position(reference.get()), {0, 1, 0});
+
+    // A quaternion set relative to the parent reads back as given, even when
+    // it is not of unit length; the frame itself turns by the unit rotation.
+    const Quaternion q{0.5f, 0.3f, 0.2f, 0.0f};
+    f->setRotation(parent.get(), q);
+    EXPECT_EQ(f->rotation(parent.get()), q);
+    const Quaternion world = f->rotation(nullptr);
+    const double n = std::sqrt(0.25 + 0.09 + 0.04);
+    EXPECT_NEAR(world.s, 0.5 / n, 1e-5);
+    EXPECT_NEAR(world.x, 0.3 / n, 1e-5);
+}
+
+TEST(SceneFrame, QuaternionTurnsLikeTheConjugateOfTheUsualRotation)
+{
+    // A frame given (cos t/2, 0, 0, -sin t/2) turns its contents by +t about Z,
+    // which is how object orientation quaternions show a local matrix.
+    const double t = 0.3;
+    auto f = Frame::create();
+    f->setRotation(nullptr, {float(std::cos(t / 2)), 0, 0, float(-std::sin(t / 2))});
+    const Vec3d x = f->worldTransform().applyToDirection({1, 0, 0});
+    EXPECT_NEAR(x.x, std::cos(t), 1e-6);
+    EXPECT_NEAR(x.y, std::sin(t), 1e-6);
+}
+
+TEST(SceneFrame, OrientationFromDirectionAndUp)
+{
+    auto f = Frame::create();
+    f->setOrientation(nullptr, {0, 0, -1}, {1, 0, 0});
+    const RigidTransform w = f->worldTransform();
+    const Vec3d forward = w.applyToDirection({0, 0, 1});
+    const Vec3d up = w.applyToDirection({0, 1, 0});
+    const Vec3d right = w.applyToDirection({1, 0, 0});
+    EXPECT_NEAR(forward.z, -1, 1e-12);
+    EXPECT_NEAR(up.x, 1, 1e-12);
+    EXPECT_NEAR(right.y, 1, 1e-12); // world +Y shows to the right
+}
+
+TEST(SceneMesh, FaceListIsCheckedBeforeAnythingIsAdded)
+{
+    auto mesh = Mesh::create();
+    const std::vector<Vector3> v{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_FALSE(mesh->addFaces(v, {3, 0, 1, 2, 3, 0, 1, 5, 0})); // vertex 5 does not exist
+    EXPECT_FALSE(mesh->addFaces(v, {3, 0, 1, 2}));                // no end mark
+    EXPECT_FALSE(mesh->addFaces(v, {4, 0, 1, 2}));                // list ends inside a face
+    EXPECT_EQ(mesh->faceCount(), 0u);
+    EXPECT_TRUE(mesh->addFaces(v, {3, 0, 1, 2, 3, 2, 1, 0, 0}));
+    EXPECT_EQ(mesh->faceCount(), 2u);
+    expectNear(mesh->facePositions(1)[0], {0, 1, 0});
+}
+
+TEST(SceneMesh, WholeMeshColourReplacesFaceColoursUntilAFaceIsAdded)
+{
+    auto mesh = Mesh::create();
+    auto tex = Texture::fromRgba(1, 1, {1, 2, 3, 4});
+    auto mat = Material::create(0);
+    Face f;
+    f.addCorner(0, 0, 0);
+    f.addCorner(1, 0, 0);
+    f.addCorner(0, 1, 0);
+    f.setTexture(tex);
+    f.setMaterial(mat);
+    f.setColourRgb(1, 1, 1);
+    mesh->addFace(f);
+    mesh->addFace(f);
+    EXPECT_EQ(mesh->textureSlots().size(), 1u);
+    EXPECT_EQ(mesh->faceTexture(1), tex);
+    EXPECT_EQ(mesh->faceMaterial(0), mat);
+
+    mesh->setColourRgb(0, 0, 1);
+    EXPECT_EQ(mesh->uniformColour(), PackedColour{0x0000FF});
+    EXPECT_EQ(mesh->faceColour(0), 0x0000FFu);
+    mesh->addFace(f);
+    EXPECT_FALSE(mesh->uniformColour().has_value());
+    EXPECT_EQ(mesh->faceColour(2), 0xFFFFFFu);
+}
+
+TEST(SceneColours, PackingSaturates)
+{
+    EXPECT_EQ(packColour(1, 0.5, 0), 0xFF8000u);
+    EXPECT_EQ(packColour(2, -1, 255), 0xFF00FFu);
+    EXPECT_EQ(packColour255(0, 255, 127), 0x00FF7Fu);
+    EXPECT_FALSE(Texture::fromRgba(2, 2, {0, 0, 0, 0}));
+}
+
+TEST(ScenePick, HitsAreNearestFirstWithTheirFrameChain)
+{
+    Scene scene;
+    auto& vp = scene.viewport();
+    vp.setSize(100, 100);
+    vp.camera()->setPosition(nullptr, {0, 0, -10});
+    auto outer = Frame::create(scene.root());
+    outer->setName("outer");
+    auto inner = Frame::create(outer);
+    inner->setName("inner");
+    auto far = squareMesh(5);
+    auto near = squareMesh(0);
+    outer->addVisual(far);
+    inner->addVisual(near);
+    inner->setPosition(nullptr, {0, 0, 1});
+
+    const auto hits = vp.pick(50, 50);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].visual, near);
+    EXPECT_NEAR(hits[0].depth, 11, 1e-9);
+    ASSERT_EQ(hits[0].frames.size(), 3u);
+    EXPECT_EQ(hits[0].frames[0], scene.root());
+    EXPECT_EQ(hits[0].frames[2], inner);
+    EXPECT_EQ(hits[1].visual, far);
+    EXPECT_EQ(hits[1].frames.back(), outer);
+
+    // Off to the side nothing is hit; behind the back clipping distance neither.
+    EXPECT_TRUE(vp.pick(0, 0).empty());
+    vp.setBackClipping(10);
+    EXPECT_TRUE(vp.pick(50, 50).empty());
+}
+
+TEST(ScenePick, ProjectedPointPicksItsFace)
+{
+    Scene scene;
+    auto& vp = scene.viewport();
+    vp.setSize(320, 200);
+    vp.camera()->setOrientation(nullptr, {0, 0, -1}, {1, 0, 0});
+    vp.camera()->setPosition(nullptr, {0, 0, 50});
+    auto f = Frame::create(scene.root());
+    f->addVisual(squareMesh(0, 2));
+    f->setPosition(nullptr, {3, 7, 0});
+    const Vec3d p = vp.project({3.5, 6.0, 0});
+    ASSERT_EQ(vp.pick(p.x, p.y).size(), 1u);
+    const Vec3d outside = vp.project({3, 9.5, 0});
+    EXPECT_TRUE(vp.pick(outside.x, outside.y).empty());
+    // +Y of the world shows to the right with this camera.
+    EXPECT_GT(vp.project({0, 5, 0}).x, vp.project({0, 0, 0}).x);
+}
+
+TEST(SceneKeys, OnceHoldsEndsAndLoopingWraps)
+{
+    auto parent = Frame::create();
+    auto f = Frame::create(parent);
+    auto keys = FrameKeySet::create();
+    keys->setIndex(0);
+    keys->addPositionKey(parent, {0, 0, 0});
+    keys->addRotationKey(parent, {1, 0, 0, 0});
+    keys->setIndex(2);
+    keys->addPositionKey(parent, {4, 0, 0});
+    keys->addRotationKey(parent, {0, 1, 0, 0});
+    keys->setIndex(2); // a second key at the same index replaces the first
+    keys->addPositionKey(parent, {8, 0, 0});
+    EXPECT_EQ(keys->positionKeys().size(), 2u);
+    keys->attach(f);
+
+    keys->evaluate(1, KeyEvaluation::Once);
+    expectNear(f->position(parent.get()), {4, 0, 0});
+    const Quaternion half = f->rotation(parent.get());
+    EXPECT_NEAR(half.s, std::cos(M_PI / 4), 1e-6);
+    EXPECT_NEAR(half.x, std::sin(M_PI / 4), 1e-6);
+
+    keys->evaluate(7, KeyEvaluation::Once);
+    expectNear(f->position(parent.get()), {8, 0, 0});
+    keys->evaluate(-1, KeyEvaluation::Once);
+    expectNear(f->position(parent.get()), {0, 0, 0});
+
+    keys->evaluate(5, KeyEvaluation::Looping); // 5 wraps to 1
+    expectNear(f->position(parent.get()), {4, 0, 0});
+}
+
+TEST(SceneKeys, RotationTakesTheShorterArc)
+{
+    auto f = Frame::create();
+    auto keys = FrameKeySet::create();
+    keys->addRotationKey(nullptr, {1, 0, 0, 0});
+    keys->setIndex(1);
+    // -(cos 0.1, sin 0.1, 0, 0) is the same turn as (cos 0.1, sin 0.1, 0, 0).
+    keys->addRotationKey(nullptr, {float(-std::cos(0.1)), float(-std::sin(0.1)), 0, 0});
+    keys->attach(f);
+    keys->evaluate(0.5, KeyEvaluation::Once);
+    const Quaternion q = f->rotation(nullptr);
+    EXPECT_NEAR(q.s, std::cos(0.05), 1e-5);
+    EXPECT_NEAR(std::abs(q.x), std::sin(0.05), 1e-5);
+}
+
+} // namespace
+} // namespace skelvar
