@@ -1,0 +1,331 @@
+#include "tools/obj_reader.h"
+
+#include <charconv>
+#include <limits>
+#include <tuple>
+
+#include "base/format_error.h"
+#include "base/text.h"
+#include "geometry/normals.h"
+#include "shp/text_lines.h"
+
+namespace skelvar {
+
+namespace {
+
+// The blank-separated words of a text.
+std::vector<std::string_view> words(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !isBlank(text[i]))
+            ++i;
+        if (i > start)
+            out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+struct Corner {
+    std::int64_t vertex = 0;  // 0-based index into the file's vertices
+    std::int64_t texture = -1; // -1: none
+    std::int64_t normal = -1;  // -1: none
+};
+
+class ObjParser {
+public:
+    ObjParser(std::string_view text, const std::string& path, int firstObjectIndex)
+        : text_(text), path_(path), firstIndex_(firstObjectIndex)
+    {
+    }
+
+    ObjImport run()
+    {
+        out_.infoLines.push_back("Loading " + path_ + " please wait.....");
+        collectLists();
+        out_.infoLines.push_back(std::to_string(groupCount_) + "  Number of objects in file: ");
+        buildObjects();
+        return std::move(out_);
+    }
+
+private:
+    [[noreturn]] void fail(const TextLine& line, const std::string& expected) const
+    {
+        throw FormatError(path_, static_cast<std::int64_t>(line.offset), expected);
+    }
+
+    float number(const TextLine& line, std::string_view word, const char* what) const
+    {
+        double v = 0;
+        if (!parseNumberText(word, v))
+            fail(line, std::string(what) + ", found \"" + std::string(word.substr(0, 40)) + "\"");
+        return static_cast<float>(v);
+    }
+
+    Vector3 threeNumbers(const TextLine& line, const char* what) const
+    {
+        const auto w = words(line.text.substr(2));
+        if (w.size() < 3)
+            fail(line, std::string("three numbers of ") + what);
+        return Vector3{number(line, w[0], what), number(line, w[1], what), number(line, w[2], what)};
+    }
+
+    // First pass: the vertex, texture coordinate and normal lists run over
+    // the whole file, so a face may use any of them.
+    void collectLists()
+    {
+        LineCursor cursor(text_);
+        TextLine line;
+        while (cursor.next(line)) {
+            if (line.text.size() <= 2)
+                continue;
+            const std::string_view kind = line.text.substr(0, 2);
+            if (kind == "g ") {
+                ++groupCount_;
+            } else if (kind == "v ") {
+                vertices_.push_back(threeNumbers(line, "a vertex position"));
+            } else if (kind == "vn") {
+                normals_.push_back(threeNumbers(line, "a vertex normal"));
+            } else if (kind == "vt") {
+                const auto w = words(line.text.substr(2));
+                if (w.empty())
+                    fail(line, "a texture coordinate");
+                const float u = number(line, w[0], "a texture coordinate");
+                const float v = w.size() > 1 ? number(line, w[1], "a texture coordinate") : 0.0f;
+                uvs_.push_back({u, v});
+            }
+        }
+        if (static_cast<std::int64_t>(firstIndex_) + groupCount_ > std::numeric_limits<std::int16_t>::max())
+            throw FormatError(path_, 0, "at most " + std::to_string(std::numeric_limits<std::int16_t>::max()) +
+                                            " objects in the ship, the file has " + std::to_string(groupCount_) +
+                                            " groups");
+    }
+
+    // A 1-based (or, negative, counted back from the last one read so far)
+    // number of a list entry as a 0-based index.
+    std::int64_t listIndex(const TextLine& line, std::string_view text, std::size_t seenSoFar, std::size_t listSize,
+                           const char* what) const
+    {
+        std::int64_t n = 0;
+        const auto* first = text.data();
+        const auto* last = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(first, last, n);
+        if (ec != std::errc() || ptr != last || n == 0)
+            fail(line, std::string("a ") + what + " number, found \"" + std::string(text.substr(0, 40)) + "\"");
+        const std::int64_t index = n > 0 ? n - 1 : static_cast<std::int64_t>(seenSoFar) + n;
+        if (index < 0 || static_cast<std::uint64_t>(index) >= listSize)
+            fail(line, std::string("a ") + what + " number from 1 to " + std::to_string(listSize) + ", found " +
+                           std::to_string(n));
+        return index;
+    }
+
+    std::int64_t optionalListIndex(std::string_view text, std::size_t seenSoFar, std::size_t listSize) const
+    {
+        std::int64_t n = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (ec != std::errc() || ptr != text.data() + text.size() || n == 0)
+            return -1;
+        const std::int64_t index = n > 0 ? n - 1 : static_cast<std::int64_t>(seenSoFar) + n;
+        return (index < 0 || static_cast<std::uint64_t>(index) >= listSize) ? -1 : index;
+    }
+
+    Corner corner(const TextLine& line, std::string_view token) const
+    {
+        Corner c;
+        const std::size_t s1 = token.find('/');
+        c.vertex = listIndex(line, token.substr(0, s1), seenVertices_, vertices_.size(), "vertex");
+        if (s1 == std::string_view::npos)
+            return c;
+        const std::string_view rest = token.substr(s1 + 1);
+        const std::size_t s2 = rest.find('/');
+        const std::string_view tex = rest.substr(0, s2);
+        if (!tex.empty())
+            c.texture = listIndex(line, tex, seenUvs_, uvs_.size(), "texture coordinate");
+        if (s2 != std::string_view::npos) {
+            const std::string_view nrm = rest.substr(s2 + 1);
+            // Normals are rebuilt on saving anyway: a normal number that names
+            // none of the file's normals only means the group gets none.
+            if (!nrm.empty())
+                c.normal = optionalListIndex(nrm, seenNormals_, normals_.size());
+        }
+        return c;
+    }
+
+    // Second pass: groups and their faces.
+    void buildObjects()
+    {
+        localOf_.assign(vertices_.size(), -1);
+        ownerOf_.assign(vertices_.size(), -1);
+        LineCursor cursor(text_);
+        TextLine line;
+        while (cursor.next(line)) {
+            if (line.text.size() <= 2)
+                continue;
+            const std::string_view kind = line.text.substr(0, 2);
+            if (kind == "v ") {
+                ++seenVertices_;
+            } else if (kind == "vt") {
+                ++seenUvs_;
+            } else if (kind == "vn") {
+                ++seenNormals_;
+            } else if (kind == "g ") {
+                finishObject();
+                startObject(std::string(line.text.substr(2)));
+            } else if (kind == "f ") {
+                if (!current_)
+                    fail(line, "a group line (\"g \") before the first face");
+                addFace(line);
+            }
+        }
+        finishObject();
+    }
+
+    void startObject(std::string name)
+    {
+        const int index = firstIndex_ + static_cast<int>(out_.objects.size());
+        PolygonObject o;
+        o.name = std::move(name);
+        o.mother = index == 0 ? 0 : 1;
+        o.animationIndex = -1;
+        o.sharedWith = -1;
+        o.localMatrix = Matrix4::identity();
+        out_.infoLines.push_back("Loading object: " + o.name);
+        out_.objects.push_back(std::move(o));
+        current_ = &out_.objects.back();
+        ++objectNumber_;
+        vertexNormalOf_.clear();
+        allCornersHaveNormals_ = true;
+    }
+
+    std::int32_t localVertex(const Corner& c)
+    {
+        const auto g = static_cast<std::size_t>(c.vertex);
+        if (ownerOf_[g] != objectNumber_) {
+            ownerOf_[g] = objectNumber_;
+            localOf_[g] = static_cast<std::int32_t>(current_->vertices.size());
+            const Vector3& p = vertices_[g];
+            current_->vertices.push_back(Vertex{p.x, p.y, p.z, 0});
+            vertexNormalOf_.push_back(c.normal);
+        }
+        return localOf_[g];
+    }
+
+    void setCorner(Polygon& p, int k, const Corner& c, std::int32_t local)
+    {
+        const auto uv = c.texture >= 0 ? uvs_[static_cast<std::size_t>(c.texture)] : std::pair<float, float>{0, 0};
+        switch (k) {
+        case 0: p.vertex0 = local; p.s0 = uv.first; p.t0 = uv.second; break;
+        case 1: p.vertex1 = local; p.s1 = uv.first; p.t1 = uv.second; break;
+        default: p.vertex2 = local; p.s2 = uv.first; p.t2 = uv.second; break;
+        }
+    }
+
+    void addFace(const TextLine& line)
+    {
+        const auto tokens = words(line.text.substr(2));
+        if (tokens.size() < 3)
+            fail(line, "a face of at least three corners");
+        std::vector<Corner> corners;
+        corners.reserve(tokens.size());
+        for (std::string_view t : tokens) {
+            corners.push_back(corner(line, t));
+            if (corners.back().normal < 0)
+                allCornersHaveNormals_ = false;
+        }
+        std::vector<std::int32_t> locals;
+        locals.reserve(corners.size());
+        for (const Corner& c : corners)
+            locals.push_back(localVertex(c));
+        // A fan around the first corner.
+        for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+            Polygon p;
+            setCorner(p, 0, corners[0], locals[0]);
+            setCorner(p, 1, corners[k], locals[k]);
+            setCorner(p, 2, corners[k + 1], locals[k + 1]);
+            p.material = 0;
+            p.faceNormal = static_cast<std::int32_t>(current_->polygons.size());
+            current_->polygons.push_back(p);
+        }
+    }
+
+    void finishObject()
+    {
+        if (!current_)
+            return;
+        PolygonObject& o = *current_;
+        for (const Vertex& v : o.vertices) {
+            for (auto [c, mx, mn] : {std::tuple{v.x, &o.maxExtent.x, &o.minExtent.x},
+                                     std::tuple{v.y, &o.maxExtent.y, &o.minExtent.y},
+                                     std::tuple{v.z, &o.maxExtent.z, &o.minExtent.z}}) {
+                if (c > 0) {
+                    if (c > *mx)
+                        *mx = c;
+                } else if (c <= *mn) {
+                    *mn = c;
+                }
+            }
+        }
+        o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+        o.faceNormals.reserve(o.polygons.size());
+        for (std::size_t k = 0; k < o.polygons.size(); ++k)
+            o.faceNormals.push_back(faceNormalOf(o, static_cast<int>(k)));
+        if (allCornersHaveNormals_ && !o.polygons.empty()) {
+            o.vertexNormals.reserve(o.vertices.size());
+            for (std::int64_t n : vertexNormalOf_)
+                o.vertexNormals.push_back(normals_[static_cast<std::size_t>(n)]);
+        }
+        o.polygonCount = static_cast<std::int32_t>(o.polygons.size());
+        o.vertexCount = static_cast<std::int32_t>(o.vertices.size());
+        o.faceNormalCount = static_cast<std::int32_t>(o.faceNormals.size());
+        o.vertexNormalCount = static_cast<std::int32_t>(o.vertexNormals.size());
+        current_ = nullptr;
+    }
+
+    std::string_view text_;
+    std::string path_;
+    int firstIndex_;
+    ObjImport out_;
+    std::int64_t groupCount_ = 0;
+    std::vector<Vector3> vertices_;
+    std::vector<Vector3> normals_;
+    std::vector<std::pair<float, float>> uvs_;
+    std::size_t seenVertices_ = 0, seenUvs_ = 0, seenNormals_ = 0;
+    // Per file vertex: its index in the object being built, and which object
+    // that was (so no table is cleared between groups).
+    std::vector<std::int32_t> localOf_;
+    std::vector<std::int64_t> ownerOf_;
+    std::int64_t objectNumber_ = 0;
+    std::vector<std::int64_t> vertexNormalOf_;
+    bool allCornersHaveNormals_ = true;
+    PolygonObject* current_ = nullptr;
+};
+
+} // namespace
+
+ObjImport readObjText(std::string_view text, const std::string& path, int firstObjectIndex)
+{
+    ObjParser parser(text, path, firstObjectIndex);
+    return parser.run();
+}
+
+ObjImport readObjFile(const std::string& path, int firstObjectIndex)
+{
+    const std::string text = readTextFile(path, kMaxObjFileBytes);
+    return readObjText(text, path, firstObjectIndex);
+}
+
+std::vector<std::string> importObjFile(ShipModel& model, const std::string& path)
+{
+    const int first = static_cast<int>(model.objects.size());
+    ObjImport imported = readObjFile(path, first);
+    for (auto& o : imported.objects)
+        model.objects.push_back(std::move(o));
+    model.objectCount = static_cast<std::int16_t>(model.objects.size());
+    return std::move(imported.infoLines);
+}
+
+} // namespace skelvar

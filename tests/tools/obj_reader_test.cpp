@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/format_error.h"
+#include "support/temp_dir.h"
+#include "tools/obj_reader.h"
+
+using namespace skelvar;
+using skelvar::test::TempDir;
+
+TEST(ObjReader, GroupsBecomeObjectsWithTheirOwnVertices)
+{
+    const auto obj = readObjText("# two triangles\n"
+                                 "mtllib ship.mtl\n"
+                                 "g Hull\n"
+                                 "v 1 2 3\nv -1 0.5 -2\nv 0 4 0.25\n"
+                                 "vt 0.25 0.75\nvt 1 0\nvt 0.5 0.5\n"
+                                 "f 1/1/1 2/2/2 3/3/3\n"
+                                 "g Gun\n"
+                                 "v 5 5 5\nv 6 5 5\nv 5 6 5\n"
+                                 "f 4 5 6\n"
+                                 "\n"
+                                 "f\n"
+                                 "xy\n",
+                                 "ship.obj", 0);
+    ASSERT_EQ(obj.objects.size(), 2u);
+    const PolygonObject& hull = obj.objects[0];
+    EXPECT_EQ(hull.name, "Hull");
+    EXPECT_EQ(hull.mother, 0);
+    EXPECT_EQ(hull.animationIndex, -1);
+    EXPECT_EQ(hull.localMatrix, Matrix4::identity());
+    ASSERT_EQ(hull.vertices.size(), 3u);
+    ASSERT_EQ(hull.polygons.size(), 1u);
+    const Polygon& p = hull.polygons[0];
+    EXPECT_EQ((std::vector<int>{p.vertex0, p.vertex1, p.vertex2}), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ((std::vector<float>{p.s0, p.t0, p.s1, p.t1, p.s2, p.t2}),
+              (std::vector<float>{0.25f, 0.75f, 1, 0, 0.5f, 0.5f}));
+    EXPECT_EQ(hull.maxExtent, (Vector3{1, 4, 3}));
+    EXPECT_EQ(hull.minExtent, (Vector3{-1, 0, -2}));
+    EXPECT_EQ(hull.size, (Vector3{2, 4, 5}));
+    EXPECT_EQ(hull.faceNormalCount, 1);
+    EXPECT_EQ(hull.vertexNormalCount, 0); // the corners name normals the file does not have
+
+    const PolygonObject& gun = obj.objects[1];
+    EXPECT_EQ(gun.mother, 1);
+    ASSERT_EQ(gun.vertices.size(), 3u); // only its own, renumbered from 0
+    EXPECT_EQ(gun.vertices[0].x, 5.0f);
+    EXPECT_EQ(gun.polygons[0].vertex0, 0);
+    EXPECT_EQ(gun.polygons[0].s0, 0.0f); // no texture number: no coordinates
+    EXPECT_EQ(gun.minExtent, (Vector3{0, 0, 0}));
+
+    EXPECT_EQ(obj.infoLines, (std::vector<std::string>{"Loading ship.obj please wait.....",
+                                                       "2  Number of objects in file: ", "Loading object: Hull",
+                                                       "Loading object: Gun"}));
+}
+
+TEST(ObjReader, FacesWithMoreCornersBecomeFans)
+{
+    const auto obj = readObjText("g Quad\r\n"
+                                 "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\nv 0 2 0\r\n"
+                                 "vn 0 0 1\r\n"
+                                 "f 1//1 2//1 3//1 4//1 5//1\r\n"
+                                 "f -3//-1  -2//1\t-1//1\r\n",
+                                 "q.obj", 3);
+    ASSERT_EQ(obj.objects.size(), 1u);
+    const PolygonObject& q = obj.objects[0];
+    EXPECT_EQ(q.mother, 1);
+    ASSERT_EQ(q.polygons.size(), 4u);
+    const int expected[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {2, 3, 4}};
+    for (int k = 0; k < 4; ++k) {
+        const Polygon& p = q.polygons[static_cast<std::size_t>(k)];
+        EXPECT_EQ(p.vertex0, expected[k][0]) << k;
+        EXPECT_EQ(p.vertex1, expected[k][1]) << k;
+        EXPECT_EQ(p.vertex2, expected[k][2]) << k;
+        EXPECT_EQ(p.faceNormal, k);
+    }
+    ASSERT_EQ(q.faceNormals.size(), 4u);
+    EXPECT_EQ(q.faceNormals[0], (Vector3{0, 0, 1}));
+    ASSERT_EQ(q.vertexNormals.size(), 5u);          // every corner named a normal
+    EXPECT_EQ(q.vertexNormals[4], (Vector3{0, 0, 1}));
+    EXPECT_EQ(q.vertexNormalCount, 5);
+}
+
+TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
+{
+    struct Case { std::string text; std::int64_t offset; };
+    const std::vector<Case> cases = {
+        {"g a\nv 1 2\n", 4},                    // two numbers
+        {"g a\nv 1 2 x\n", 4},                  // not a number
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 24}, // a face before any group
+        {"g a\nv 0 0 0\nf 1 1 2\n", 12},        // vertex 2 does not exist
+        {"g a\nv 0 0 0\nf 1 1 0\n", 12},        // vertex numbers start at 1
+        {"g a\nv 0 0 0\nf 1/2 1 1\n", 12},      // no texture coordinate 2
+        {"g a\nv 0 0 0\nf 1 1\n", 12},          // two corners
+        {"g a\nv 0 0 0\nf 1 1 -2\n", 12},       // counted back past the first vertex
+        {"g a\nv 0 0 0\nf 1 1 99999999999999999999\n", 12},
+        {"g a\nv 0 0 0\nvt x\n", 12},
+    };
+    for (const auto& c : cases) {
+        try {
+            readObjText(c.text, "bad.obj", 0);
+            ADD_FAILURE() << c.text;
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.offset(), c.offset) << c.text;
+        }
+    }
+}
+
+TEST(ObjReader, ImportAppendsToTheModel)
+{
+    TempDir dir;
+    const std::string path = dir.file("part.obj");
+    std::ofstream(path, std::ios::binary) << "g A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\ng B\nf 3 2 1\n";
+    ShipModel model;
+    model.objects.resize(2);
+    model.objectCount = 2;
+    const auto lines = importObjFile(model, path);
+    ASSERT_EQ(model.objectCount, 4);
+    EXPECT_EQ(model.objects[2].name, "A");
+    EXPECT_EQ(model.objects[3].name, "B");
+    EXPECT_EQ(model.objects[3].vertices.size(), 3u); // uses the file's vertices defined in group A
+    EXPECT_EQ(model.objects[3].vertices[0].y, 1.0f);
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_THROW(importObjFile(model, dir.file("missing.obj")), FormatError);
+    EXPECT_EQ(model.objectCount, 4);
+}
