@@ -1,0 +1,97 @@
+#include "app/workspace.h"
+
+#include "base/number_format.h"
+#include "base/text.h"
+#include "geometry/matrix_math.h"
+#include "panels/hierarchy.h"
+
+namespace skelvar {
+
+Workspace::Workspace(UiHost& host, Preferences& prefs, EventLog& log, PreferenceStore* store)
+    : host_(host), prefs_(prefs), log_(log), store_(store)
+{
+    saveRiftfall = prefs_.DefaultFileFormat == kVersionFSR;
+    controls.createBackup = false;
+}
+
+Workspace::~Workspace() = default;
+
+void Workspace::setScene(std::unique_ptr<WorkspaceScene> scene) { scene_ = std::move(scene); }
+
+void Workspace::reportFileError(const std::string& what, const std::string& path, const std::string& reason)
+{
+    std::string text = what;
+    if (!path.empty() && reason.find(path) == std::string::npos)
+        text += " " + path;
+    text += ": " + reason;
+    host_.showMessage(text);
+}
+
+std::string Workspace::mexPath() const { return baseOf(currentGeometryPath) + "mex"; }
+
+std::string Workspace::animationPath() const
+{
+    return madPath.empty() ? baseOf(currentGeometryPath) + "mad" : madPath;
+}
+
+bool Workspace::objectExists(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < model.objects.size() &&
+           !model.objects[static_cast<std::size_t>(index)].isDeleted();
+}
+
+void Workspace::fillObjectLists()
+{
+    objectList.clear();
+    matrixObjectList.clear();
+    gunObjectList.clear();
+    for (const PolygonObject& o : model.objects) {
+        if (o.isDeleted())
+            continue;
+        objectList.push_back(o.name);
+        matrixObjectList.push_back(o.name);
+        gunObjectList.push_back(o.name);
+    }
+}
+
+void Workspace::showObjectProperties(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= model.objects.size())
+        return;
+    const PolygonObject& o = model.objects[static_cast<std::size_t>(index)];
+    lblObjectFlags = "Object flags: " + std::to_string(o.flags) + " (" + bitString(o.flags) + ")";
+    const Vector3* rows[3] = {&o.size, &o.maxExtent, &o.minExtent};
+    for (int r = 0; r < 3; ++r) {
+        lblObjectSize[static_cast<std::size_t>(3 * r)] = formatSingle(rows[r]->x);
+        lblObjectSize[static_cast<std::size_t>(3 * r + 1)] = formatSingle(rows[r]->y);
+        lblObjectSize[static_cast<std::size_t>(3 * r + 2)] = formatSingle(rows[r]->z);
+    }
+}
+
+void Workspace::calcHeirachy() { skelvar::calcHeirachy(hierarchy, model, log_); }
+
+void Workspace::showMaterials()
+{
+    log_.infoLine("Loading materials....");
+    materialList.clear();
+    for (const ObjectMaterial& m : model.materials) {
+        const std::string name =
+            m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()
+                ? model.textures[static_cast<std::size_t>(m.texture)].name
+                : std::string();
+        log_.infoLine("  Name: " + name);
+        const std::uint16_t word = m.flagsWord();
+        if (word > 0) {
+            log_.infoLine("    Flags: " + std::to_string(word));
+            if (m.smoothing) log_.infoLine("    -> Smoothing");
+            if (m.flatShaded) log_.infoLine("    -> Flat Shaded");
+            if (m.twoSided) log_.infoLine("    -> 2 Sided");
+            if (m.baseColour) log_.infoLine("    -> Base Colour");
+            if (m.stripeColour) log_.infoLine("    -> Stripe Colour");
+            if (m.selfIlluminated) log_.infoLine("    -> Self Illuminated");
+        }
+        materialList.push_back(name);
+    }
+}
+
+} // namespace skelvar

@@ -1,0 +1,186 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/animation_model.h"
+#include "app/preferences.h"
+#include "app/ui_host.h"
+#include "base/event_log.h"
+#include "base/keyed_tree.h"
+#include "geometry/model.h"
+#include "lif/lif_image.h"
+#include "lif/rgba_image.h"
+#include "mex/mex_file.h"
+#include "shp/gun_info.h"
+
+namespace skelvar {
+
+class WorkspaceScene;
+
+// Which controls of the window are enabled, as the commands leave them.
+struct WorkspaceControls {
+    bool saveMenu = false;          // "&Save"
+    bool shpOnly = false;           // "&SHP only"
+    bool multiFileMenu = false;     // "Multi-file menu"
+    bool addToFileList = false;     // "Add to File List"
+    bool revertFromBackup = false;  // "Revert from backup"
+    bool createBackup = false;      // "Create backup"
+    bool applyButtons = false;      // cmdApplyMatrix and cmdKeyfApply
+    bool allTabs = false;           // every tab of the main tab control
+    bool keyframesTab = false;      // the third object tab
+    bool mexDelete = false;         // the chunk "Delete" button
+    bool fixLifs = false;           // "Fix 3dex Lifs"
+    bool showGunRecoil = false;     // "Show Gun Recoil"
+};
+
+// One row of the texture list: name, width, height, flags (empty texts for a
+// texture that was not loaded).
+struct TextureRow {
+    std::string name, width, height, flags;
+};
+
+// The documents of one ship and the file state around them. Every command a
+// window offers is a call on this class (or on the command files beside it);
+// whatever it needs from the window goes through the UiHost.
+class Workspace {
+public:
+    Workspace(UiHost& host, Preferences& prefs, EventLog& log, PreferenceStore* store = nullptr);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // The documents.
+    ShipModel model;
+    MexDocument mex;
+    AnimationSet animations;
+    std::vector<GunInfo> guns;
+    int gunCount = 0;
+    std::map<std::string, RgbaImage> textureImages; // composed textures by name
+    LifImage lastLif;
+
+    // The file state.
+    std::string currentGeometryPath;
+    std::string lodFolder;
+    std::string lodFilePath;
+    std::string madPath;
+    int selectedObject = -1;
+    bool shipLoaded = false;
+    bool mexRead = false;
+    bool madRead = false;
+
+    // What the window mirrors.
+    KeyedTree hierarchy;                      // treeHeirachy
+    std::vector<std::string> objectList;      // cmbObjectList
+    std::vector<std::string> matrixObjectList;// cmbMatrixObjectList
+    std::vector<std::string> gunObjectList;   // cmbShpGunName
+    std::vector<std::string> materialList;    // lstMaterial
+    std::vector<TextureRow> textureList;      // lstTextures
+    std::vector<std::string> lodList;         // lstLodFiles
+    std::string txtPublic, txtLocal;
+    std::string lblKey;                       // key of the selected node
+    std::string dxLabel1;                     // "Selected object: ..." under the preview
+    std::string lblObjectName;                // both object name labels
+    std::string lblObjectFlags;               // advanced properties
+    std::vector<std::string> lblObjectSize = std::vector<std::string>(9);
+    std::string statusPanelGeometry;          // status bar panel 1
+    bool saveRiftfall = false;                // "FS:&R" ticked, else "&FS"
+    bool textured = true;                     // "&Textured" ticked, else "&Wireframe"
+    WorkspaceControls controls;
+    float viewScale = 1;                      // largest absolute object size component
+    // Options of the options dialog that live only while the program runs.
+    bool checkExistingNormals = false;        // "Always check for existing vertex normals"
+    bool invertXRotation = false;             // "Save keyframes with inverted X rotation"
+
+    UiHost& host() { return host_; }
+    Preferences& prefs() { return prefs_; }
+    EventLog& log() { return log_; }
+    WorkspaceScene* scene() { return scene_.get(); }
+    void setScene(std::unique_ptr<WorkspaceScene> scene);
+
+    // ---- Opening and loading ----
+    // "&Open": asks for a file through the host, then openChosen.
+    void open();
+    // Steps after the dialog: filter index 1 opens a geometry file, any other
+    // a ship definition file. Returns true when a ship was loaded.
+    bool openChosen(const ChosenFile& chosen);
+    // A path given on the command line at start-up.
+    bool startWith(const std::string& path);
+    // Loads everything for currentGeometryPath. A file that cannot be read
+    // shows one message and leaves the workspace as it was before the load.
+    bool runLoadPipeline();
+    void clearWorkspace(bool keepScene);
+    // "Reload this file".
+    bool reload();
+
+    // ---- Saving ----
+    // Each returns true and shows "Save done!" only when every file of the
+    // command was written; a failure shows the reason and leaves the files
+    // on disk as they were (files written before it in "&All" stay written).
+    bool saveAll();
+    bool savePeoOnly();
+    bool saveMexOnly();
+    bool saveMadOnly();
+    bool saveShpOnly();
+    // "&FS" / "FS:&R".
+    void setSaveFormat(bool riftfall);
+    // lodFolder + file name of currentGeometryPath up to its last ".", or the
+    // base of currentGeometryPath.
+    std::string targetBase() const;
+
+    // ---- Backups and the level-of-detail list ----
+    static std::string backupPathOf(const std::string& path);
+    bool checkBackup(const std::string& path);
+    bool restoreBackup(const std::string& path);
+    void createBackup();
+    bool revertFromBackup();
+    // "Add to File List" with a chosen file (filter index 3: a level-of-detail file).
+    void addToFileList(const ChosenFile& chosen);
+    void deleteLodItem(int index);
+    bool switchToLod(int index);
+    // "Apply matrix & heirachy to all files".
+    bool applyMatrixToAllFiles();
+    // The file a level-of-detail entry names: full paths as they are,
+    // relative names joined to lodFolder.
+    std::string lodEntryPath(const std::string& entry) const;
+
+    // ---- Helpers shared by the command files ----
+    // Shows "<what> <path>: <reason>" for a failed file operation.
+    void reportFileError(const std::string& what, const std::string& path, const std::string& reason);
+    std::string mexPath() const;
+    std::string animationPath() const;
+    bool objectExists(int index) const;
+    void fillObjectLists();
+    void showObjectProperties(int index);
+    void calcHeirachy();
+
+private:
+    bool openShipDefinition(const std::string& path);
+    void applyBackupButtons(bool hasBackup);
+    void showMaterials();
+
+    UiHost& host_;
+    Preferences& prefs_;
+    EventLog& log_;
+    PreferenceStore* store_;
+    std::unique_ptr<WorkspaceScene> scene_;
+};
+
+// What the workspace asks of the preview. The preview module implements it;
+// without one (a script or a test of the documents alone) nothing is drawn.
+class WorkspaceScene {
+public:
+    virtual ~WorkspaceScene() = default;
+    virtual void clear(bool keepScene) {}
+    // Builds every object's mesh and frame and attaches them under their
+    // mothers; returns the view scale.
+    virtual float buildShip(Workspace& ws) { return ws.viewScale; }
+    virtual void buildChunks(Workspace& ws) {}
+    virtual void addViewLight(Workspace& ws) {}
+    virtual void resetView(Workspace& ws) {}
+    virtual void refreshObjectFrame(Workspace& ws, int index) {}
+    virtual void render() {}
+};
+
+} // namespace skelvar

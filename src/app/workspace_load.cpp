@@ -1,0 +1,356 @@
+#include <filesystem>
+
+#include "app/workspace.h"
+#include "base/atomic_file.h"
+#include "base/text.h"
+#include "geometry/geometry_reader.h"
+#include "lif/lif_texture_loader.h"
+#include "mex/mex_tree.h"
+#include "panels/hierarchy.h"
+#include "shp/lod_file.h"
+#include "shp/shp_questions.h"
+#include "shp/shp_reader.h"
+#include "anim/mad_file.h"
+
+namespace skelvar {
+
+namespace {
+
+// The ship definition reader's questions, asked through the window.
+class HostShpQuestions : public ShpQuestionHost {
+public:
+    explicit HostShpQuestions(UiHost& host) : host_(host) {}
+    bool askYesNoWarning(const std::string& text, const std::string&) override { return host_.askYesNo(text); }
+
+private:
+    UiHost& host_;
+};
+
+// The file state an open changes, kept so that a failed open can put it back.
+struct FileStateSnapshot {
+    std::string currentGeometryPath, lodFolder, lodFilePath, madPath;
+    std::vector<std::string> lodList;
+    std::vector<GunInfo> guns;
+    int gunCount;
+    int selectedObject;
+    WorkspaceControls controls;
+
+    explicit FileStateSnapshot(const Workspace& ws)
+        : currentGeometryPath(ws.currentGeometryPath), lodFolder(ws.lodFolder), lodFilePath(ws.lodFilePath),
+          madPath(ws.madPath), lodList(ws.lodList), guns(ws.guns), gunCount(ws.gunCount),
+          selectedObject(ws.selectedObject), controls(ws.controls)
+    {
+    }
+    void restore(Workspace& ws) const
+    {
+        ws.currentGeometryPath = currentGeometryPath;
+        ws.lodFolder = lodFolder;
+        ws.lodFilePath = lodFilePath;
+        ws.madPath = madPath;
+        ws.lodList = lodList;
+        ws.guns = guns;
+        ws.gunCount = gunCount;
+        ws.selectedObject = selectedObject;
+        ws.controls = controls;
+    }
+};
+
+} // namespace
+
+void Workspace::open()
+{
+    OpenFileRequest request;
+    request.filter = "Geometry Files (*.peo,*.geo)|*.peo;*.geo|Farstead SHP files (*.shp)|*.shp";
+    request.filterIndex = prefs_.DefaultFileType == 1 ? 2 : 1;
+    if (shipLoaded) {
+        request.startFolder = prefs_.UseCustomStartDir ? prefs_.CustomStartDir : folderOf(currentGeometryPath);
+        request.fileName = currentGeometryPath;
+    } else {
+        request.startFolder = prefs_.UseCustomStartDir ? prefs_.CustomStartDir : std::string();
+    }
+    const auto chosen = host_.chooseOpenFile(request);
+    if (!chosen)
+        return;
+    openChosen(*chosen);
+}
+
+bool Workspace::openChosen(const ChosenFile& chosen)
+{
+    if (chosen.path.empty() || chosen.path == currentGeometryPath)
+        return false;
+    const FileStateSnapshot before(*this);
+    lodFilePath.clear();
+    madPath.clear();
+    lodList.clear();
+    dxLabel1.clear();
+    selectedObject = -1;
+    bool loaded;
+    if (chosen.filterIndex == 1) {
+        lodFolder.clear();
+        currentGeometryPath = chosen.path;
+        controls.shpOnly = false;
+        loaded = runLoadPipeline();
+    } else {
+        loaded = openShipDefinition(chosen.path);
+    }
+    // A load that did not happen leaves the previous ship as it was, with the
+    // file names that belong to it.
+    if (!loaded)
+        before.restore(*this);
+    host_.requestRender();
+    return loaded;
+}
+
+bool Workspace::openShipDefinition(const std::string& path)
+{
+    lodFolder = folderOf(path);
+    try {
+        HostShpQuestions questions(host_);
+        ShpFileContents shp = readShpFile(path, questions);
+        guns = std::move(shp.guns);
+        gunCount = shp.gunLineCount;
+        lodFilePath = shp.lodFilePath;
+        madPath = shp.madPath;
+        if (lodFilePath.empty() || !fileExists(lodFilePath)) {
+            host_.showMessage("No LOD file found! Aborting load.");
+            return false;
+        }
+        const LodFile lod = readLodFile(lodFilePath);
+        const LodListUpdate update = lodListUpdate(lod, true, currentGeometryPath);
+        if (!update.setsCurrentGeometry) {
+            host_.showMessage("No LOD file found! Aborting load.");
+            return false;
+        }
+        currentGeometryPath = update.currentGeometryPath;
+        lodList = update.entries;
+    } catch (const FormatError& e) {
+        reportFileError("Cannot open", e.file(), e.what());
+        return false;
+    }
+    controls.multiFileMenu = true;
+    controls.shpOnly = true;
+    return runLoadPipeline();
+}
+
+bool Workspace::startWith(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (path.size() >= 3 && path.substr(path.size() - 3) == "peo") {
+        lodFolder.clear();
+        currentGeometryPath = path;
+        controls.shpOnly = false;
+        return runLoadPipeline();
+    }
+    const FileStateSnapshot before(*this);
+    const bool loaded = openShipDefinition(path);
+    if (!loaded)
+        before.restore(*this);
+    return loaded;
+}
+
+void Workspace::applyBackupButtons(bool hasBackup)
+{
+    controls.revertFromBackup = hasBackup;
+    controls.createBackup = !hasBackup;
+}
+
+void Workspace::clearWorkspace(bool keepScene)
+{
+    materialList.clear();
+    textureList.clear();
+    hierarchy.clear();
+    log_.clearInfo();
+    model.clearArrays();
+    mex.chunks.clear();
+    mex.tree.clear();
+    animations = AnimationSet{};
+    textureImages.clear();
+    objectList.clear();
+    matrixObjectList.clear();
+    gunObjectList.clear();
+    if (scene_)
+        scene_->clear(keepScene);
+}
+
+bool Workspace::runLoadPipeline()
+{
+    log_.startShipLog(currentGeometryPath);
+    LogFlushGuard flushAtEnd(log_);
+
+    if (prefs_.AlwaysShowBackup)
+        applyBackupButtons(checkBackup(currentGeometryPath));
+    else
+        applyBackupButtons(false);
+
+    const bool wasLoaded = shipLoaded;
+    shipLoaded = false;
+    host_.setProgressRange(ProgressBar::Overall, 0);
+    host_.processEvents();
+
+    // Everything is read before anything is replaced, so a file that cannot
+    // be read leaves the previous ship whole.
+    ShipModel newModel;
+    MexDocument newMex;
+    AnimationSet newAnimations;
+    bool haveMex = false, haveMad = false;
+    LifComposeOptions colours;
+    colours.baseTeamColour = prefs_.PlayerBaseColor;
+    colours.stripeTeamColour = prefs_.PlayerStripeColor;
+    LifTextureLoader textures(prefs_.DrawTeamColours, colours, &log_);
+    std::string reading = currentGeometryPath;
+    try {
+        GeometryReadOptions options;
+        options.objectSharing = prefs_.ObjectSharing;
+        options.textureLoader = &textures;
+        newModel = readGeometryFile(currentGeometryPath, model.formatVersion, options, log_, host_);
+
+        const std::string mexFile = mexPath();
+        reading = mexFile;
+        if (fileExists(mexFile)) {
+            if (prefs_.AlwaysShowBackup)
+                applyBackupButtons(checkBackup(mexFile));
+            else
+                applyBackupButtons(false);
+            log_.clearInfo();
+            MexReadOptions mexOptions;
+            mexOptions.navLightSize = prefs_.NavLightSize;
+            mexOptions.log = &log_;
+            mexOptions.status = &host_;
+            haveMex = readMexFile(mexFile, newMex, mexOptions);
+        }
+
+        const std::string madFile = animationPath();
+        reading = madFile;
+        if (fileExists(madFile)) {
+            if (prefs_.AlwaysShowBackup)
+                applyBackupButtons(checkBackup(madFile));
+            else
+                applyBackupButtons(false);
+            haveMad = readAnimationFile(madFile, newAnimations, newModel, log_, host_);
+        }
+    } catch (const FormatError& e) {
+        reportFileError("Cannot open", e.file().empty() ? reading : e.file(), e.what());
+        host_.setStatus(StatusLabel::Main, "");
+        shipLoaded = wasLoaded;
+        return false;
+    } catch (const std::bad_alloc&) {
+        reportFileError("Cannot open", reading, "the file needs more memory than there is");
+        shipLoaded = wasLoaded;
+        return false;
+    }
+
+    clearWorkspace(false);
+    controls.saveMenu = true;
+    model = std::move(newModel);
+    textureImages = textures.takeImages();
+    lastLif = textures.lastImage();
+    controls.fixLifs = textures.anyDamaged();
+    for (const TextureEntry& t : model.textures) {
+        TextureRow row{t.name, "", "", ""};
+        if (t.loaded) {
+            row.width = std::to_string(t.width);
+            row.height = std::to_string(t.height);
+            row.flags = std::to_string(t.flags);
+        }
+        textureList.push_back(row);
+    }
+    statusPanelGeometry = currentGeometryPath;
+    host_.setStatusPanel(0, currentGeometryPath);
+
+    // The preview.
+    viewScale = 0;
+    txtPublic = std::to_string(model.publicMaterialCount);
+    txtLocal = std::to_string(model.localMaterialCount);
+    for (const PolygonObject& o : model.objects) {
+        if (o.isDeleted())
+            continue;
+        host_.setStatus(StatusLabel::Main, "Creating 3d object " + o.name);
+        log_.logLine(1, "Creating 3d object " + o.name);
+    }
+    if (scene_)
+        viewScale = scene_->buildShip(*this);
+    else
+        for (const PolygonObject& o : model.objects)
+            if (!o.isDeleted())
+                for (float v : {o.size.x, o.size.y, o.size.z})
+                    viewScale = std::max(viewScale, std::abs(v));
+    host_.setStatus(StatusLabel::Main, "Reticulating splines");
+    showMaterials();
+
+    // The hierarchy tree and the object lists.
+    buildHierarchyTree(hierarchy, model);
+    fillObjectLists();
+    if (!model.objects.empty()) {
+        lblObjectName = model.objects.front().name;
+        showObjectProperties(0);
+    }
+
+    // Extensions: the file, or a collision sphere and a bounding box made
+    // from the root object.
+    if (haveMex) {
+        mex = std::move(newMex);
+        mexRead = true;
+        for (const MexChunk& c : mex.chunks)
+            log_.logLine(2, "  chunk: " + c.name);
+    } else {
+        mexRead = false;
+        mex = MexDocument{};
+        resetMexTree(mex.tree);
+        MexChunk sphere;
+        sphere.kind = "c";
+        sphere.name = "Col0";
+        sphere.level = 1;
+        sphere.coneAngle = viewScale / 2;
+        MexChunk box;
+        box.kind = "r";
+        box.name = "Rct0";
+        if (!model.objects.empty()) {
+            box.position = model.objects.front().minExtent;
+            box.direction = model.objects.front().size;
+        }
+        box.colour = MexColour{255, 255, 255};
+        mex.chunks = {sphere, box};
+        addMexChunkNode(mex.tree, mex.chunks[0], 0);
+        addMexChunkNode(mex.tree, mex.chunks[1], 1);
+        host_.setStatusPanel(2, "");
+    }
+    controls.mexDelete = false;
+    if (scene_)
+        scene_->buildChunks(*this);
+
+    // Animations.
+    madRead = haveMad;
+    if (haveMad) {
+        animations = std::move(newAnimations);
+        controls.keyframesTab = true;
+        host_.setStatusPanel(3, "MAD");
+    } else {
+        host_.setStatusPanel(3, "");
+    }
+
+    if (scene_) {
+        scene_->addViewLight(*this);
+        scene_->resetView(*this);
+    }
+    selectedObject = -1;
+    lblKey.clear();
+    controls.applyButtons = false;
+    controls.allTabs = true;
+    controls.addToFileList = true;
+    host_.setStatus(StatusLabel::Main, "Ship loaded");
+    shipLoaded = true;
+    if (scene_)
+        scene_->render();
+    return true;
+}
+
+bool Workspace::reload()
+{
+    if (currentGeometryPath.empty())
+        return false;
+    lodList.clear();
+    return runLoadPipeline();
+}
+
+} // namespace skelvar
