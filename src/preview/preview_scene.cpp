@@ -1,0 +1,391 @@
+#include "preview/preview_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/event_log.h"
+#include "base/number_format.h"
+#include "geometry/matrix_math.h"
+#include "preview/gizmo_shapes.h"
+
+namespace skelvar {
+
+namespace {
+
+// A million-polygon object would spend most of its build handing control to
+// the window; every this many polygons is often enough to stay responsive.
+constexpr std::size_t kPolygonsPerEventPass = 2048;
+
+PackedColour packed(const std::array<int, 3>& c) { return packColour255(c[0], c[1], c[2]); }
+
+std::string num(std::int64_t v) { return formatInt(v); }
+
+} // namespace
+
+// Takes the meshes and frames of the object and chunk records out of the tree.
+static void removeItemsFromTree(PreviewScene& preview);
+
+std::optional<PackedColour> backgroundColour(int renderBackground)
+{
+    switch (renderBackground) {
+    case 1: return packed(kBackgroundBlack);
+    case 2: return packed(kBackgroundGray);
+    case 3: return packed(kBackgroundLightGray);
+    default: return std::nullopt;
+    }
+}
+
+void applyBackground(PreviewScene& preview, int renderBackground)
+{
+    if (const auto c = backgroundColour(renderBackground))
+        preview.scene.root()->setBackground(*c);
+}
+
+void initScene(PreviewScene& preview, int renderBackground)
+{
+    applyBackground(preview, renderBackground);
+    preview.scene.viewport().setBackClipping(kBackClippingDistance);
+    ViewRig& rig = preview.rig;
+    const FrameHandle& root = preview.scene.root();
+    rig.pivot = Frame::create(root);
+    rig.pivot->setName("pivot");
+    rig.camera = preview.scene.viewport().camera();
+    rig.modelRoot = Frame::create(rig.pivot);
+    rig.modelRoot->setName("modelRoot");
+    rig.orbit = Frame::create(rig.pivot);
+    rig.orbit->setName("orbit");
+    rig.dolly = Frame::create(rig.orbit);
+    rig.dolly->setName("dolly");
+    rig.dolly->addChild(rig.camera);
+    rig.lightHolder = Frame::create(rig.camera);
+    rig.lightHolder->setName("lightHolder");
+    rig.viewScale = 1;
+}
+
+MaterialHandle createPreviewMaterial(const ObjectMaterial& material)
+{
+    auto m = Material::create(0);
+    m->setAmbient(material.ambient[0], material.ambient[1], material.ambient[2]);
+    m->setSpecular(material.specular[0], material.specular[1], material.specular[2]);
+    if (material.selfIlluminated)
+        m->setEmissive(255, 255, 255);
+    return m;
+}
+
+void createPreviewMaterials(PreviewScene& preview, const ShipModel& model)
+{
+    preview.materials.clear();
+    for (const auto& m : model.materials)
+        preview.materials.push_back(createPreviewMaterial(m));
+    preview.textures.resize(model.textures.size());
+}
+
+void setPreviewTexture(PreviewScene& preview, int textureIndex, TextureHandle texture)
+{
+    if (textureIndex < 0)
+        return;
+    if (static_cast<std::size_t>(textureIndex) >= preview.textures.size())
+        preview.textures.resize(static_cast<std::size_t>(textureIndex) + 1);
+    preview.textures[static_cast<std::size_t>(textureIndex)] = std::move(texture);
+}
+
+Matrix4 roundedPlacement(const Matrix4& localMatrix)
+{
+    Matrix4 r;
+    for (int k = 0; k < 16; ++k)
+        r[k] = static_cast<float>(roundHalfEven(localMatrix[k], 4));
+    return r;
+}
+
+void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& log, StatusReporter& status)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= model.objects.size())
+        return;
+    if (preview.objectItems.size() <= static_cast<std::size_t>(i))
+        preview.objectItems.resize(static_cast<std::size_t>(i) + 1);
+    PolygonObject& o = model.objects[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+
+    if (item.shown) {
+        if (item.frame)
+            item.frame->deleteVisual(item.mesh);
+        item.shown = false;
+    }
+    status.setStatus(StatusLabel::Main, "Creating 3d object " + o.name);
+
+    // Materials actually present: one counting pass, then a line per material.
+    const int materialCount = std::min<int>(model.materialCount, static_cast<int>(model.materials.size()));
+    if (log.wants(2) && materialCount > 0) {
+        std::vector<std::int64_t> counts(static_cast<std::size_t>(materialCount), 0);
+        for (const auto& p : o.polygons)
+            if (p.material >= 0 && p.material < materialCount)
+                ++counts[static_cast<std::size_t>(p.material)];
+        for (int m = 0; m < materialCount; ++m) {
+            const auto c = counts[static_cast<std::size_t>(m)];
+            if (c <= 0)
+                continue;
+            const int tex = model.materials[static_cast<std::size_t>(m)].texture;
+            const std::string texName = tex >= 0 && static_cast<std::size_t>(tex) < model.textures.size()
+                                            ? model.textures[static_cast<std::size_t>(tex)].name
+                                            : std::string();
+            log.logLine(2, "  Object " + o.name + " face count for material " + num(m) + " " + texName + ": " + num(c));
+        }
+    }
+
+    item.placement = roundedPlacement(o.localMatrix);
+
+    log.infoLine("Object #" + num(i) + ": " + o.name + " Mother: " + num(o.mother));
+    log.infoLine("  nVertices: " + num(static_cast<std::int64_t>(o.vertices.size())));
+    log.infoLine("  nPolygons: " + num(static_cast<std::int64_t>(o.polygons.size())));
+    log.infoLine("  nFaceNormals: " + num(o.faceNormalCount));
+    log.infoLine("  nVertexNormals: " + num(o.vertexNormalCount));
+
+    auto mesh = Mesh::create();
+    status.setStatus(StatusLabel::Main, "Creating 3d preview");
+    const std::int64_t upper = static_cast<std::int64_t>(o.polygons.size()) - 1;
+    status.setProgressRange(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 1, INT32_MAX)));
+    status.setProgress(ProgressBar::Secondary, 0);
+
+    // Faces per material: texture only when its entry is loaded, and then the
+    // material too; a second, reversed face for two-sided materials.
+    std::size_t twoSidedExtra = 0;
+    for (const auto& p : o.polygons)
+        if (p.material >= 0 && p.material < materialCount && model.materials[static_cast<std::size_t>(p.material)].twoSided)
+            ++twoSidedExtra;
+    mesh->reserve(o.polygons.size() + twoSidedExtra, (o.polygons.size() + twoSidedExtra) * 3);
+    const PackedColour white = packed(kFaceColour);
+    const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+        const Polygon& p = o.polygons[k];
+        // A polygon naming a vertex the object does not have cannot be drawn.
+        if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount || p.vertex2 < 0 ||
+            p.vertex2 >= vertexCount)
+            continue;
+        const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
+        const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
+        const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
+        const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
+        const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
+        const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
+        TextureHandle texture;
+        MaterialHandle material;
+        bool twoSided = false;
+        if (materialCount > 0 && p.material >= 0 && p.material < materialCount) {
+            const ObjectMaterial& m = model.materials[static_cast<std::size_t>(p.material)];
+            const int tex = m.texture;
+            if (tex >= 0 && static_cast<std::size_t>(tex) < model.textures.size() &&
+                model.textures[static_cast<std::size_t>(tex)].loaded) {
+                if (static_cast<std::size_t>(tex) < preview.textures.size())
+                    texture = preview.textures[static_cast<std::size_t>(tex)];
+                if (static_cast<std::size_t>(p.material) < preview.materials.size())
+                    material = preview.materials[static_cast<std::size_t>(p.material)];
+            }
+            twoSided = m.twoSided;
+        }
+        mesh->addTriangle(c0, c1, c2, texture, material, white);
+        if (twoSided)
+            mesh->addTriangle(c0, c2, c1, texture, material, white);
+        if (k % kPolygonsPerEventPass == 0) {
+            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+            status.processEvents();
+        }
+    }
+    status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
+
+    mesh->setRenderMode(kRenderSolidFlatLit);
+    status.setStatus(StatusLabel::Main, "Optimizing mesh");
+    mesh->setPerspectiveCorrect(true);
+
+    const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
+    const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
+    item.baseColour = {t, t, 1 - t};
+    mesh->setColourRgb(t, t, 1 - t);
+
+    item.name = o.name;
+    item.mesh = mesh;
+    // A rebuilt object keeps its frame, so its children stay under it and the
+    // frame keeps its place in the tree.
+    if (!item.frame)
+        item.frame = Frame::create();
+    item.frame->setName("peo_" + o.name);
+    item.frame->addVisual(mesh);
+
+    o.size = {o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+    log.infoLine("  Size is: X:" + formatSingle(o.size.x) + " Y: " + formatSingle(o.size.y) +
+                 " Z: " + formatSingle(o.size.z));
+    preview.rig.viewScale = std::max({preview.rig.viewScale, static_cast<double>(std::abs(o.size.x)),
+                                      static_cast<double>(std::abs(o.size.y)), static_cast<double>(std::abs(o.size.z))});
+    item.size = o.size;
+}
+
+void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
+        static_cast<std::size_t>(i) >= model.objects.size())
+        return;
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    if (!item.frame)
+        return;
+    const int mother = model.objects[static_cast<std::size_t>(i)].mother;
+    FrameHandle parent = preview.rig.modelRoot;
+    if (mother != 0 && mother - 1 >= 0 && static_cast<std::size_t>(mother - 1) < preview.objectItems.size() &&
+        mother - 1 != i && preview.objectItems[static_cast<std::size_t>(mother - 1)].frame)
+        parent = preview.objectItems[static_cast<std::size_t>(mother - 1)].frame;
+    if (item.frame->parent() != parent)
+        parent->addChild(item.frame);
+    if (item.frame->parent() != parent)
+        preview.rig.modelRoot->addChild(item.frame); // a mother below its own child: keep it drawn
+    if (item.mesh)
+        item.frame->addVisual(item.mesh);
+    item.shown = true;
+}
+
+void addViewLight(PreviewScene& preview)
+{
+    ViewRig& rig = preview.rig;
+    if (rig.light)
+        rig.lightHolder->deleteLight(rig.light);
+    rig.light = Light::createPoint(packed(kViewLightColour));
+    const auto s = static_cast<float>(rig.viewScale);
+    rig.lightHolder->setPosition(rig.camera.get(), {-s, -s, 0});
+    rig.lightHolder->addLight(rig.light);
+}
+
+void removeViewLight(PreviewScene& preview)
+{
+    if (preview.rig.light && preview.rig.lightHolder)
+        preview.rig.lightHolder->deleteLight(preview.rig.light);
+    preview.rig.light.reset();
+}
+
+void addOriginAxes(PreviewScene& preview)
+{
+    if (preview.objectItems.empty() || !preview.objectItems[0].frame)
+        return;
+    const FrameHandle& holder = preview.objectItems[0].frame;
+    const struct {
+        Vector3 direction;
+        std::array<int, 3> colour;
+    } axes[3] = {{{1, 0, 0}, kAxisColourX}, {{0, 1, 0}, kAxisColourY}, {{0, 0, 1}, kAxisColourZ}};
+    for (const auto& axis : axes) {
+        auto frame = Frame::create(holder);
+        auto mesh = Mesh::create();
+        mesh->setRenderMode(kRenderWireframeUnlit);
+        addShapeToMesh(*mesh, coneShape({0, 0, 0}, axis.direction, 0.1f, 0.0f, preview.rig.viewScale));
+        mesh->setColour(packed(axis.colour));
+        frame->addVisual(mesh);
+    }
+    preview.renderNow();
+}
+
+MeshHandle buildAxesMesh(const Vector3& size)
+{
+    auto mesh = Mesh::create();
+    const struct {
+        Vector3 end;
+        std::array<int, 3> colour;
+    } axes[3] = {{{2 * size.x, 0, 0}, kAxisColourX}, {{0, 2 * size.y, 0}, kAxisColourY}, {{0, 0, 2 * size.z}, kAxisColourZ}};
+    for (const auto& axis : axes) {
+        const FaceCorner o{0, 0, 0, 0, 0};
+        const FaceCorner e{axis.end.x, axis.end.y, axis.end.z, 0, 0};
+        const PackedColour c = packed(axis.colour);
+        mesh->addTriangle(o, e, o, nullptr, nullptr, c);
+        mesh->addTriangle(e, o, e, nullptr, nullptr, c);
+    }
+    mesh->setRenderMode(kRenderWireframeUnlit);
+    return mesh;
+}
+
+void attachAxesIndicator(PreviewScene& preview, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size())
+        return;
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    if (!item.frame)
+        return;
+    SceneItem& axes = preview.axesItem;
+    // The indicator belongs to one object at a time.
+    if (axes.frame && axes.mesh)
+        axes.frame->deleteVisual(axes.mesh);
+    axes.mesh = buildAxesMesh(item.size);
+    axes.name = item.name;
+    axes.frame = item.frame;
+    axes.size = item.size;
+    item.frame->addVisual(axes.mesh);
+    axes.shown = true;
+}
+
+void removeAxesIndicator(PreviewScene& preview, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size())
+        return;
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    if (item.frame && preview.axesItem.mesh)
+        item.frame->deleteVisual(preview.axesItem.mesh);
+    if (preview.axesItem.frame == item.frame)
+        preview.axesItem.shown = false;
+}
+
+Vector3 objectTranslation(const ShipModel& model, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= model.objects.size())
+        return {};
+    const Matrix4& m = model.objects[static_cast<std::size_t>(i)].localMatrix;
+    return {m[3], m[7], m[11]};
+}
+
+void setItemPosition(SceneItem& item, const Vector3& position)
+{
+    if (item.frame)
+        item.frame->setPosition(item.frame->parent().get(), position);
+}
+
+void setItemRotation(SceneItem& item, const Quaternion& rotation)
+{
+    if (item.frame)
+        item.frame->setRotation(item.frame->parent().get(), rotation);
+}
+
+void setItemAngles(SceneItem& item, const Vector3& radians) { setItemRotation(item, keyframeQuaternion(radians)); }
+
+void setRenderStyle(PreviewScene& preview, bool textured)
+{
+    preview.textured = textured;
+    for (auto& item : preview.objectItems)
+        if (item.mesh)
+            item.mesh->setRenderMode(textured ? kRenderSolidFlatLit : kRenderWireframeUnlit);
+}
+
+void clearScene(PreviewScene& preview)
+{
+    if (preview.rig.modelRoot && preview.rig.modelRoot->childCount() > 0) {
+        removeItemsFromTree(preview);
+        removeViewLight(preview);
+    }
+    // The records go with the documents they mirror; the next load makes new ones.
+    preview.objectItems.clear();
+    preview.chunkItems.clear();
+    preview.axesItem = SceneItem();
+}
+
+static void removeItemsFromTree(PreviewScene& preview)
+{
+    for (auto& item : preview.chunkItems) {
+        if (item.shown && item.frame && item.mesh)
+            item.frame->deleteVisual(item.mesh);
+        item.shown = false;
+    }
+    for (auto& item : preview.objectItems) {
+        if (!item.frame)
+            continue;
+        if (item.shown && item.mesh)
+            item.frame->deleteVisual(item.mesh);
+        item.shown = false;
+        if (auto parent = item.frame->parent())
+            parent->deleteChild(item.frame);
+    }
+}
+
+double effectiveViewScale(const ViewRig& rig) { return rig.viewScale > 0 ? rig.viewScale : 1.0; }
+
+} // namespace skelvar

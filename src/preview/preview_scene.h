@@ -1,0 +1,143 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "geometry/math_types.h"
+#include "geometry/model.h"
+#include "preview/frame_keys.h"
+#include "preview/scene.h"
+
+namespace skelvar {
+
+class EventLog;
+
+// The scene-side record of a geometry object, an extension gizmo or the axes
+// indicator.
+struct SceneItem {
+    MeshHandle mesh;
+    // Named "peo_" + the object's name for objects, "mex_" + the chunk name
+    // for gizmos; picking relies on the "peo_" prefix.
+    FrameHandle frame;
+    // The object's local matrix with every element rounded to 4 decimals.
+    Matrix4 placement;
+    // The frame interpolator of the last playback; empty until played.
+    FrameKeySetHandle keyDriver;
+    // The object's own tint, red, green, blue 0-1.
+    std::array<float, 3> baseColour{1, 1, 1};
+    Vector3 size;
+    std::string name;
+    // True while mesh is a visual of frame.
+    bool shown = false;
+};
+
+// The fixed frames of the preview, built once.
+struct ViewRig {
+    FrameHandle pivot;       // under the scene root; parent of everything below
+    FrameHandle modelRoot;   // under pivot; parent of the root objects' frames
+    FrameHandle orbit;       // under pivot; turning it turns the camera around the pivot
+    FrameHandle dolly;       // under orbit; moving it zooms and pans
+    FrameHandle camera;      // the viewport's camera, under dolly
+    FrameHandle lightHolder; // under camera; carries the view light
+    LightHandle light;       // present while a ship is loaded
+    // The largest absolute size component of the objects built since the
+    // last reset: 1 at start-up, 0 at the start of a load or a rescale.
+    double viewScale = 1;
+};
+
+// Colours of the preview, 0-255.
+inline constexpr std::array<int, 3> kBackgroundBlack{0, 0, 0};
+inline constexpr std::array<int, 3> kBackgroundGray{127, 127, 127};
+inline constexpr std::array<int, 3> kBackgroundLightGray{196, 196, 196};
+inline constexpr std::array<int, 3> kViewLightColour{200, 200, 200};
+inline constexpr std::array<int, 3> kFaceColour{255, 255, 255};
+inline constexpr std::array<int, 3> kAxisColourX{0, 0, 255};
+inline constexpr std::array<int, 3> kAxisColourY{0, 255, 0};
+inline constexpr std::array<int, 3> kAxisColourZ{255, 0, 0};
+inline constexpr double kBackClippingDistance = 25000;
+inline constexpr const char* kPreviewStartFailedMessage = "3d Preview window initialisation failed! ";
+
+// Everything the preview keeps beside the documents: the scene, the rig, the
+// records of objects and chunks, the axes indicator, and the scene materials
+// and textures of the geometry's materials and texture entries.
+struct PreviewScene {
+    Scene scene;
+    ViewRig rig;
+    std::vector<SceneItem> objectItems;
+    std::vector<SceneItem> chunkItems;
+    SceneItem axesItem;
+    // previewMaterial of each material of the model, same index.
+    std::vector<MaterialHandle> materials;
+    // previewTexture of each texture entry, same index; empty when not loaded.
+    std::vector<TextureHandle> textures;
+    // The "&Render" menu: "&Textured" ticked (true) or "&Wireframe" (false).
+    bool textured = true;
+    // Asks the canvas to draw; empty without a canvas.
+    std::function<void()> renderHook;
+
+    void renderNow() const
+    {
+        if (renderHook)
+            renderHook();
+    }
+};
+
+// The background of a RenderBackground value: 1 black, 2 gray, 3 light gray;
+// none for any other value (the canvas keeps its colour).
+std::optional<PackedColour> backgroundColour(int renderBackground);
+// Sets the scene root's background when the value names one.
+void applyBackground(PreviewScene& preview, int renderBackground);
+
+// Builds the rig, the background from RenderBackground and the back clipping
+// distance.
+void initScene(PreviewScene& preview, int renderBackground);
+
+// The scene material of a geometry material: specular power 0, ambient and
+// specular from the material's colours (0-255 values, saturating), white
+// emissive for a self-illuminated material.
+MaterialHandle createPreviewMaterial(const ObjectMaterial& material);
+// Makes the scene materials of every material of the model; textures are
+// given by name (the composed pictures of the loaded texture entries).
+void createPreviewMaterials(PreviewScene& preview, const ShipModel& model);
+void setPreviewTexture(PreviewScene& preview, int textureIndex, TextureHandle texture);
+
+// Builds the mesh and the (detached, or kept) frame of object i, recomputes
+// its size and updates viewScale.
+void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& log,
+                     StatusReporter& status = nullStatus());
+// Makes the item's frame a child of its mother's item frame (modelRoot for a
+// root object) and marks the mesh shown.
+void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i);
+
+void addViewLight(PreviewScene& preview);
+void removeViewLight(PreviewScene& preview);
+
+// The three axis needles on the root object's frame.
+void addOriginAxes(PreviewScene& preview);
+void attachAxesIndicator(PreviewScene& preview, int i);
+void removeAxesIndicator(PreviewScene& preview, int i);
+// The axes mesh of an object of this size: six degenerate faces, two per axis.
+MeshHandle buildAxesMesh(const Vector3& size);
+
+// Elements 3, 7 and 11 of object i's local matrix.
+Vector3 objectTranslation(const ShipModel& model, int i);
+void setItemPosition(SceneItem& item, const Vector3& position);
+void setItemRotation(SceneItem& item, const Quaternion& rotation);
+void setItemAngles(SceneItem& item, const Vector3& radians);
+// The local matrix with every element rounded to 4 decimals, halves to even.
+Matrix4 roundedPlacement(const Matrix4& localMatrix);
+
+// "&Wireframe" (textured false) and "&Textured": every object mesh to 64 or 136.
+void setRenderStyle(PreviewScene& preview, bool textured);
+
+// Removes what a load added and empties the records.
+void clearScene(PreviewScene& preview);
+
+// viewScale floored for things that would vanish at 0 (navigation steps and
+// camera distance when every object is a point).
+double effectiveViewScale(const ViewRig& rig);
+
+} // namespace skelvar
