@@ -73,6 +73,8 @@ struct PreviewScene {
     std::vector<MaterialHandle> materials;
     // previewTexture of each texture entry, same index; empty when not loaded.
     std::vector<TextureHandle> textures;
+    // The key set of the spin preview while it runs.
+    FrameKeySetHandle spinKeys;
     // The "&Render" menu: "&Textured" ticked (true) or "&Wireframe" (false).
     bool textured = true;
     // Asks the canvas to draw; empty without a canvas.
