@@ -72,10 +72,9 @@ void buildTrackInterpolator(PreviewScene& preview, PlaybackState& playback, cons
         const double to = angleOf(key, split), from = angleOf(prev, split);
         const int n = static_cast<int>(std::ceil(std::abs(from - to) / kQuarterTurn));
         for (int i = 1; i <= n; ++i) {
-            const double back = static_cast<double>(n - i) / n;
-            driver->setIndex(key.time - start - (static_cast<double>(key.time) - prev.time) * back);
+            driver->setIndex(key.time - start - (static_cast<double>(key.time) - prev.time) / n * (n - i));
             Vector3 angles = anglesOf(key);
-            const auto piece = static_cast<float>(to - (to - from) * back);
+            const auto piece = static_cast<float>(to - (to - from) / n * (n - i));
             (split == 0 ? angles.x : split == 1 ? angles.y : angles.z) = piece;
             recordKey(*driver, parent, key, angles);
         }
