@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anim/animation_model.h"
+#include "app/editor_panels.h"
 #include "app/preferences.h"
 #include "app/ui_host.h"
 #include "base/event_log.h"
@@ -92,6 +93,9 @@ public:
     // Options of the options dialog that live only while the program runs.
     bool checkExistingNormals = false;        // "Always check for existing vertex normals"
     bool invertXRotation = false;             // "Save keyframes with inverted X rotation"
+    // Window state of the editing commands (object, matrix, material and tool commands).
+    EditorPanels panels;
+    WorkspaceHooks hooks;
 
     UiHost& host() { return host_; }
     Preferences& prefs() { return prefs_; }
@@ -181,6 +185,34 @@ public:
     virtual void resetView(Workspace& ws) {}
     virtual void refreshObjectFrame(Workspace& ws, int index) {}
     virtual void render() {}
+    // Editing hooks (object_commands, tools_commands).
+    // A new object (a clone): build its mesh and frame, attach the frame to
+    // the model root, mark the mesh shown.
+    virtual void objectAdded(Workspace& ws, int index) {}
+    // Moves the object's frame under the frame of object mother - 1, or the
+    // model root when mother is 0.
+    virtual void reattachObjectFrame(Workspace& ws, int index) {}
+    // The record and frame take the object's current name ("peo_" + name).
+    virtual void objectRenamed(Workspace& ws, int index) {}
+    // The object was deleted: its record is named "**DELETED**" and its mesh,
+    // when shown, leaves its frame.
+    virtual void objectDeleted(Workspace& ws, int index) {}
+    // showObject / hideObject: the mesh joins or leaves its frame, and the
+    // axes indicator follows when it belongs to this object.
+    virtual void setObjectShown(Workspace& ws, int index, bool shown) {}
+    // Selection look (when the mesh is shown: selection colour and the axes
+    // indicator) and the normal look again.
+    virtual void highlightObject(Workspace& ws, int index) {}
+    virtual void unhighlightObject(Workspace& ws, int index) {}
+    // The object's vertices changed (scale, rotate): rebuild its mesh,
+    // attach it under its mother (or the model root), mark it shown, rebuild
+    // the axes indicator when it belongs to it. ws.viewScale is already updated.
+    virtual void rebuildObject(Workspace& ws, int index) {}
+    // The extension chunks were rescaled: their gizmos follow.
+    virtual void chunksChanged(Workspace& ws) {}
+    // Everything under a canvas pixel: for every hit, the names of its frames
+    // from the scene root towards the hit mesh.
+    virtual std::vector<std::vector<std::string>> pick(Workspace& ws, int x, int y) { return {}; }
 };
 
 } // namespace skelvar

@@ -280,6 +280,8 @@ bool Workspace::runLoadPipeline()
 
     // The hierarchy tree and the object lists.
     buildHierarchyTree(hierarchy, model);
+    panels.hierarchy.nodX = panels.hierarchy.dropHighlight = KeyedTree::kNone;
+    panels.hierarchy.selectedNode = hierarchy.roots().empty() ? KeyedTree::kNone : hierarchy.roots().front();
     fillObjectLists();
     if (!model.objects.empty()) {
         lblObjectName = model.objects.front().name;
