@@ -1,0 +1,206 @@
+#include "app/script_runner.h"
+
+#include <istream>
+
+#include "app/scripted_ui_host.h"
+#include "app/workspace.h"
+#include "base/text.h"
+
+namespace skelvar {
+
+namespace {
+
+using Args = ScriptRunner::Args;
+
+std::string needArgs(const Args& a, std::size_t min, std::size_t max, const char* usage)
+{
+    if (a.size() < min || a.size() > max)
+        return std::string("usage: ") + usage;
+    return {};
+}
+
+std::string cmdOpen(ScriptRunner& r, const Args& a)
+{
+    if (auto e = needArgs(a, 2, 3, "open PATH [geometry|shp]"); !e.empty())
+        return e;
+    int filter = endsWithNoCase(a[1], ".shp") ? 2 : 1;
+    if (a.size() == 3)
+        filter = a[2] == "shp" ? 2 : 1;
+    if (!r.workspace().openChosen({a[1], filter}) && !r.workspace().shipLoaded)
+        return "nothing was loaded";
+    return {};
+}
+
+std::string cmdReload(ScriptRunner& r, const Args& a)
+{
+    if (auto e = needArgs(a, 1, 1, "reload"); !e.empty())
+        return e;
+    return r.workspace().reload() ? std::string() : "reload failed";
+}
+
+std::string cmdSave(ScriptRunner& r, const Args& a)
+{
+    if (auto e = needArgs(a, 2, 3, "save all|peo|mex|mad|shp [FS|FSR]"); !e.empty())
+        return e;
+    Workspace& ws = r.workspace();
+    if (a.size() == 3) {
+        if (a[2] != "FS" && a[2] != "FSR")
+            return "the variant is FS or FSR";
+        ws.setSaveFormat(a[2] == "FSR");
+    }
+    bool ok;
+    if (a[1] == "all")
+        ok = ws.saveAll();
+    else if (a[1] == "peo")
+        ok = ws.savePeoOnly();
+    else if (a[1] == "mex")
+        ok = ws.saveMexOnly();
+    else if (a[1] == "mad")
+        ok = ws.saveMadOnly();
+    else if (a[1] == "shp")
+        ok = ws.saveShpOnly();
+    else
+        return "usage: save all|peo|mex|mad|shp [FS|FSR]";
+    return ok ? std::string() : "the save did not complete";
+}
+
+std::string cmdAnswer(ScriptRunner& r, const Args& a)
+{
+    if (a.size() != 2 || (a[1] != "yes" && a[1] != "no"))
+        return "usage: answer yes|no";
+    r.host().queueAnswer(a[1] == "yes");
+    return {};
+}
+
+std::string cmdBackup(ScriptRunner& r, const Args& a)
+{
+    if (a.size() != 2 || (a[1] != "create" && a[1] != "revert"))
+        return "usage: backup create|revert";
+    if (a[1] == "create")
+        r.workspace().createBackup();
+    else if (!r.workspace().revertFromBackup())
+        return "revert failed";
+    return {};
+}
+
+std::string cmdLod(ScriptRunner& r, const Args& a)
+{
+    Workspace& ws = r.workspace();
+    if (a.size() >= 2 && a[1] == "add" && a.size() == 3) {
+        ws.addToFileList({a[2], endsWithNoCase(a[2], ".lod") ? 3 : 1});
+        return {};
+    }
+    if (a.size() == 3 && (a[1] == "switch" || a[1] == "delete")) {
+        double n = 0;
+        if (!parseNumberText(a[2], n) || n < 1)
+            return "the entry number counts from 1";
+        const int index = static_cast<int>(n) - 1;
+        if (static_cast<std::size_t>(index) >= ws.lodList.size())
+            return "there is no entry " + a[2];
+        if (a[1] == "delete") {
+            ws.deleteLodItem(index);
+            return {};
+        }
+        return ws.switchToLod(index) ? std::string() : "switch failed";
+    }
+    if (a.size() == 2 && a[1] == "apply")
+        return ws.applyMatrixToAllFiles() ? std::string() : "apply failed";
+    if (a.size() == 2 && a[1] == "list") {
+        for (std::size_t i = 0; i < ws.lodList.size(); ++i)
+            r.host().info(std::to_string(i + 1) + ": " + ws.lodList[i]);
+        return {};
+    }
+    return "usage: lod add PATH | lod switch N | lod delete N | lod apply | lod list";
+}
+
+} // namespace
+
+const std::map<std::string, std::pair<std::string, ScriptRunner::CommandFn>>& ScriptRunner::commands()
+{
+    static const std::map<std::string, std::pair<std::string, CommandFn>> table = {
+        {"open", {"open PATH [geometry|shp]: open a geometry file or a ship definition file", cmdOpen}},
+        {"reload", {"reload: load the current geometry file again", cmdReload}},
+        {"save", {"save all|peo|mex|mad|shp [FS|FSR]: one of the save commands, optionally choosing the variant", cmdSave}},
+        {"answer", {"answer yes|no: the reply to the next question", cmdAnswer}},
+        {"backup", {"backup create|revert", cmdBackup}},
+        {"lod", {"lod add PATH | lod switch N | lod delete N | lod apply | lod list", cmdLod}},
+    };
+    return table;
+}
+
+ScriptRunner::ScriptRunner(Workspace& ws, ScriptedUiHost& host) : ws_(ws), host_(host) {}
+
+ScriptRunner::Args ScriptRunner::tokenize(const std::string& line, std::string& error)
+{
+    Args words;
+    std::string current;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == '"') {
+            quoted = true;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord) {
+                words.push_back(current);
+                current.clear();
+                inWord = false;
+            }
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        error = "a quote is not closed";
+    if (inWord)
+        words.push_back(current);
+    return words;
+}
+
+std::string ScriptRunner::runLine(const std::string& line)
+{
+    const std::string trimmed = trimLeadingBlanks(line);
+    if (trimmed.empty() || trimmed[0] == '#')
+        return {};
+    std::string error;
+    const Args words = tokenize(trimmed, error);
+    if (!error.empty())
+        return error;
+    if (words.empty())
+        return {};
+    const auto& table = commands();
+    auto it = table.find(words[0]);
+    if (it == table.end())
+        return "unknown command '" + words[0] + "'";
+    return it->second.second(*this, words);
+}
+
+int ScriptRunner::run(std::istream& script, std::string& error)
+{
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        error = runLine(line);
+        if (!error.empty())
+            return number;
+    }
+    return 0;
+}
+
+int ScriptRunner::objectByName(const std::string& name) const { return ws_.model.findObject(name); }
+
+int ScriptRunner::nodeByName(const std::string& name) const
+{
+    for (KeyedTree::Position p : ws_.hierarchy.collectionOrder())
+        if (ws_.hierarchy.text(p) == name)
+            return p;
+    return KeyedTree::kNone;
+}
+
+} // namespace skelvar

@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace skelvar {
+
+class Workspace;
+class ScriptedUiHost;
+
+// Runs a text script of workspace commands, one command a line, through a
+// scripted host: questions are answered from "answer yes|no" lines (or the
+// default answer), messages and information lines are recorded by the host.
+class ScriptRunner {
+public:
+    using Args = std::vector<std::string>;
+    // Returns an empty text on success, else why the line could not run.
+    using CommandFn = std::function<std::string(ScriptRunner&, const Args&)>;
+
+    ScriptRunner(Workspace& ws, ScriptedUiHost& host);
+
+    // Runs every line; stops at the first line that fails. Returns the
+    // 1-based number of the failed line, 0 when all ran.
+    int run(std::istream& script, std::string& error);
+    // Runs one line (comments and blank lines do nothing).
+    std::string runLine(const std::string& line);
+
+    Workspace& workspace() { return ws_; }
+    ScriptedUiHost& host() { return host_; }
+
+    // Splits a line into words; double quotes group words with blanks.
+    static Args tokenize(const std::string& line, std::string& error);
+    // The command table, for the help text.
+    static const std::map<std::string, std::pair<std::string, CommandFn>>& commands();
+
+    // Helpers for command functions.
+    int objectByName(const std::string& name) const;
+    int nodeByName(const std::string& name) const;
+
+private:
+    Workspace& ws_;
+    ScriptedUiHost& host_;
+};
+
+} // namespace skelvar
