@@ -1,0 +1,484 @@
+#include "app/object_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/matrix_commands.h"
+#include "app/tools_commands.h"
+#include "app/workspace.h"
+#include "panels/hierarchy.h"
+
+namespace skelvar {
+
+namespace {
+
+using Position = KeyedTree::Position;
+
+int objectOfNode(const Workspace& ws, Position node)
+{
+    return ws.hierarchy.contains(node) ? objectIndexOfKey(ws.hierarchy.key(node)) : -1;
+}
+
+bool validIndex(const Workspace& ws, int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < ws.model.objects.size();
+}
+
+void expandAll(KeyedTree& tree)
+{
+    for (Position p : tree.collectionOrder())
+        tree.setExpanded(p, true);
+}
+
+// The three object lists (keyframe page, advanced properties, ship info).
+std::vector<std::string>* objectLists(Workspace& ws, int k)
+{
+    switch (k) {
+    case 0: return &ws.objectList;
+    case 1: return &ws.matrixObjectList;
+    default: return &ws.gunObjectList;
+    }
+}
+
+void addToObjectLists(Workspace& ws, const std::string& name)
+{
+    for (int k = 0; k < 3; ++k)
+        objectLists(ws, k)->push_back(name);
+}
+
+void removeFromObjectLists(Workspace& ws, const std::string& name)
+{
+    for (int k = 0; k < 3; ++k) {
+        auto& list = *objectLists(ws, k);
+        const auto it = std::find(list.begin(), list.end(), name);
+        if (it != list.end())
+            list.erase(it);
+    }
+}
+
+void renameInObjectLists(Workspace& ws, const std::string& from, const std::string& to)
+{
+    for (int k = 0; k < 3; ++k) {
+        auto& list = *objectLists(ws, k);
+        const auto it = std::find(list.begin(), list.end(), from);
+        if (it != list.end())
+            *it = to;
+    }
+}
+
+// After a structural change every frame hangs under its mother again.
+void reattachAllFrames(Workspace& ws)
+{
+    for (std::size_t i = 0; i < ws.model.objects.size(); ++i) {
+        if (ws.model.objects[i].isDeleted())
+            continue;
+        if (ws.scene())
+            ws.scene()->reattachObjectFrame(ws, static_cast<int>(i));
+        refreshObjectFrame(ws, static_cast<int>(i));
+    }
+}
+
+} // namespace
+
+// ---- Selection and visibility ----
+
+void refreshObjectFrame(Workspace& ws, int index)
+{
+    if (ws.scene() && validIndex(ws, index))
+        ws.scene()->refreshObjectFrame(ws, index);
+}
+
+void selectObject(Workspace& ws, int index)
+{
+    if (!ws.objectExists(index))
+        return;
+    const PolygonObject& o = ws.model.objects[static_cast<std::size_t>(index)];
+    if (ws.scene())
+        ws.scene()->highlightObject(ws, index);
+    ws.lblObjectName = o.name;
+    refreshObjectFrame(ws, index);
+    getMatrix(ws, index);
+    showRotationBoxes(ws, o.localMatrix);
+    ws.showObjectProperties(index);
+    if (ws.hooks.showObjectKeyframes)
+        ws.hooks.showObjectKeyframes(ws, index);
+    refreshObjectFrame(ws, index);
+    const std::string& name = ws.model.objects[static_cast<std::size_t>(index)].name;
+    ws.controls.showGunRecoil =
+        std::any_of(ws.guns.begin(), ws.guns.end(), [&](const GunInfo& g) { return g.boundObject == name; });
+}
+
+void unhighlightObject(Workspace& ws, int index)
+{
+    if (ws.scene() && validIndex(ws, index))
+        ws.scene()->unhighlightObject(ws, index);
+}
+
+void showObject(Workspace& ws, int index)
+{
+    if (!validIndex(ws, index))
+        return;
+    if (ws.scene())
+        ws.scene()->setObjectShown(ws, index, true);
+    const Position node = nodeIndexOfObject(ws.hierarchy, index);
+    if (node != KeyedTree::kNone)
+        ws.hierarchy.setTick(node, true);
+}
+
+void hideObject(Workspace& ws, int index)
+{
+    if (!validIndex(ws, index))
+        return;
+    if (ws.scene())
+        ws.scene()->setObjectShown(ws, index, false);
+    const Position node = nodeIndexOfObject(ws.hierarchy, index);
+    if (node != KeyedTree::kNone)
+        ws.hierarchy.setTick(node, false);
+}
+
+void hierarchyNodeClicked(Workspace& ws, Position node)
+{
+    if (!ws.hierarchy.contains(node))
+        return;
+    ws.panels.hierarchy.selectedNode = node;
+    const int index = objectOfNode(ws, node);
+    if (!ws.objectExists(index))
+        return;
+    if (ws.selectedObject >= 0)
+        unhighlightObject(ws, ws.selectedObject);
+    ws.lblKey = ws.hierarchy.key(node);
+    ws.selectedObject = index;
+    selectObject(ws, index);
+    ws.dxLabel1 = "Selected object: " + ws.model.objects[static_cast<std::size_t>(index)].name;
+    ws.controls.applyButtons = true;
+}
+
+void hierarchyNodeTicked(Workspace& ws, Position node, bool ticked)
+{
+    const int index = objectOfNode(ws, node);
+    if (!ws.objectExists(index))
+        return;
+    if (ticked)
+        showObject(ws, index);
+    else
+        hideObject(ws, index);
+}
+
+std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits)
+{
+    std::size_t best = 0;
+    std::string picked;
+    for (const auto& chain : hits) {
+        for (std::size_t pos = 0; pos < chain.size(); ++pos) {
+            const std::string& frame = chain[pos];
+            if (frame.size() > 4 && frame.compare(0, 4, "peo_") == 0 && pos > best) {
+                best = pos;
+                picked = frame.substr(4);
+            }
+        }
+    }
+    return picked;
+}
+
+void deselectObject(Workspace& ws)
+{
+    if (ws.selectedObject >= 0)
+        unhighlightObject(ws, ws.selectedObject);
+    ws.lblKey.clear();
+    ws.selectedObject = -1;
+    ws.dxLabel1 = "Nothing selected";
+    ws.controls.applyButtons = false;
+}
+
+void pickObjectAt(Workspace& ws, double x, double y)
+{
+    std::vector<std::vector<std::string>> hits;
+    if (ws.scene())
+        hits = ws.scene()->pick(ws, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    pickObjectFromHits(ws, hits);
+}
+
+void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string>>& hits)
+{
+    if (hits.empty()) {
+        deselectObject(ws);
+        return;
+    }
+    const std::string picked = pickedObjectName(hits);
+    ws.dxLabel1 = "Selected object: " + picked;
+    if (!picked.empty()) {
+        for (std::size_t k = 0; k < ws.model.objects.size(); ++k) {
+            const PolygonObject& o = ws.model.objects[k];
+            if (o.name != picked || o.isDeleted())
+                continue;
+            const int index = static_cast<int>(k);
+            if (ws.selectedObject >= 0)
+                unhighlightObject(ws, ws.selectedObject);
+            ws.lblKey = objectKey(index);
+            ws.selectedObject = index;
+            selectObject(ws, index);
+            if (ws.panels.mainTab < kTabShipInfo && ws.panels.objectPage != kPageKeyframes) {
+                ws.panels.mainTab = kTabObjects;
+                ws.panels.objectPage = kPageMatrix;
+            }
+            const Position node = nodeIndexOfObject(ws.hierarchy, index);
+            if (node != KeyedTree::kNone)
+                ws.panels.hierarchy.selectedNode = node;
+        }
+    }
+    // The Apply buttons follow the selection: a click that hits only gizmos
+    // leaves whatever was selected before.
+    ws.controls.applyButtons = ws.objectExists(ws.selectedObject);
+}
+
+// ---- The hierarchy tree ----
+
+void hierarchyMouseDown(Workspace& ws, double timeOfDay)
+{
+    HierarchyPanel& hp = ws.panels.hierarchy;
+    if (hp.dragStartTime == -1)
+        hp.dragStartTime = timeOfDay;
+    hp.nodX = hp.selectedNode;
+    hp.dropHighlight = KeyedTree::kNone;
+}
+
+bool hierarchyMouseMove(Workspace& ws, double timeOfDay, bool leftButtonHeld)
+{
+    const HierarchyPanel& hp = ws.panels.hierarchy;
+    if (!leftButtonHeld || ws.hierarchy.empty() || hp.dragStartTime < 0)
+        return false;
+    double held = timeOfDay - hp.dragStartTime;
+    if (held < 0)
+        held += 86400; // the press began before midnight
+    return held > 1.0;
+}
+
+void hierarchyMouseUp(Workspace& ws) { ws.panels.hierarchy.dragStartTime = -1; }
+
+bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
+{
+    HierarchyPanel& hp = ws.panels.hierarchy;
+    KeyedTree& tree = ws.hierarchy;
+    hp.dragStartTime = -1;
+    hp.dropHighlight = tree.contains(target) ? target : KeyedTree::kNone;
+    if (hp.dropHighlight == KeyedTree::kNone || !tree.contains(dragged))
+        return false;
+    if (tree.text(target) == tree.text(dragged)) {
+        hp.dropHighlight = KeyedTree::kNone;
+        return false;
+    }
+    if (!tree.move(dragged, target)) {
+        if (ws.host().ask(kChildOfOwnChildMessage, MessageButtons::OkCancel) == MessageAnswer::Ok)
+            hp.dropHighlight = KeyedTree::kNone;
+        return false;
+    }
+    const int index = objectOfNode(ws, dragged);
+    ws.calcHeirachy();
+    if (ws.scene() && validIndex(ws, index))
+        ws.scene()->reattachObjectFrame(ws, index);
+    refreshObjectFrame(ws, index);
+    hp.dropHighlight = KeyedTree::kNone;
+    return true;
+}
+
+bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
+{
+    const int index = objectOfNode(ws, node);
+    if (!ws.objectExists(index))
+        return false;
+    PolygonObject& o = ws.model.objects[static_cast<std::size_t>(index)];
+    const std::string oldName = o.name;
+    if (newText == oldName)
+        return true;
+    // Tracks, guns, the links rebuilt from the tree and the files all find
+    // an object by its name, so a name must be there and be its own.
+    if (newText.empty()) {
+        ws.host().showMessage("An object needs a name; the name \"" + oldName + "\" was kept.");
+        return false;
+    }
+    if (newText == kDeletedName) {
+        ws.host().showMessage("\"" + newText + "\" marks deleted objects and can't be used as a name.");
+        return false;
+    }
+    if (newText.find('\0') != std::string::npos) {
+        ws.host().showMessage("An object name can't hold a NUL character.");
+        return false;
+    }
+    if (ws.model.findObject(newText) >= 0) {
+        ws.host().showMessage("Another object is already named \"" + newText +
+                              "\". Objects are linked to their animation tracks and guns by name, so each name "
+                              "must be unique; the name \"" + oldName + "\" was kept.");
+        return false;
+    }
+    renameInObjectLists(ws, oldName, newText);
+    for (GunInfo& gun : ws.guns) {
+        if (gun.boundObject == oldName) {
+            gun.boundObject = newText;
+            break;
+        }
+    }
+    o.name = newText;
+    if (o.animationIndex >= 0 && static_cast<std::size_t>(o.animationIndex) < ws.animations.tracks.size())
+        ws.animations.tracks[static_cast<std::size_t>(o.animationIndex)].name = newText;
+    if (ws.scene())
+        ws.scene()->objectRenamed(ws, index);
+    ws.hierarchy.setText(node, newText);
+    ws.lblObjectName = newText;
+    return true;
+}
+
+namespace {
+
+// Copies the subtree below p, where q is the node p hangs under (-1 for the
+// clicked node itself, whose copy was made by the caller). copies maps every
+// node copied in this clone to its copy.
+void traverseTree(Workspace& ws, Position p, int q, std::map<Position, Position>& copies)
+{
+    KeyedTree& tree = ws.hierarchy;
+    EventLog& log = ws.log();
+    log.logLine(1, "Checking: " + tree.text(p) + " -- " + std::to_string(q));
+    if (q >= 0) {
+        log.logLine(2, tree.text(p) + " " + tree.key(p));
+        log.logLine(2, "   orig parent: " + tree.text(q));
+        const std::string name = checkName(tree, p, log);
+        const int m = checkKey(tree, static_cast<int>(ws.model.objects.size())) + 1;
+        log.logLine(2, "   adding: " + name + "/" + std::to_string(m));
+        Position r = checkParent(tree, q);
+        // The numbering finds the copy of q; should a name outside the clone
+        // carry a higher number, the copy made here is the parent all the same.
+        const auto made = copies.find(q);
+        if (made != copies.end() && r != made->second)
+            r = made->second;
+        log.logLine(2, "   new parent: " + tree.text(r));
+        log.logLine(2, "             : " + tree.key(r));
+        const int created = cloneObject(ws, objectOfNode(ws, p), m, name);
+        if (created >= 0) {
+            const Position copy = tree.addChild(r, objectKey(created), name);
+            addToObjectLists(ws, name);
+            tree.setTick(copy, true);
+            copies[p] = copy;
+        }
+    }
+    const std::vector<Position> children = tree.children(p);
+    for (Position child : children)
+        traverseTree(ws, child, p, copies);
+}
+
+std::size_t subtreeSize(const KeyedTree& tree, Position p)
+{
+    std::size_t n = 1;
+    for (Position c : tree.children(p))
+        n += subtreeSize(tree, c);
+    return n;
+}
+
+void traverseTreeDelete(Workspace& ws, Position p)
+{
+    KeyedTree& tree = ws.hierarchy;
+    const std::vector<Position> children = tree.children(p);
+    for (Position child : children)
+        traverseTreeDelete(ws, child);
+    const std::string text = tree.text(p);
+    ws.log().logLine(2, "Deleting object: " + text);
+    removeFromObjectLists(ws, text);
+    const int index = objectOfNode(ws, p);
+    if (!validIndex(ws, index))
+        return;
+    ws.model.objects[static_cast<std::size_t>(index)].name = kDeletedName;
+    ws.log().logLine(2, "  -> Key: " + std::to_string(index) + " Name: " + kDeletedName);
+    if (ws.scene())
+        ws.scene()->objectDeleted(ws, index);
+}
+
+} // namespace
+
+bool cloneSelectedObject(Workspace& ws)
+{
+    KeyedTree& tree = ws.hierarchy;
+    const Position node = ws.panels.hierarchy.selectedNode;
+    if (!tree.contains(node))
+        return false;
+    if (tree.parent(node) == KeyedTree::kNone) {
+        ws.host().showMessage(kCantCloneBaseMessage);
+        return false;
+    }
+    // The copy is made of the node's object, whatever the preview selected.
+    const int source = objectOfNode(ws, node);
+    if (!ws.objectExists(source))
+        return false;
+    if (ws.model.objects.size() + subtreeSize(tree, node) > 32767) {
+        ws.host().showMessage("Can't clone: a ship holds at most 32767 objects.");
+        return false;
+    }
+    const std::string name = checkName(tree, node, ws.log());
+    const int n = checkKey(tree, static_cast<int>(ws.model.objects.size()));
+    if (ws.prefs().CreateGunChunkOnClone && ws.hooks.selectChunkForClone)
+        ws.hooks.selectChunkForClone(ws);
+    ws.log().logLine(2, "Adding object: " + name + "/" + std::to_string(n));
+    const int created = cloneObject(ws, source, n + 1, name);
+    if (created < 0)
+        return false;
+    const Position copy = tree.addChild(tree.parent(node), objectKey(created), name);
+    addToObjectLists(ws, name);
+    tree.setTick(copy, true);
+    std::map<Position, Position> copies{{node, copy}};
+    traverseTree(ws, node, -1, copies);
+    ws.calcHeirachy();
+    reattachAllFrames(ws);
+    expandAll(tree);
+    return true;
+}
+
+bool deleteSelectedObject(Workspace& ws)
+{
+    KeyedTree& tree = ws.hierarchy;
+    const Position node = ws.panels.hierarchy.selectedNode;
+    if (!tree.contains(node))
+        return false;
+    const Position parent = tree.parent(node);
+    if (parent == KeyedTree::kNone) {
+        ws.host().showMessage(kCantDeleteBaseMessage);
+        return false;
+    }
+    traverseTreeDelete(ws, node);
+    tree.remove(node);
+    ws.panels.hierarchy.selectedNode = parent;
+    ws.calcHeirachy();
+    expandAll(tree);
+    // A deleted object can't stay selected: its matrix and keys are no
+    // longer anyone's to edit.
+    if (ws.selectedObject >= 0 && !ws.objectExists(ws.selectedObject)) {
+        ws.lblKey.clear();
+        ws.selectedObject = -1;
+        ws.dxLabel1 = "Nothing selected";
+        ws.controls.applyButtons = false;
+    }
+    return true;
+}
+
+void setOnlyShowAnimated(Workspace& ws, bool ticked)
+{
+    ws.panels.hierarchy.onlyAnimated = ticked;
+    for (Position node : ws.hierarchy.collectionOrder()) {
+        const int index = objectOfNode(ws, node);
+        if (!ws.objectExists(index))
+            continue;
+        if (!ticked) {
+            showObject(ws, index);
+        } else if (ws.model.objects[static_cast<std::size_t>(index)].animationIndex == -1) {
+            if (ws.hierarchy.tick(node))
+                hideObject(ws, index);
+        } else if (!ws.hierarchy.tick(node)) {
+            showObject(ws, index);
+        }
+    }
+}
+
+void showObjectPage(Workspace& ws, int page)
+{
+    ws.panels.mainTab = kTabObjects;
+    ws.panels.objectPage = page;
+}
+
+} // namespace skelvar
