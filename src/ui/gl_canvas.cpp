@@ -1,0 +1,131 @@
+#include "ui/gl_canvas.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+
+#include "ui/offscreen_renderer.h"
+
+namespace skelvar {
+
+int buttonMask(Qt::MouseButtons buttons)
+{
+    int mask = 0;
+    if (buttons & Qt::LeftButton)
+        mask |= kMouseLeft;
+    if (buttons & Qt::RightButton)
+        mask |= kMouseRight;
+    if (buttons & Qt::MiddleButton)
+        mask |= kMouseMiddle;
+    return mask;
+}
+
+int shiftMask(Qt::KeyboardModifiers modifiers) { return (modifiers & Qt::ShiftModifier) ? kShiftMask : 0; }
+
+GlCanvas::GlCanvas(QWidget* parent) : QOpenGLWidget(parent)
+{
+    setFormat(coreProfileFormat());
+    setMouseTracking(false);
+    setObjectName(QStringLiteral("RMCanvas1"));
+}
+
+GlCanvas::~GlCanvas()
+{
+    if (preview_)
+        preview_->renderHook = nullptr;
+    releaseGl();
+}
+
+void GlCanvas::releaseGl()
+{
+    if (!renderer_.isInitialized() || !context())
+        return;
+    makeCurrent();
+    renderer_.releaseResources();
+    doneCurrent();
+}
+
+void GlCanvas::setPreview(PreviewScene* preview, MouseDragState* drag)
+{
+    if (preview_ && preview_ != preview)
+        preview_->renderHook = nullptr;
+    preview_ = preview;
+    drag_ = drag;
+    if (preview_) {
+        preview_->renderHook = [this] { update(); };
+        preview_->scene.viewport().setSize(width(), height());
+    }
+    update();
+}
+
+void GlCanvas::initializeGL()
+{
+    // The context goes away with the widget's window; the GPU copies go with it.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlCanvas::releaseGl, Qt::UniqueConnection);
+    QString error;
+    if (!context() || !context()->isValid())
+        error = QStringLiteral("no OpenGL context");
+    else
+        renderer_.initialize(&error);
+    if (!renderer_.isInitialized()) {
+        startError_ = error;
+        emit startFailed(error);
+    }
+}
+
+void GlCanvas::resizeGL(int w, int h)
+{
+    // Canvas points are logical pixels; only the aspect reaches the projection.
+    (void)w;
+    (void)h;
+    if (preview_)
+        preview_->scene.viewport().setSize(width(), height());
+}
+
+void GlCanvas::paintGL()
+{
+    if (!preview_ || !renderer_.isInitialized())
+        return;
+    preview_->scene.viewport().setSize(width(), height());
+    const qreal ratio = devicePixelRatioF();
+    renderer_.render(preview_->scene, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+}
+
+void GlCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (!preview_ || !drag_)
+        return;
+    const QPointF p = event->position();
+    mousePress(*preview_, *drag_, static_cast<float>(p.x()), static_cast<float>(p.y()));
+}
+
+void GlCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!preview_ || !drag_)
+        return;
+    const QPointF p = event->position();
+    const MouseMoveResult r = mouseMove(*preview_, *drag_, mouseControl_, buttonMask(event->buttons()),
+                                        shiftMask(event->modifiers()), static_cast<float>(p.x()),
+                                        static_cast<float>(p.y()));
+    emit readoutChanged(QString::fromStdString(r.readout));
+    update();
+}
+
+void GlCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!preview_ || !drag_)
+        return;
+    const QPointF p = event->position();
+    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
+    switch (mouseRelease(*preview_, *drag_, buttonMask(event->button()), x, y)) {
+    case ReleaseAction::Pick:
+        emit pickRequested(x, y);
+        break;
+    case ReleaseAction::ContextMenu:
+        emit contextMenuRequested(event->globalPosition().toPoint());
+        break;
+    case ReleaseAction::None:
+        break;
+    }
+}
+
+} // namespace skelvar

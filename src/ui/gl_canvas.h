@@ -1,0 +1,65 @@
+#pragma once
+#include <QOpenGLWidget>
+#include <QString>
+
+#include "preview/navigation.h"
+#include "preview/preview_scene.h"
+#include "ui/scene_renderer.h"
+
+namespace skelvar {
+
+// The preview canvas (RMCanvas1): draws a PreviewScene with OpenGL 3.3 core
+// and turns mouse gestures on it into the navigation calls. It keeps no
+// state of its own beyond the GPU copies of the scene's meshes.
+class GlCanvas : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit GlCanvas(QWidget* parent = nullptr);
+    ~GlCanvas() override;
+
+    // The scene to draw and the drag state to drive; the canvas becomes the
+    // scene's render hook. Both must outlive the canvas or be detached first.
+    void setPreview(PreviewScene* preview, MouseDragState* drag);
+    // The MouseControl preference (0 "3dex", 1 "FS").
+    void setMouseControl(int value) { mouseControl_ = value; }
+    // Schedules a redraw (renderNow).
+    void renderNow() { update(); }
+
+    // Empty until the GL start failed; then the reason.
+    const QString& startError() const { return startError_; }
+    const SceneRenderer::Stats& lastStats() const { return renderer_.lastStats(); }
+
+signals:
+    // The GL start failed; the text is the canvas's error text.
+    void startFailed(const QString& error);
+    // A plain left click: pick the object under this point (canvas pixels).
+    void pickRequested(float x, float y);
+    // A plain right click: show the context menu at this global point.
+    void contextMenuRequested(const QPoint& globalPosition);
+    // The turn read-out under the canvas (Dx_Label2).
+    void readoutChanged(const QString& text);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void releaseGl();
+
+    PreviewScene* preview_ = nullptr;
+    MouseDragState* drag_ = nullptr;
+    int mouseControl_ = 0;
+    SceneRenderer renderer_;
+    QString startError_;
+};
+
+// The mouse buttons of an event as the navigation's mask (1 left, 2 right,
+// 4 middle) and the shift mask (1 when Shift is held).
+int buttonMask(Qt::MouseButtons buttons);
+int shiftMask(Qt::KeyboardModifiers modifiers);
+
+} // namespace skelvar

@@ -1,0 +1,466 @@
+#include "ui/scene_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVersionFunctionsFactory>
+
+namespace skelvar {
+
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec3 aNormal;
+layout(location = 3) in vec4 aColour;
+uniform mat4 uModelView;
+uniform mat4 uProjection;
+out vec3 vViewPosition;
+flat out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColour;
+void main()
+{
+    vec4 p = uModelView * vec4(aPosition, 1.0);
+    vViewPosition = p.xyz;
+    vNormal = mat3(uModelView) * aNormal;
+    vUv = aUv;
+    vColour = aColour;
+    gl_Position = uProjection * p;
+}
+)";
+
+// Flat-shaded lighting from one point light without falloff. Unlit faces
+// show their colour as it is; a texture is modulated by the colour.
+const char* kFragmentShader = R"(#version 330 core
+in vec3 vViewPosition;
+flat in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColour;
+uniform bool uUniformColour;
+uniform vec3 uColour;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+uniform bool uLit;
+uniform bool uHasLight;
+uniform vec3 uLightPosition;
+uniform vec3 uLightColour;
+uniform vec3 uEmissive;
+uniform float uAmbient;
+out vec4 fragColour;
+void main()
+{
+    vec3 base = uUniformColour ? uColour : vColour.rgb;
+    if (uTextured)
+        base *= texture(uTexture, vUv).rgb;
+    vec3 c = base;
+    if (uLit) {
+        float diffuse = 1.0;
+        if (length(vNormal) > 1e-6) {
+            diffuse = 0.0;
+            if (uHasLight) {
+                vec3 n = normalize(vNormal);
+                vec3 l = normalize(uLightPosition - vViewPosition);
+                diffuse = max(dot(n, l), 0.0);
+            }
+        }
+        vec3 light = uHasLight ? uLightColour * diffuse : vec3(0.0);
+        c = clamp(uEmissive, 0.0, 1.0) + base * (vec3(uAmbient) + light);
+    }
+    fragColour = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+// A little light everywhere, so faces turned from the view light still show
+// their shape against a black background.
+constexpr float kAmbientLevel = 0.2f;
+
+using Mat4 = std::array<float, 16>;
+
+Mat4 toMatrix(const RigidTransform& t)
+{
+    Mat4 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[static_cast<std::size_t>(c * 4 + r)] = static_cast<float>(t.rotation.m[r][c]);
+    m[12] = static_cast<float>(t.translation.x);
+    m[13] = static_cast<float>(t.translation.y);
+    m[14] = static_cast<float>(t.translation.z);
+    m[15] = 1;
+    return m;
+}
+
+struct Vertex {
+    float x, y, z;
+    float u, v;
+    float nx, ny, nz;
+};
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+struct DrawItem {
+    MeshHandle mesh;
+    RigidTransform world;
+};
+
+void collect(const FrameHandle& frame, const RigidTransform& parentWorld, std::vector<DrawItem>& items,
+             bool& lightFound, Vec3d& lightWorld, PackedColour& lightColour)
+{
+    const RigidTransform world = parentWorld * frame->localTransform();
+    for (const auto& mesh : frame->visuals())
+        items.push_back({mesh, world});
+    if (!lightFound && !frame->lights().empty()) {
+        lightFound = true;
+        lightWorld = world.translation;
+        lightColour = frame->lights().front()->colour();
+    }
+    for (const auto& child : frame->children())
+        collect(child, world, items, lightFound, lightWorld, lightColour);
+}
+
+} // namespace
+
+struct SceneRenderer::DrawLight {
+    bool present = false;
+    float position[3] = {0, 0, 0}; // camera coordinates
+    float colour[3] = {0, 0, 0};
+};
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::initialize(QString* error)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context) {
+        if (error)
+            *error = QStringLiteral("no current OpenGL context");
+        return false;
+    }
+    auto* functions = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context);
+    if (!functions || !functions->initializeOpenGLFunctions()) {
+        if (error)
+            *error = QStringLiteral("OpenGL 3.3 core is not available (context version %1.%2)")
+                         .arg(context->format().majorVersion())
+                         .arg(context->format().minorVersion());
+        return false;
+    }
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !program->link()) {
+        if (error)
+            *error = QStringLiteral("shader build failed: ") + program->log();
+        return false;
+    }
+    gl_ = functions;
+    program_ = std::move(program);
+    return true;
+}
+
+void SceneRenderer::freeMesh(GpuMesh& g)
+{
+    if (!gl_)
+        return;
+    const GLuint buffers[4] = {g.vertexBuffer, g.colourBuffer, g.triangleIndices, g.edgeIndices};
+    gl_->glDeleteBuffers(4, buffers);
+    if (g.vao)
+        gl_->glDeleteVertexArrays(1, &g.vao);
+    g = GpuMesh();
+}
+
+void SceneRenderer::releaseResources()
+{
+    if (!gl_)
+        return;
+    for (auto& [id, g] : meshes_)
+        freeMesh(g);
+    meshes_.clear();
+    for (auto& [ptr, t] : textures_)
+        gl_->glDeleteTextures(1, &t.id);
+    textures_.clear();
+    program_.reset();
+    gl_ = nullptr;
+}
+
+void SceneRenderer::dropExpired()
+{
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.mesh.expired()) {
+            freeMesh(it->second);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.texture.expired()) {
+            gl_->glDeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
+{
+    GpuMesh& g = meshes_[mesh->id()];
+    if (g.vao == 0) {
+        g.mesh = mesh;
+        gl_->glGenVertexArrays(1, &g.vao);
+        GLuint buffers[4];
+        gl_->glGenBuffers(4, buffers);
+        g.vertexBuffer = buffers[0];
+        g.colourBuffer = buffers[1];
+        g.triangleIndices = buffers[2];
+        g.edgeIndices = buffers[3];
+    }
+    if (g.geometryRevision != mesh->geometryRevision()) {
+        uploadGeometry(g, *mesh);
+        ++stats_.uploads;
+    }
+    if (!mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision()))
+        uploadColours(g, *mesh);
+    return g;
+}
+
+void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
+{
+    const auto& corners = mesh.corners();
+    const auto& faces = mesh.faces();
+    std::vector<Vertex> vertices(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        vertices[i] = {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v, 0, 0, 0};
+
+    // Faces by texture and material, so each pair is one draw; a face without
+    // area draws nothing when filled and is left to the outline.
+    std::map<std::uint64_t, std::vector<std::uint32_t>> groups;
+    std::vector<std::uint32_t> edges;
+    edges.reserve(corners.size() * 2);
+    for (const FaceRecord& f : faces) {
+        const Vec3d a(vertices[f.firstCorner].x, vertices[f.firstCorner].y, vertices[f.firstCorner].z);
+        Vec3d normal;
+        for (std::uint32_t k = 1; k + 1 < f.cornerCount && length(normal) == 0; ++k) {
+            const Vertex& b = vertices[f.firstCorner + k];
+            const Vertex& c = vertices[f.firstCorner + k + 1];
+            const Vec3d n = cross(Vec3d(b.x, b.y, b.z) - a, Vec3d(c.x, c.y, c.z) - a);
+            const double scale = length(Vec3d(b.x, b.y, b.z) - a) * length(Vec3d(c.x, c.y, c.z) - a);
+            if (length(n) > 1e-9 * scale)
+                normal = normalised(n);
+        }
+        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
+            Vertex& v = vertices[f.firstCorner + k];
+            v.nx = static_cast<float>(normal.x);
+            v.ny = static_cast<float>(normal.y);
+            v.nz = static_cast<float>(normal.z);
+            edges.push_back(f.firstCorner + k);
+            edges.push_back(f.firstCorner + (k + 1) % f.cornerCount);
+        }
+        if (length(normal) == 0)
+            continue;
+        auto& list = groups[(static_cast<std::uint64_t>(f.textureSlot) << 32) | f.materialSlot];
+        for (std::uint32_t k = 1; k + 1 < f.cornerCount; ++k) {
+            list.push_back(f.firstCorner);
+            list.push_back(f.firstCorner + k);
+            list.push_back(f.firstCorner + k + 1);
+        }
+    }
+    std::vector<std::uint32_t> triangles;
+    g.groups.clear();
+    for (auto& [key, list] : groups) {
+        DrawGroup d;
+        d.textureSlot = static_cast<std::uint32_t>(key >> 32);
+        d.materialSlot = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
+        d.firstIndex = static_cast<std::uint32_t>(triangles.size());
+        d.indexCount = static_cast<std::uint32_t>(list.size());
+        triangles.insert(triangles.end(), list.begin(), list.end());
+        g.groups.push_back(d);
+    }
+
+    gl_->glBindVertexArray(g.vao);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
+    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                      GL_STATIC_DRAW);
+    gl_->glEnableVertexAttribArray(0);
+    gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
+    gl_->glEnableVertexAttribArray(1);
+    gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    gl_->glEnableVertexAttribArray(2);
+    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(5 * sizeof(float)));
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
+    gl_->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, reinterpret_cast<void*>(0));
+    gl_->glBindVertexArray(0);
+
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, g.triangleIndices);
+    gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(std::uint32_t)),
+                      triangles.data(), GL_STATIC_DRAW);
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, g.edgeIndices);
+    gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(edges.size() * sizeof(std::uint32_t)),
+                      edges.data(), GL_STATIC_DRAW);
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    g.edgeIndexCount = static_cast<std::uint32_t>(edges.size());
+    g.geometryRevision = mesh.geometryRevision();
+    g.coloursUploaded = false;
+}
+
+void SceneRenderer::uploadColours(GpuMesh& g, const Mesh& mesh)
+{
+    std::vector<std::uint8_t> colours(mesh.corners().size() * 4, 255);
+    for (const FaceRecord& f : mesh.faces())
+        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
+            std::uint8_t* c = &colours[(f.firstCorner + k) * 4];
+            c[0] = static_cast<std::uint8_t>(packedRed(f.colour));
+            c[1] = static_cast<std::uint8_t>(packedGreen(f.colour));
+            c[2] = static_cast<std::uint8_t>(packedBlue(f.colour));
+        }
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
+    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size()), colours.data(), GL_STATIC_DRAW);
+    gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.colourRevision = mesh.colourRevision();
+    g.coloursUploaded = true;
+}
+
+unsigned SceneRenderer::textureId(const TextureHandle& texture)
+{
+    auto it = textures_.find(texture.get());
+    if (it != textures_.end() && it->second.texture.lock() == texture)
+        return it->second.id;
+    if (it != textures_.end()) {
+        gl_->glDeleteTextures(1, &it->second.id);
+        textures_.erase(it);
+    }
+    GpuTexture t;
+    t.texture = texture;
+    gl_->glGenTextures(1, &t.id);
+    gl_->glBindTexture(GL_TEXTURE_2D, t.id);
+    gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows go up top row first, so v = 0 samples the top of the picture.
+    gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      texture->rgba().data());
+    gl_->glGenerateMipmap(GL_TEXTURE_2D);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    textures_[texture.get()] = t;
+    return t.id;
+}
+
+void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
+{
+    GpuMesh& g = meshes_.at(mesh.id());
+    const int mode = mesh.renderMode();
+    const bool wire = isWireframeMode(mode);
+    gl_->glUniformMatrix4fv(program_->uniformLocation("uModelView"), 1, GL_FALSE, modelView);
+    program_->setUniformValue("uLit", isLitMode(mode));
+    const auto uniform = mesh.uniformColour();
+    program_->setUniformValue("uUniformColour", uniform.has_value());
+    if (uniform) {
+        const SceneColour c = unpackColour(*uniform);
+        program_->setUniformValue("uColour", c.r, c.g, c.b);
+    }
+    gl_->glBindVertexArray(g.vao);
+    if (uniform)
+        gl_->glDisableVertexAttribArray(3);
+    else
+        gl_->glEnableVertexAttribArray(3);
+
+    if (wire) {
+        // The outline of every face, degenerate ones included: a gizmo line
+        // is a face without area and shows only here.
+        program_->setUniformValue("uTextured", false);
+        program_->setUniformValue("uEmissive", 0.0f, 0.0f, 0.0f);
+        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.edgeIndices);
+        gl_->glDrawElements(GL_LINES, static_cast<GLsizei>(g.edgeIndexCount), GL_UNSIGNED_INT, nullptr);
+    } else {
+        gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.triangleIndices);
+        for (const DrawGroup& d : g.groups) {
+            const TextureHandle texture = d.textureSlot ? mesh.textureSlots()[d.textureSlot - 1] : nullptr;
+            const MaterialHandle material = d.materialSlot ? mesh.materialSlots()[d.materialSlot - 1] : nullptr;
+            program_->setUniformValue("uTextured", texture != nullptr);
+            if (texture) {
+                gl_->glActiveTexture(GL_TEXTURE0);
+                gl_->glBindTexture(GL_TEXTURE_2D, textureId(texture));
+            }
+            const SceneColour e = material ? material->emissive() : SceneColour{};
+            program_->setUniformValue("uEmissive", clamp01(e.r), clamp01(e.g), clamp01(e.b));
+            gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) * 4));
+            stats_.trianglesDrawn += d.indexCount / 3;
+        }
+    }
+    gl_->glBindVertexArray(0);
+    ++stats_.meshesDrawn;
+}
+
+void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
+{
+    if (!gl_)
+        return;
+    stats_ = Stats();
+    dropExpired();
+
+    const SceneColour bg = unpackColour(scene.root()->background());
+    gl_->glViewport(0, 0, std::max(1, pixelWidth), std::max(1, pixelHeight));
+    gl_->glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    gl_->glClearDepth(1.0);
+    gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_->glEnable(GL_DEPTH_TEST);
+    gl_->glDepthFunc(GL_LEQUAL);
+    // Faces are front-facing when their corners run clockwise on screen.
+    gl_->glFrontFace(GL_CW);
+    gl_->glCullFace(GL_BACK);
+
+    std::vector<DrawItem> items;
+    bool lightFound = false;
+    Vec3d lightWorld;
+    PackedColour lightColour = 0;
+    collect(scene.root(), RigidTransform(), items, lightFound, lightWorld, lightColour);
+
+    const Viewport& viewport = scene.viewport();
+    const RigidTransform view = viewport.camera()->worldTransform().inverse();
+    DrawLight light;
+    if (lightFound) {
+        light.present = true;
+        const Vec3d p = view.apply(lightWorld);
+        light.position[0] = static_cast<float>(p.x);
+        light.position[1] = static_cast<float>(p.y);
+        light.position[2] = static_cast<float>(p.z);
+        const SceneColour c = unpackColour(lightColour);
+        light.colour[0] = c.r;
+        light.colour[1] = c.g;
+        light.colour[2] = c.b;
+    }
+
+    program_->bind();
+    const auto projection = viewport.projectionMatrix();
+    gl_->glUniformMatrix4fv(program_->uniformLocation("uProjection"), 1, GL_FALSE, projection.data());
+    program_->setUniformValue("uHasLight", light.present);
+    program_->setUniformValue("uLightPosition", light.position[0], light.position[1], light.position[2]);
+    program_->setUniformValue("uLightColour", light.colour[0], light.colour[1], light.colour[2]);
+    program_->setUniformValue("uAmbient", kAmbientLevel);
+    program_->setUniformValue("uTexture", 0);
+
+    for (const DrawItem& item : items) {
+        if (item.mesh->faceCount() == 0)
+            continue;
+        gpuMesh(item.mesh);
+        const Mat4 modelView = toMatrix(view * item.world);
+        if (isWireframeMode(item.mesh->renderMode()))
+            gl_->glDisable(GL_CULL_FACE);
+        else
+            gl_->glEnable(GL_CULL_FACE);
+        drawMesh(*item.mesh, modelView.data());
+    }
+    program_->release();
+    gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+} // namespace skelvar

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "preview/scene.h"
+
+class QOpenGLFunctions_3_3_Core;
+class QOpenGLShaderProgram;
+
+namespace skelvar {
+
+// Draws a scene with OpenGL 3.3 core into whatever framebuffer is bound.
+// Used by the canvas widget and by offscreen rendering alike; every call
+// needs the renderer's context to be current.
+//
+// Mesh data goes to the GPU once per change of the mesh's faces (one vertex
+// buffer per mesh, faces grouped by texture and material); moving frames
+// only changes the matrices of the next draw, and a whole-mesh colour is a
+// uniform, so selection and playback upload nothing.
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Gets the 3.3 core functions of the current context and builds the
+    // shaders. On failure returns false with the reason in error.
+    bool initialize(QString* error);
+    bool isInitialized() const { return gl_ != nullptr; }
+
+    // Draws the scene into the bound framebuffer, of this size in device pixels.
+    void render(const Scene& scene, int pixelWidth, int pixelHeight);
+
+    // Frees every GPU object; the context must be current.
+    void releaseResources();
+
+    // What the last render drew, for measurements and tests.
+    struct Stats {
+        int meshesDrawn = 0;
+        int uploads = 0;
+        std::int64_t trianglesDrawn = 0;
+    };
+    const Stats& lastStats() const { return stats_; }
+
+private:
+    struct DrawGroup {
+        std::uint32_t textureSlot = 0;
+        std::uint32_t materialSlot = 0;
+        std::uint32_t firstIndex = 0;
+        std::uint32_t indexCount = 0;
+    };
+    struct GpuMesh {
+        std::weak_ptr<Mesh> mesh;
+        std::uint64_t geometryRevision = 0;
+        std::uint64_t colourRevision = 0;
+        unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
+        std::vector<DrawGroup> groups;
+        std::uint32_t edgeIndexCount = 0;
+        bool coloursUploaded = false;
+    };
+    struct GpuTexture {
+        std::weak_ptr<Texture> texture;
+        unsigned id = 0;
+    };
+    struct DrawLight;
+
+    GpuMesh& gpuMesh(const MeshHandle& mesh);
+    void uploadGeometry(GpuMesh& g, const Mesh& mesh);
+    void uploadColours(GpuMesh& g, const Mesh& mesh);
+    unsigned textureId(const TextureHandle& texture);
+    void drawMesh(const Mesh& mesh, const float* modelView);
+    void dropExpired();
+    void freeMesh(GpuMesh& g);
+
+    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    std::unique_ptr<QOpenGLShaderProgram> program_;
+    std::map<std::uint64_t, GpuMesh> meshes_;
+    std::map<const Texture*, GpuTexture> textures_;
+    Stats stats_;
+};
+
+} // namespace skelvar

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "preview/gizmo_shapes.h"
+#include "preview/scene.h"
+#include "ui/gl_test_support.h"
+
+namespace skelvar {
+namespace {
+
+constexpr int kSize = 64;
+
+// A camera 5 units in front of the z = 0 plane, looking along +Z with +Y up:
+// the 2 x 2 square below covers the middle half of a 64 x 64 picture.
+struct Stage {
+    Scene scene;
+    FrameHandle frame;
+    MeshHandle mesh = Mesh::create();
+
+    Stage()
+    {
+        scene.root()->setBackground(0x000000);
+        scene.viewport().setSize(kSize, kSize);
+        scene.viewport().camera()->setPosition(nullptr, {0, 0, -4});
+        frame = Frame::create(scene.root());
+        frame->addVisual(mesh);
+    }
+
+    // Corners clockwise as the camera sees them: the front side.
+    void addSquare(bool front, PackedColour colour = 0xFFFFFF)
+    {
+        Face f;
+        f.addCorner(-1, -1, 0);
+        if (front) {
+            f.addCorner(-1, 1, 0);
+            f.addCorner(1, 1, 0);
+            f.addCorner(1, -1, 0);
+        } else {
+            f.addCorner(1, -1, 0);
+            f.addCorner(1, 1, 0);
+            f.addCorner(-1, 1, 0);
+        }
+        f.setColour(colour);
+        mesh->addFace(f);
+    }
+};
+
+bool isWhite(QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; }
+bool isBlack(QRgb p) { return qRed(p) < 16 && qGreen(p) < 16 && qBlue(p) < 16; }
+
+// True when some pixel of row y between columns x0 and x1 is white.
+bool whiteInRow(const QImage& image, int y, int x0, int x1)
+{
+    for (int x = x0; x <= x1; ++x)
+        if (isWhite(image.pixel(x, y)))
+            return true;
+    return false;
+}
+
+class Rendering : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        renderer = test::offscreenRenderer(kSize, kSize, why);
+        if (!renderer)
+            GTEST_SKIP() << why.toStdString();
+    }
+    std::unique_ptr<OffscreenRenderer> renderer;
+};
+
+TEST_F(Rendering, WhiteFaceOnBlackWhereExpectedAndTheBackSideCulled)
+{
+    Stage s;
+    s.addSquare(true);
+    s.mesh->setRenderMode(kRenderSolidUnlit);
+    QImage image = renderer->render(s.scene);
+    ASSERT_EQ(image.width(), kSize);
+    EXPECT_TRUE(isWhite(image.pixel(32, 32)));
+    EXPECT_TRUE(isWhite(image.pixel(20, 44)));
+    EXPECT_TRUE(isBlack(image.pixel(4, 4)));
+    EXPECT_TRUE(isBlack(image.pixel(60, 32)));
+    // +Y of the camera is up in the picture: a face above the middle shows
+    // in the upper half.
+    s.frame->setPosition(nullptr, {0, 1.5f, 0});
+    image = renderer->render(s.scene);
+    EXPECT_TRUE(isWhite(image.pixel(32, 8)));
+    EXPECT_TRUE(isBlack(image.pixel(32, 56)));
+
+    Stage back;
+    back.addSquare(false);
+    back.mesh->setRenderMode(kRenderSolidUnlit);
+    EXPECT_TRUE(isBlack(renderer->render(back.scene).pixel(32, 32)));
+}
+
+TEST_F(Rendering, WireframeLeavesTheInteriorBackgroundAndDrawsLineGizmos)
+{
+    Stage s;
+    s.addSquare(true);
+    s.mesh->setRenderMode(kRenderWireframeUnlit);
+    // A damage line from the middle to the right, drawn as a face without area.
+    auto line = Mesh::create();
+    addShapeToMesh(*line, lineShape({0.2f, 0.5f, -1}, {1.0f, 0, 0}, 3.0));
+    line->setRenderMode(kRenderWireframeUnlit);
+    s.frame->addVisual(line);
+
+    const QImage image = renderer->render(s.scene);
+    EXPECT_TRUE(isBlack(image.pixel(32, 32)));
+    EXPECT_TRUE(whiteInRow(image, 32, 13, 19)); // the left edge of the square
+    EXPECT_TRUE(whiteInRow(image, 40, 45, 51)); // the right edge
+    // The line runs at y = 0.5 (above the middle) from x = 0.2 to 1.2.
+    bool lineSeen = false;
+    for (int y = 18; y <= 30 && !lineSeen; ++y)
+        lineSeen = whiteInRow(image, y, 36, 40);
+    EXPECT_TRUE(lineSeen);
+
+    // The same line in a solid mesh draws nothing.
+    line->setRenderMode(kRenderSolidUnlit);
+    s.mesh->setRenderMode(kRenderSolidUnlit);
+    const QImage solid = renderer->render(s.scene);
+    EXPECT_TRUE(isWhite(solid.pixel(32, 32)));
+    EXPECT_TRUE(isBlack(solid.pixel(60, 20)));
+}
+
+TEST_F(Rendering, MeshColourTexturesAndTheViewLight)
+{
+    Stage s;
+    s.addSquare(true);
+    s.mesh->setRenderMode(kRenderSolidUnlit);
+    s.mesh->setColour(0x0000FF);
+    QImage image = renderer->render(s.scene);
+    EXPECT_EQ(qBlue(image.pixel(32, 32)), 255);
+    EXPECT_EQ(qRed(image.pixel(32, 32)), 0);
+
+    // A 2 x 2 texture of four colours, modulated by a white face.
+    Stage t;
+    Face f;
+    f.addCorner(-1, -1, 0);
+    f.addCorner(-1, 1, 0);
+    f.addCorner(1, 1, 0);
+    f.addCorner(1, -1, 0);
+    f.setTextureCoordinates(0, 0, 1);
+    f.setTextureCoordinates(1, 0, 0);
+    f.setTextureCoordinates(2, 1, 0);
+    f.setTextureCoordinates(3, 1, 1);
+    f.setTexture(Texture::fromRgba(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
+    t.mesh->addFace(f);
+    t.mesh->setRenderMode(kRenderSolidUnlit);
+    image = renderer->render(t.scene);
+    const QRgb topLeft = image.pixel(24, 24), bottomRight = image.pixel(40, 40);
+    EXPECT_GT(qRed(topLeft), 200);   // top row, left: red
+    EXPECT_LT(qGreen(topLeft), 60);
+    // Bottom row, right: white (a little of the neighbours is filtered in).
+    EXPECT_GT(qRed(bottomRight), 220);
+    EXPECT_GT(qGreen(bottomRight), 220);
+    EXPECT_GT(qBlue(bottomRight), 220);
+
+    // Lit: dark without a light (only the ambient share), bright with one
+    // behind the camera.
+    Stage lit;
+    lit.addSquare(true);
+    lit.mesh->setRenderMode(kRenderSolidFlatLit);
+    const int dark = qRed(renderer->render(lit.scene).pixel(32, 32));
+    auto holder = Frame::create(lit.scene.viewport().camera());
+    holder->addLight(Light::createPoint(0xC8C8C8));
+    const int bright = qRed(renderer->render(lit.scene).pixel(32, 32));
+    EXPECT_LT(dark, 80);
+    EXPECT_GT(bright, 200);
+}
+
+TEST_F(Rendering, MovingAFrameUploadsNothing)
+{
+    Stage s;
+    s.addSquare(true);
+    renderer->render(s.scene);
+    EXPECT_EQ(renderer->lastStats().uploads, 1);
+    s.frame->setPosition(nullptr, {0.1f, 0, 0});
+    s.mesh->setColour(0xFF0000);
+    renderer->render(s.scene);
+    EXPECT_EQ(renderer->lastStats().uploads, 0);
+    EXPECT_EQ(renderer->lastStats().meshesDrawn, 1);
+}
+
+} // namespace
+} // namespace skelvar
