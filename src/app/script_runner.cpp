@@ -14,9 +14,7 @@ using Args = ScriptRunner::Args;
 
 std::string needArgs(const Args& a, std::size_t min, std::size_t max, const char* usage)
 {
-    if (a.size() < min || a.size() > max)
-        return std::string("usage: ") + usage;
-    return {};
+    return scriptUsage(a, min, max, usage);
 }
 
 std::string cmdOpen(ScriptRunner& r, const Args& a)
@@ -115,16 +113,32 @@ std::string cmdLod(ScriptRunner& r, const Args& a)
 
 } // namespace
 
-const std::map<std::string, std::pair<std::string, ScriptRunner::CommandFn>>& ScriptRunner::commands()
+std::string scriptUsage(const ScriptRunner::Args& a, std::size_t min, std::size_t max, const char* usage)
 {
-    static const std::map<std::string, std::pair<std::string, CommandFn>> table = {
-        {"open", {"open PATH [geometry|shp]: open a geometry file or a ship definition file", cmdOpen}},
-        {"reload", {"reload: load the current geometry file again", cmdReload}},
-        {"save", {"save all|peo|mex|mad|shp [FS|FSR]: one of the save commands, optionally choosing the variant", cmdSave}},
-        {"answer", {"answer yes|no: the reply to the next question", cmdAnswer}},
-        {"backup", {"backup create|revert", cmdBackup}},
-        {"lod", {"lod add PATH | lod switch N | lod delete N | lod apply | lod list", cmdLod}},
-    };
+    if (a.size() < min || a.size() > max)
+        return std::string("usage: ") + usage;
+    return {};
+}
+
+void registerCoreScriptCommands(ScriptRunner::CommandTable& table)
+{
+    table["open"] = {"open PATH [geometry|shp]: open a geometry file or a ship definition file", cmdOpen};
+    table["reload"] = {"reload: load the current geometry file again", cmdReload};
+    table["save"] = {"save all|peo|mex|mad|shp [FS|FSR]: one of the save commands, optionally choosing the variant",
+                     cmdSave};
+    table["answer"] = {"answer yes|no: the reply to the next question", cmdAnswer};
+    table["backup"] = {"backup create|revert", cmdBackup};
+    table["lod"] = {"lod add PATH | lod switch N | lod delete N | lod apply | lod list", cmdLod};
+}
+
+const ScriptRunner::CommandTable& ScriptRunner::commands()
+{
+    static const CommandTable table = [] {
+        CommandTable t;
+        registerCoreScriptCommands(t);
+        // Further families register here.
+        return t;
+    }();
     return table;
 }
 

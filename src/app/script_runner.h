@@ -32,8 +32,10 @@ public:
 
     // Splits a line into words; double quotes group words with blanks.
     static Args tokenize(const std::string& line, std::string& error);
-    // The command table, for the help text.
-    static const std::map<std::string, std::pair<std::string, CommandFn>>& commands();
+    // The command table: name -> (help line, function). Command families
+    // add theirs in registerScriptCommands (script_runner.cpp).
+    using CommandTable = std::map<std::string, std::pair<std::string, CommandFn>>;
+    static const CommandTable& commands();
 
     // Helpers for command functions.
     int objectByName(const std::string& name) const;
@@ -43,5 +45,11 @@ private:
     Workspace& ws_;
     ScriptedUiHost& host_;
 };
+
+// Adds the commands of one family to the table (each family's file defines one).
+void registerCoreScriptCommands(ScriptRunner::CommandTable& table);
+
+// "usage: ..." when the word count is outside min..max, else empty.
+std::string scriptUsage(const ScriptRunner::Args& args, std::size_t min, std::size_t max, const char* usage);
 
 } // namespace skelvar
