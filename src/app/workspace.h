@@ -19,6 +19,7 @@
 namespace skelvar {
 
 class WorkspaceScene;
+struct SequenceFile;
 
 // Which controls of the window are enabled, as the commands leave them.
 struct WorkspaceControls {
@@ -210,6 +211,24 @@ public:
     virtual void rebuildObject(Workspace& ws, int index) {}
     // The extension chunks were rescaled: their gizmos follow.
     virtual void chunksChanged(Workspace& ws) {}
+    // Import hooks (import_commands).
+    // Materials from firstMaterial on and texture entries from firstTexture
+    // on were appended: make their scene materials and textures (the composed
+    // pictures are in ws.textureImages by texture name). Called before the
+    // objects that use them are added.
+    virtual void materialsAdded(Workspace& ws, int firstMaterial, int firstTexture) {}
+    // An OBJ import appended objects from firstIndex on, their frames already
+    // attached: an empty scene before it (firstIndex 0) gets the origin axes,
+    // and the camera steps back to twice the scene size.
+    virtual void objImportFinished(Workspace& ws, int firstIndex) {}
+    // Plays an imported sequence straight from the file's rotations: for
+    // every node with an object (objectIndex >= 0) a new frame interpolator
+    // on that object's frame with, for each frame in order, the position
+    // (px, py, pz) and the orientation fileQuat at frameTime, both relative to
+    // the parent frame; playback starts (playing, playTrack -1,
+    // playAnimation 0, from now, for the last frame's time) and the
+    // animation list's "Play" reads "Stop".
+    virtual void playSequencePreview(Workspace& ws, const SequenceFile& sequence) {}
     // Everything under a canvas pixel: for every hit, the names of its frames
     // from the scene root towards the hit mesh.
     virtual std::vector<std::vector<std::string>> pick(Workspace& ws, int x, int y) { return {}; }
