@@ -455,3 +455,20 @@ TEST(MexScale, ScalesTheFieldsOfEachKind)
         EXPECT_EQ(a.level, b.level);
     }
 }
+
+TEST(MexFile, EveryTruncationOrSingleByteDamageIsReadOrRefusedCleanly)
+{
+    const Bytes good = buildMexFile(documentOf(everyKind()), true);
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_THROW(parse(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n))), FormatError) << n;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (const std::uint8_t value : {0x00, 0x7F, 0x80, 0xFF}) {
+            Bytes damaged = good;
+            damaged[i] = value;
+            try {
+                parse(damaged);
+            } catch (const FormatError&) {
+            }
+        }
+    }
+}

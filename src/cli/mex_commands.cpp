@@ -1,0 +1,151 @@
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/format_error.h"
+#include "base/number_format.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "mex/mex_file.h"
+#include "mex/mex_tree.h"
+
+namespace skelvar::cli {
+
+namespace {
+
+std::string variantName(std::uint16_t variant)
+{
+    if (variant == kMexVariantFarstead)
+        return "FS";
+    if (variant == kMexVariantRiftfall)
+        return "FS:R";
+    return "unknown (read as FS)";
+}
+
+MexDocument loadMex(const std::string& path)
+{
+    MexDocument doc;
+    if (!readMexFile(path, doc))
+        throw std::runtime_error(path + ": no such file");
+    return doc;
+}
+
+nlohmann::json vectorJson(const Vector3& v)
+{
+    return nlohmann::json::array({v.x, v.y, v.z});
+}
+
+nlohmann::json chunkJson(const MexDocument& doc, int index)
+{
+    const MexChunk& c = doc.chunks[static_cast<std::size_t>(index)];
+    const std::string key = isMexKind(c.kind) ? mexChunkKey(c.kind, index) : std::string();
+    nlohmann::json j;
+    j["index"] = index;
+    j["kind"] = c.kind;
+    j["type"] = std::string(mexTypeOfKind(c.kind));
+    j["key"] = key;
+    j["inTree"] = !key.empty() && doc.tree.find(key) != KeyedTree::kNone;
+    j["name"] = c.name;
+    j["longName"] = c.longName;
+    j["position"] = vectorJson(c.position);
+    j["direction"] = vectorJson(c.direction);
+    j["coneAngle"] = c.coneAngle;
+    j["edgeAngle"] = c.edgeAngle;
+    j["colour"] = nlohmann::json::array({c.colour.red, c.colour.green, c.colour.blue});
+    j["level"] = c.level;
+    return j;
+}
+
+std::string vectorText(const Vector3& v)
+{
+    return formatSingle(v.x) + "/" + formatSingle(v.y) + "/" + formatSingle(v.z);
+}
+
+std::string chunkLine(const MexChunk& c)
+{
+    switch (c.kind.empty() ? ' ' : c.kind[0]) {
+    case 'c':
+        return "level " + std::to_string(c.level) + "  centre " + vectorText(c.position) + "  radius " +
+               formatSingle(c.coneAngle);
+    case 'r':
+        return "level " + std::to_string(c.level) + "  corner " + vectorText(c.position) + "  dimensions " +
+               vectorText(c.direction);
+    case 'g':
+    case 'd':
+    case 'e':
+    case 'k':
+    case 's':
+        return (c.longName.empty() ? std::string() : "\"" + c.longName + "\"  ") + "position " +
+               vectorText(c.position) + "  orientation " + vectorText(c.direction) + "  coneAngle " +
+               formatSingle(c.coneAngle) + "  edgeAngle " + formatSingle(c.edgeAngle);
+    case 'n':
+        return "\"" + c.longName + "\"  position " + vectorText(c.position) + "  colour " +
+               formatSingle(c.colour.red) + "/" + formatSingle(c.colour.green) + "/" + formatSingle(c.colour.blue);
+    default:
+        return "unknown chunk type, skipped (dropped on save)";
+    }
+}
+
+int printMexInfo(const std::string& path, bool json)
+{
+    const MexDocument doc = loadMex(path);
+    if (json) {
+        nlohmann::json out;
+        out["file"] = path;
+        out["variant"] = doc.variant;
+        out["variantName"] = variantName(doc.variant);
+        out["chunkCount"] = doc.chunkCount();
+        out["chunks"] = nlohmann::json::array();
+        for (int i = 0; i < doc.chunkCount(); ++i)
+            out["chunks"].push_back(chunkJson(doc, i));
+        // Names come from the file as single bytes; bytes that are not UTF-8
+        // are shown as replacement characters rather than failing the dump.
+        std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        return kExitOk;
+    }
+    std::cout << path << ": extension file, variant " << doc.variant << " (" << variantName(doc.variant) << "), "
+              << doc.chunkCount() << " chunks\n";
+    for (int i = 0; i < doc.chunkCount(); ++i) {
+        const MexChunk& c = doc.chunks[static_cast<std::size_t>(i)];
+        const std::string type(mexTypeOfKind(c.kind));
+        std::cout << padLeft(std::to_string(i), 4) << "  " << (type.empty() ? "???" : type) << "  "
+                  << padLeft(c.name, 7) << "  " << chunkLine(c) << "\n";
+    }
+    return kExitOk;
+}
+
+int convertMex(const std::vector<std::string>& args)
+{
+    CLI::App app{"Reads an extension file and writes its chunks in the chosen variant. Chunks of a type "
+                 "this editor does not know are left out.",
+                 "skelvar-cli convert"};
+    std::string in, out, variant;
+    app.add_option("IN", in, "The extension file to read (.mex)")->required();
+    app.add_option("OUT", out, "The extension file to write")->required();
+    app.add_option("--variant", variant, "FS (Farstead, 258) or FSR (Farstead:Riftfall, 262)")
+        ->required()
+        ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
+    int code = 0;
+    if (!parseArgs(app, args, code))
+        return code;
+    return guarded([&] {
+        const MexDocument doc = loadMex(in);
+        const bool riftfall = variant != "FS";
+        const int written = mexWrittenChunkCount(doc.tree);
+        if (!writeMexFile(out, doc, riftfall))
+            throw std::runtime_error(in + " holds no chunks; nothing was written");
+        if (written < doc.chunkCount())
+            std::cerr << "Left out " << doc.chunkCount() - written << " chunk(s) of unknown type\n";
+        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << written << " chunks)\n";
+        return kExitOk;
+    });
+}
+
+const InfoRegistration infoRegistration{{".mex"}, printMexInfo};
+const ConvertRegistration convertRegistration{{".mex"}, convertMex};
+
+} // namespace
+
+} // namespace skelvar::cli
