@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/math_types.h"
+#include "geometry/model.h"
 
 namespace skelvar {
 
@@ -43,8 +44,7 @@ struct MexChunk {
     friend bool operator==(const MexChunk&, const MexChunk&) = default;
 };
 
-// The text that marks a deleted chunk (and a deleted object).
-inline constexpr std::string_view kDeletedName = "**DELETED**";
+// A deleted chunk is marked like a deleted object: kDeletedName of geometry/model.h.
 
 // Field widths of the file: the header name holds 7 characters and its
 // terminator, the long name 19 and its terminator.
