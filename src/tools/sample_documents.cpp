@@ -17,6 +17,9 @@ constexpr const char* kCrLf = "\r\n";
 
 Vector3 add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
+// A place on the ship given in the units the parts are drawn in.
+Vector3 at(float x, float y, float z) { return {x * kSampleScale, y * kSampleScale, z * kSampleScale}; }
+
 MexChunk oriented(const char* kind, const std::string& name, const Vector3& position, const Vector3& direction,
                   float coneAngle, float edgeAngle, const std::string& longName = {})
 {
@@ -101,10 +104,10 @@ MexDocument buildSampleMex(const ShipModel& model, bool riftfall)
     const Vector3 halfSize{size.x, size.y, size.z / 2};
     const float halfRadius = halfDiagonal(halfSize);
 
-    const Vector3 muzzle = add(sampleObjectOrigin(model, kSampleBarrel), {0, 0, 1.7f});
+    const Vector3 muzzle = add(sampleObjectOrigin(model, kSampleBarrel), at(0, 0, 1.7f));
     const Vector3 leftNacelle = sampleObjectOrigin(model, kSampleNacelleLeft);
     const Vector3 rightNacelle = sampleObjectOrigin(model, kSampleNacelleRight);
-    const Vector3 finTop = add(sampleObjectOrigin(model, kSampleFin), {0, 1.2f, -0.8f});
+    const Vector3 finTop = add(sampleObjectOrigin(model, kSampleFin), at(0, 1.2f, -0.8f));
 
     std::vector<MexChunk> chunks = {
         sphere("Col0", 1, centre, halfDiagonal(size)),
@@ -120,18 +123,18 @@ MexDocument buildSampleMex(const ShipModel& model, bool riftfall)
     chunks.push_back(box);
 
     chunks.push_back(oriented("g", "Gun0", muzzle, {0, 0, 1}, 25, 10));
-    chunks.push_back(oriented("g", "Gun1", {0, -0.1f, high.z}, {0, 0, 1}, 5, 2));
-    chunks.push_back(oriented("g", "Gun2", {0.7f, 0.6f, -1.5f}, {0, 0.25f, 1}, 15, 5));
-    chunks.push_back(oriented("g", "Gun3", {0, -0.45f, low.z}, {0, 0, -1}, 10, 5));
-    chunks.push_back(oriented("d", "Dmg0", {0, 0.7f, -1.0f}, {0, 1, 0}, 45, 10));
-    chunks.push_back(oriented("d", "Dmg1", {-1.25f, 0, 0}, {-1, 0, 0}, 45, 10));
-    chunks.push_back(oriented("d", "Dmg2", {1.25f, 0, 0}, {1, 0, 0}, 45, 10));
-    chunks.push_back(oriented("e", "Eng0", add(leftNacelle, {0, 0, -1.7f}), {0, 0, -1}, 12, 4));
-    chunks.push_back(oriented("e", "Eng1", add(rightNacelle, {0, 0, -1.7f}), {0, 0, -1}, 12, 4));
-    chunks.push_back(oriented("k", "Dok0", {0, -0.65f, -1.0f}, {0, -1, 0}, 20, 5, "Hangar"));
-    chunks.push_back(oriented("s", "Sal0", {0, 0.72f, -3.0f}, {0, 1, 0}, 30, 10, "SalvageClamp"));
-    chunks.push_back(light("Nav0", "PortLight", add(leftNacelle, {-0.45f, 0, 0.9f}), {255, 0, 0}));
-    chunks.push_back(light("Nav1", "StarboardLight", add(rightNacelle, {0.45f, 0, 0.9f}), {0, 255, 0}));
+    chunks.push_back(oriented("g", "Gun1", {0, -0.1f * kSampleScale, high.z}, {0, 0, 1}, 5, 2));
+    chunks.push_back(oriented("g", "Gun2", at(0.7f, 0.6f, -1.5f), {0, 0.25f, 1}, 15, 5));
+    chunks.push_back(oriented("g", "Gun3", {0, -0.45f * kSampleScale, low.z}, {0, 0, -1}, 10, 5));
+    chunks.push_back(oriented("d", "Dmg0", at(0, 0.7f, -1.0f), {0, 1, 0}, 45, 10));
+    chunks.push_back(oriented("d", "Dmg1", at(-1.25f, 0, 0), {-1, 0, 0}, 45, 10));
+    chunks.push_back(oriented("d", "Dmg2", at(1.25f, 0, 0), {1, 0, 0}, 45, 10));
+    chunks.push_back(oriented("e", "Eng0", add(leftNacelle, at(0, 0, -1.7f)), {0, 0, -1}, 12, 4));
+    chunks.push_back(oriented("e", "Eng1", add(rightNacelle, at(0, 0, -1.7f)), {0, 0, -1}, 12, 4));
+    chunks.push_back(oriented("k", "Dok0", at(0, -0.65f, -1.0f), {0, -1, 0}, 20, 5, "Hangar"));
+    chunks.push_back(oriented("s", "Sal0", at(0, 0.72f, -3.0f), {0, 1, 0}, 30, 10, "SalvageClamp"));
+    chunks.push_back(light("Nav0", "PortLight", add(leftNacelle, at(-0.45f, 0, 0.9f)), {255, 0, 0}));
+    chunks.push_back(light("Nav1", "StarboardLight", add(rightNacelle, at(0.45f, 0, 0.9f)), {0, 255, 0}));
     chunks.push_back(light("Nav2", "TailBeacon", finTop, {255, 255, 255}));
 
     MexDocument doc;
@@ -202,13 +205,14 @@ std::string sampleShpText(const ShipModel& model, const std::string& lodFileName
     line(padded("LODFile", 32) + lodFileName);
     line(padded("pMexData", 32) + mexFileName);
     line("");
-    gun(0, "GUN_NewGimble", 1.7f, 0.3f);
+    // Lengths in model units: the barrel is 17 long.
+    gun(0, "GUN_NewGimble", 1.7f * kSampleScale, 0.3f * kSampleScale);
     line(padded("minturnangle", 36) + "-150");
     line(padded("maxturnangle", 36) + "150");
     line(padded("mindeclination", 36) + "-5");
     line(padded("maxdeclination", 36) + "60");
     line("}");
-    gun(1, "GUN_Gimble", 0.5f, 0.0f);
+    gun(1, "GUN_Gimble", 0.5f * kSampleScale, 0.0f);
     line("}");
     gun(2, "GUN_MissileLauncher", 0.0f, 0.0f);
     line("}");

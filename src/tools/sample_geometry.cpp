@@ -54,16 +54,28 @@ void addMaterials(ShipModel& model)
     model.localMaterialCount = 0;
 }
 
-// Appends an object under mother (-1: the root) at the given translation.
+Vector3 scaled(const Vector3& v) { return {v.x * kSampleScale, v.y * kSampleScale, v.z * kSampleScale}; }
+
+// Appends an object under mother (-1: the root) at the given translation;
+// the part and its place are scaled to model units.
 int addObject(ShipModel& model, const std::string& name, int mother, const Vector3& at, const MeshBuilder& mesh)
 {
     PolygonObject o;
     o.name = name;
     mesh.fill(o);
+    for (Vertex& v : o.vertices) {
+        v.x *= kSampleScale;
+        v.y *= kSampleScale;
+        v.z *= kSampleScale;
+    }
+    o.maxExtent = scaled(o.maxExtent);
+    o.minExtent = scaled(o.minExtent);
+    o.size = scaled(o.size);
+    const Vector3 place = scaled(at);
     o.localMatrix = Matrix4::identity();
-    o.localMatrix[3] = at.x;
-    o.localMatrix[7] = at.y;
-    o.localMatrix[11] = at.z;
+    o.localMatrix[3] = place.x;
+    o.localMatrix[7] = place.y;
+    o.localMatrix[11] = place.z;
     o.mother = mother + 1;
     model.objects.push_back(std::move(o));
     return static_cast<int>(model.objects.size()) - 1;
@@ -201,7 +213,7 @@ ShipModel buildSampleShip(bool riftfall, bool lowDetail)
     // The right nacelle is a clone: the same data, written once and shared.
     PolygonObject right = model.objects[static_cast<std::size_t>(left)];
     right.name = kSampleNacelleRight;
-    right.localMatrix[3] = 1.75f;
+    right.localMatrix[3] = -right.localMatrix[3];
     right.sharedWith = static_cast<std::int16_t>(left);
     model.objects.push_back(std::move(right));
     addObject(model, kSampleFin, hull, {0, 0.55f, -4.3f}, finMesh());

@@ -23,6 +23,11 @@ inline constexpr const char* kSampleGlowTexture = "sample_glow";
 inline constexpr const char* kSampleNacelleTexture = "sample_nacelle";
 inline constexpr const char* kSampleDamagedTexture = "sample_damaged"; // a 3-byte file
 
+// The parts are drawn in units of this many model units: the sample ship is
+// about 120 units long, the size for which the editor's default gizmo sizes
+// (navigation lights of 3) look right.
+inline constexpr float kSampleScale = 10.0f;
+
 // Material indices of the sample ship.
 enum SampleMaterial : int {
     kSampleHullMaterial = 0,    // hull texture, base and stripe colour
