@@ -137,6 +137,8 @@ const ScriptRunner::CommandTable& ScriptRunner::commands()
         CommandTable t;
         registerCoreScriptCommands(t);
         // Further families register here.
+        registerObjectScriptCommands(t);
+        registerImportScriptCommands(t);
         return t;
     }();
     return table;

@@ -48,6 +48,11 @@ private:
 
 // Adds the commands of one family to the table (each family's file defines one).
 void registerCoreScriptCommands(ScriptRunner::CommandTable& table);
+// select, rename, drop, clone, delete, show, hide, matrix, scale, rotate,
+// bake, copy-rotation, material (object_script_commands.cpp).
+void registerObjectScriptCommands(ScriptRunner::CommandTable& table);
+// import, texture (import_script_commands.cpp).
+void registerImportScriptCommands(ScriptRunner::CommandTable& table);
 
 // "usage: ..." when the word count is outside min..max, else empty.
 std::string scriptUsage(const ScriptRunner::Args& args, std::size_t min, std::size_t max, const char* usage);

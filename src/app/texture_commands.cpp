@@ -1,0 +1,83 @@
+#include "app/texture_commands.h"
+
+#include <filesystem>
+
+#include "app/workspace.h"
+#include "base/atomic_file.h"
+#include "base/format_error.h"
+#include "base/text.h"
+#include "lif/lif_reader.h"
+#include "lif/texture_files.h"
+
+namespace skelvar {
+
+std::string textureFileOf(const Workspace& ws, const std::string& textureName)
+{
+    return textureFilePath(folderOf(ws.currentGeometryPath), textureName).value_or(std::string());
+}
+
+bool renameTexture(Workspace& ws, int row, const std::string& newName)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= ws.textureList.size() ||
+        static_cast<std::size_t>(row) >= ws.model.textures.size())
+        return false;
+    const std::string oldName = ws.textureList[static_cast<std::size_t>(row)].name;
+    if (newName == oldName)
+        return true;
+    UiHost& host = ws.host();
+    if (newName.empty()) {
+        host.showMessage("A texture needs a name; the name \"" + oldName + "\" was kept.");
+        return false;
+    }
+    // The name becomes a file name beside the ship: it must stay a name.
+    const std::string newPath = textureFileOf(ws, newName);
+    if (newPath.empty()) {
+        host.showMessage("The texture name \"" + newName +
+                         "\" can't be used: a texture's file is its name + \".lif\" in the ship's folder, so the "
+                         "name can't hold a path separator, \"..\", a drive letter or a control character. The "
+                         "name \"" + oldName + "\" was kept.");
+        return false;
+    }
+
+    // The file moves with one rename, so it is never found half copied; an
+    // existing file of the new name is left as it is and the entry takes it.
+    const std::string oldPath = textureFileOf(ws, oldName);
+    if (!fileExists(newPath) && !oldPath.empty() && fileExists(oldPath)) {
+        std::error_code ec;
+        std::filesystem::rename(oldPath, newPath, ec);
+        if (ec) {
+            host.showMessage("Cannot rename the texture file " + oldPath + " to " + newPath + ": " + ec.message() +
+                             ". The name \"" + oldName + "\" was kept.");
+            return false;
+        }
+    }
+
+    for (std::string& text : ws.materialList)
+        if (text == oldName)
+            text = newName;
+    ws.textureList[static_cast<std::size_t>(row)].name = newName;
+    ws.model.textures[static_cast<std::size_t>(row)].name = newName;
+
+    // The preview's picture follows the name, unless another entry still
+    // carries the old one.
+    if (auto it = ws.textureImages.find(oldName); it != ws.textureImages.end()) {
+        const bool stillUsed = ws.model.findTexture(oldName) >= 0;
+        RgbaImage picture = stillUsed ? it->second : std::move(it->second);
+        if (!stillUsed)
+            ws.textureImages.erase(it);
+        ws.textureImages[newName] = std::move(picture);
+    }
+
+    if (fileExists(newPath)) {
+        try {
+            const LifReadResult read = readLifFile(newPath, false, ws.lastLif, &ws.log());
+            if (read.damaged)
+                ws.controls.fixLifs = true;
+        } catch (const FormatError& e) {
+            ws.log().logLine(0, std::string("Cannot read texture: ") + e.what());
+        }
+    }
+    return true;
+}
+
+} // namespace skelvar
