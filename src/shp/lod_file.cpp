@@ -24,7 +24,8 @@ LodFile readLodFile(const std::string& lodFilePath)
             t.remove_suffix(1);
         if (t.size() <= 9 || t.substr(0, 9) != "pMeshFile")
             continue;
-        const std::size_t space = t.find_last_of(' ');
+        // A tab before the name counts as the space it stands for.
+        const std::size_t space = t.find_last_of(" \t");
         std::string name(space == std::string_view::npos ? t : t.substr(space + 1));
         auto path = joinNameToFolder(lod.folder, name);
         if (!path)

@@ -22,7 +22,7 @@ struct LodFile {
 
 // Reads the "pMeshFile" lines of a level-of-detail file. A missing file
 // gives exists = false. Each name is the text after the last space of its
-// line (blanks at the end of the line do not count); when no file of that
+// line (a tab counts as a space; blanks at the end of the line do not count); when no file of that
 // name exists in the folder, its last four characters become ".peo". Throws
 // FormatError (with the line's offset) for a name that leaves the folder.
 LodFile readLodFile(const std::string& lodFilePath);

@@ -31,7 +31,8 @@ TEST(LodFile, FallsBackToPeoAndListsTheOtherLevels)
                                     "pMeshFile      = a.geo\r\n"
                                     "pMeshFile      = b.geo  \r\n"
                                     " pMeshFile     = ignored.geo\r\n"
-                                    "pMeshFile      = c.geo\r\n"
+                                    "pMeshFile\tc.geo\r\n"
+                                    "; " + std::string(1000000, 'x') + "\r\n"
                                     "pMeshFile      = lod3\\d.peo\r\n");
     const LodFile lod = readLodFile(dir.file("ship.lod"));
     ASSERT_TRUE(lod.exists);
