@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/chunk_panel.h"
+#include "app/key_panel.h"
 #include "base/keyed_tree.h"
 
 namespace skelvar {
@@ -94,6 +96,9 @@ struct EditorPanels {
     AdvancedPropertiesWindow advanced;
     MaterialWindow material;
     GeometryInspectorWindow inspector;
+    ChunkPanel chunk;                 // chunk_commands
+    AnimationListPanel animationList; // animation_commands
+    KeyPanel keys;                    // animation_commands
 };
 
 // Other panels' parts in the editing commands, wired by whoever builds those

@@ -136,6 +136,8 @@ const ScriptRunner::CommandTable& ScriptRunner::commands()
     static const CommandTable table = [] {
         CommandTable t;
         registerCoreScriptCommands(t);
+        registerChunkScriptCommands(t);
+        registerAnimationScriptCommands(t);
         // Further families register here.
         registerObjectScriptCommands(t);
         registerImportScriptCommands(t);

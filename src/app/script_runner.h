@@ -48,6 +48,8 @@ private:
 
 // Adds the commands of one family to the table (each family's file defines one).
 void registerCoreScriptCommands(ScriptRunner::CommandTable& table);
+void registerChunkScriptCommands(ScriptRunner::CommandTable& table);
+void registerAnimationScriptCommands(ScriptRunner::CommandTable& table);
 // select, rename, drop, clone, delete, show, hide, matrix, scale, rotate,
 // bake, copy-rotation, material (object_script_commands.cpp).
 void registerObjectScriptCommands(ScriptRunner::CommandTable& table);

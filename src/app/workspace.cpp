@@ -1,5 +1,8 @@
 #include "app/workspace.h"
 
+#include "app/animation_commands.h"
+#include "app/chunk_commands.h"
+
 #include "base/number_format.h"
 #include "base/text.h"
 #include "geometry/matrix_math.h"
@@ -12,6 +15,8 @@ Workspace::Workspace(UiHost& host, Preferences& prefs, EventLog& log, Preference
 {
     saveRiftfall = prefs_.DefaultFileFormat == kVersionFSR;
     controls.createBackup = false;
+    installChunkEditorHooks(*this);
+    installAnimationEditorHooks(*this);
 }
 
 Workspace::~Workspace() = default;

@@ -211,6 +211,27 @@ public:
     virtual void rebuildObject(Workspace& ws, int index) {}
     // The extension chunks were rescaled: their gizmos follow.
     virtual void chunksChanged(Workspace& ws) {}
+    // Chunk editor hooks (chunk_commands).
+    // A new chunk at index: its item named itemName with a frame "mex_" +
+    // itemName under the root object's frame, its gizmo built and shown.
+    virtual void chunkAdded(Workspace& ws, int index, const std::string& itemName) {}
+    // The chunk's gizmo joins its frame (drawn in the chunk's colour) or leaves it.
+    virtual void setChunkShown(Workspace& ws, int index, bool shown) {}
+    // When the gizmo is shown: drawn in (255, 255, 255) as the selected
+    // chunk, or in its own colour again.
+    virtual void highlightChunk(Workspace& ws, int index, bool highlighted) {}
+    // The chunk's fields were applied: a new gizmo from them, in its kind's
+    // style and drawn as the selected chunk; a hidden gizmo stays hidden.
+    virtual void chunkEdited(Workspace& ws, int index) {}
+    // The chunk was deleted (named "**DELETED**"): its item takes that name
+    // and its gizmo, when shown, leaves its frame.
+    virtual void chunkDeleted(Workspace& ws, int index) {}
+    // Another extension file replaces the chunks: every gizmo leaves the
+    // scene (buildChunks follows for the new ones).
+    virtual void removeChunks(Workspace& ws) {}
+    // Animation editor hook (animation_commands): places the object's frame
+    // from one key, relative to its parent frame.
+    virtual void poseObject(Workspace& ws, int index, const Keyframe& key) {}
     // Import hooks (import_commands).
     // Materials from firstMaterial on and texture entries from firstTexture
     // on were appended: make their scene materials and textures (the composed

@@ -1,5 +1,7 @@
 #include <filesystem>
 
+#include "app/animation_commands.h"
+#include "app/chunk_commands.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/text.h"
@@ -320,6 +322,7 @@ bool Workspace::runLoadPipeline()
     controls.mexDelete = false;
     if (scene_)
         scene_->buildChunks(*this);
+    chunkTreeLoaded(*this);
 
     // Animations.
     madRead = haveMad;
@@ -330,6 +333,7 @@ bool Workspace::runLoadPipeline()
     } else {
         host_.setStatusPanel(3, "");
     }
+    animationsLoaded(*this, haveMad);
 
     if (scene_) {
         scene_->addViewLight(*this);
