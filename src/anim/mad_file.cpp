@@ -19,6 +19,9 @@ constexpr float kFrameRate = 30.0f;
 
 // Negation that keeps a zero positive, so equal documents give equal bytes.
 float negated(float v) { return 0.0f - v; }
+// The reader turns a negative zero angle into +0; writing angles that way
+// too lets a file read and written again come out byte for byte the same.
+float positiveZero(float v) { return v == 0.0f ? 0.0f : v; }
 
 // Angles this close to zero are stored noise; they are read as exactly 0.
 float snappedAngle(float v) { return std::fabs(v) < 0.0001f ? 0.0f : v; }
@@ -110,7 +113,7 @@ void writeKeyArray(ByteWriter& w, int array, const std::vector<Keyframe>& keys, 
         case KeyArray::X: w.f32(negated(key.z)); break;
         case KeyArray::Y: w.f32(key.x); break;
         case KeyArray::Z: w.f32(key.y); break;
-        case KeyArray::H: w.f32(options.invertXRotation ? negated(key.rotX) : key.rotX); break;
+        case KeyArray::H: w.f32(options.invertXRotation ? negated(key.rotX) : positiveZero(key.rotX)); break;
         case KeyArray::P: w.f32(negated(key.rotY)); break;
         case KeyArray::B: w.f32(negated(key.rotZ)); break;
         }

@@ -1,4 +1,6 @@
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -121,7 +123,36 @@ int printSmdInfo(const std::string& path, bool json)
     return kExitOk;
 }
 
+int convertMad(const std::vector<std::string>& args)
+{
+    CLI::App app{"Reads an animation file and writes it anew: the layout packed, the end keys of every track "
+                 "rewritten from their neighbours, AnimBits recomputed. Without a ship, every track is "
+                 "written under its own name.",
+                 "skelvar-cli convert"};
+    std::string in, out;
+    MadWriteOptions options;
+    app.add_option("IN", in, "The animation file to read (.mad)")->required();
+    app.add_option("OUT", out, "The animation file to write")->required();
+    app.add_flag("--invert-x", options.invertXRotation,
+                 "Save keyframes with inverted X rotation (the H angles are written negated)");
+    int code = 0;
+    if (!parseArgs(app, args, code))
+        return code;
+    return guarded([&] {
+        AnimationSet set = loadMad(in);
+        EventLog log;
+        const std::optional<Bytes> bytes = encodeAnimationFile(set, tracksAsLinkedNames(set), options, log, out);
+        if (!bytes)
+            throw std::runtime_error(in + " holds no keys; nothing was written");
+        writeFileAtomically(out, *bytes);
+        std::cout << "Wrote " << out << " (" << set.animations.size() << " animations, " << set.tracks.size()
+                  << " tracks)\n";
+        return kExitOk;
+    });
+}
+
 const InfoRegistration madInfo{{".mad"}, printMadInfo};
+const ConvertRegistration madConvert{{".mad"}, convertMad};
 const InfoRegistration smdInfo{{".smd"}, printSmdInfo};
 
 // Answers the import's questions from the command line: Yes with --yes,

@@ -118,7 +118,7 @@ TEST(MadFile, RoundTripKeepsRealKeysAndRefreshesEndKeys)
     set.animations = {animation("Idle", 0, 2), animation("Fire", 2.03334f, 4.5f, 1)};
     set.tracks = {track("Hull", {key(-1), key(0, 1, 2, 3, 0.5f, -0.25f, 1.5f), key(2, -4, 5, -6, -1, 2, -3),
                                  key(3, 7, 8, 9, 3.1f, 0, 0.75f), key(9999999)}),
-                  track("Turret", {key(-1), key(4.5f, 0, 0, 0, 0, 0, 0), key(5.5f)}),
+                  track("Turret", {key(-1), key(4.5f, 0, 0, -0.0f, -0.0f, -0.0f, 0), key(5.5f)}),
                   track("Unlinked", {key(-1), key(1, 2), key(2)}), track("**DELETED**", {})};
     set.tracks[0].keys[2].tension = 0.3f;
     set.tracks[0].keys[2].continuity = -0.3f;

@@ -109,6 +109,16 @@ TEST(AnimCli, SmdImportAsksUnlessToldYesThenInfoShowsTheTracks)
     // Hull is the root's only child: it carries the root's (still) position.
     EXPECT_EQ(j["tracks"][0]["keys"][1]["x"], 0.0);
 
+    // A rewrite of a written file gives the same bytes; the inverted-X
+    // option twice gives them back as well.
+    const std::string copy = f.dir.file("copy.mad"), inverted = f.dir.file("inverted.mad");
+    ASSERT_EQ(runCli(f.dir, "convert " + shellQuoted(f.mad) + " " + shellQuoted(copy)).status, 0);
+    EXPECT_EQ(readWholeFile(copy), readWholeFile(f.mad));
+    ASSERT_EQ(runCli(f.dir, "convert " + shellQuoted(f.mad) + " " + shellQuoted(inverted) + " --invert-x").status, 0);
+    EXPECT_NE(readWholeFile(inverted), readWholeFile(f.mad));
+    ASSERT_EQ(runCli(f.dir, "convert " + shellQuoted(inverted) + " " + shellQuoted(copy) + " --invert-x").status, 0);
+    EXPECT_EQ(readWholeFile(copy), readWholeFile(f.mad));
+
     const CliRun text = runCli(f.dir, "info " + shellQuoted(f.mad));
     EXPECT_EQ(text.status, 0);
     EXPECT_THAT(text.out, HasSubstr("1 animations, 2 tracks"));
