@@ -5,6 +5,7 @@
 #include "geometry/geometry_reader.h"
 #include "geometry/matrix_math.h"
 #include "shp/lod_file.h"
+#include "shp/relative_name.h"
 
 namespace skelvar {
 
@@ -81,8 +82,17 @@ void Workspace::addToFileList(const ChosenFile& chosen)
         try {
             const LodFile lod = readLodFile(chosen.path);
             const LodListUpdate update = lodListUpdate(lod, false, currentGeometryPath);
-            for (const std::string& entry : update.entries)
-                lodList.push_back(entry);
+            // Names relative to another folder than lodFolder are listed with
+            // their full path, so that switching and applying find them.
+            const bool sameFolder = lod.folder == lodFolder;
+            for (const std::string& entry : update.entries) {
+                std::string listed = entry;
+                if (!sameFolder)
+                    for (const LodLevel& level : lod.levels)
+                        if (level.name == entry)
+                            listed = level.path;
+                lodList.push_back(listed);
+            }
         } catch (const FormatError& e) {
             reportFileError("Cannot read", chosen.path, e.what());
             return;
@@ -107,7 +117,12 @@ std::string Workspace::lodEntryPath(const std::string& entry) const
     // Entries added one by one are full paths and are used as they are.
     const bool full = !entry.empty() && (entry[0] == '/' || entry[0] == '\\' ||
                                           (entry.size() > 2 && entry[1] == ':' && (entry[2] == '\\' || entry[2] == '/')));
-    return full ? entry : lodFolder + entry;
+    if (full)
+        return entry;
+    // Names read from a level-of-detail file may use either separator.
+    if (auto joined = joinNameToFolder(lodFolder, entry))
+        return *joined;
+    return lodFolder + entry;
 }
 
 bool Workspace::switchToLod(int index)
