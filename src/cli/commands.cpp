@@ -28,6 +28,21 @@ std::map<std::string, InfoFn>& infoPrinters()
     return table;
 }
 
+std::map<std::string, ConvertFn>& converters()
+{
+    static std::map<std::string, ConvertFn> table;
+    return table;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    const auto dot = path.find_last_of('.');
+    const auto sep = path.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return std::string();
+    return toLowerAscii(path.substr(dot));
+}
+
 void printUsage(std::ostream& out)
 {
     out << "Usage: skelvar-cli COMMAND [ARGS...]\n\n"
@@ -61,6 +76,38 @@ int infoCommand(const std::vector<std::string>& args)
     return guarded([&] { return it->second(path, json); });
 }
 
+int convertCommand(const std::vector<std::string>& args)
+{
+    // The input is the first argument that names a file with an extension
+    // (option values such as "30" or "FS" have none); the converter of its
+    // type parses the whole argument list with its own options.
+    for (const auto& arg : args) {
+        if (arg.empty() || arg[0] == '-' || isNumberText(arg))
+            continue;
+        const std::string ext = extensionOf(arg);
+        if (ext.empty())
+            continue;
+        auto it = converters().find(ext);
+        if (it != converters().end())
+            return it->second(args);
+        std::cerr << "skelvar-cli convert: unknown file type '" << ext << "' of " << arg << "\n";
+        return kExitUsage;
+    }
+    std::string formats;
+    for (const auto& entry : converters())
+        formats += (formats.empty() ? "" : ", ") + entry.first;
+    const bool help = std::find(args.begin(), args.end(), "--help") != args.end() ||
+                      std::find(args.begin(), args.end(), "-h") != args.end();
+    auto& out = help ? std::cout : std::cerr;
+    out << "Usage: skelvar-cli convert IN OUT [OPTIONS]\n\n"
+           "Rewrites a ship file, for example in the other game's variant. The options follow the\n"
+           "input file's type (" << formats << "); run 'skelvar-cli convert IN OUT --help' to see them.\n";
+    return help ? kExitOk : kExitUsage;
+}
+
+const Registration convertRegistration{"convert", "Rewrite a ship file, e.g. in the other game's variant",
+                                       convertCommand};
+
 const Registration infoRegistration{"info", "Describe a ship file (geometry, extensions, animations, textures, ...)",
                                     infoCommand};
 
@@ -75,6 +122,12 @@ InfoRegistration::InfoRegistration(std::vector<std::string> extensions, InfoFn f
 {
     for (auto& ext : extensions)
         infoPrinters()[ext] = fn;
+}
+
+ConvertRegistration::ConvertRegistration(std::vector<std::string> extensions, ConvertFn fn)
+{
+    for (auto& ext : extensions)
+        converters()[ext] = fn;
 }
 
 bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode)

@@ -28,6 +28,14 @@ struct InfoRegistration {
     InfoRegistration(std::vector<std::string> extensions, InfoFn fn);
 };
 
+// "convert IN OUT [options]" dispatches on the input file's extension (lower
+// case, with the dot); each format registers a converter that gets every
+// argument after "convert" (IN and OUT included) and parses its own options.
+using ConvertFn = std::function<int(const std::vector<std::string>& args)>;
+struct ConvertRegistration {
+    ConvertRegistration(std::vector<std::string> extensions, ConvertFn fn);
+};
+
 int run(int argc, char** argv);
 
 // Parses args with app; on --help prints help and returns kExitOk through
