@@ -218,13 +218,13 @@ void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& l
     item.size = o.size;
 }
 
-void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i)
+void reparentObjectFrame(PreviewScene& preview, const ShipModel& model, int i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
         static_cast<std::size_t>(i) >= model.objects.size())
         return;
     SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
-    if (!item.frame)
+    if (!item.frame || !preview.rig.modelRoot)
         return;
     const int mother = model.objects[static_cast<std::size_t>(i)].mother;
     FrameHandle parent = preview.rig.modelRoot;
@@ -235,9 +235,32 @@ void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i)
         parent->addChild(item.frame);
     if (item.frame->parent() != parent)
         preview.rig.modelRoot->addChild(item.frame); // a mother below its own child: keep it drawn
+}
+
+void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
+        static_cast<std::size_t>(i) >= model.objects.size())
+        return;
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    if (!item.frame)
+        return;
+    reparentObjectFrame(preview, model, i);
     if (item.mesh)
         item.frame->addVisual(item.mesh);
     item.shown = true;
+}
+
+void refreshObjectFrame(PreviewScene& preview, const ShipModel& model, int i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
+        static_cast<std::size_t>(i) >= model.objects.size())
+        return;
+    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    const Matrix4& m = model.objects[static_cast<std::size_t>(i)].localMatrix;
+    item.placement = roundedPlacement(m);
+    setItemPosition(item, {item.placement[3], item.placement[7], item.placement[11]});
+    setItemRotation(item, orientationQuaternion(eulerFromRotation(m)));
 }
 
 void addViewLight(PreviewScene& preview)

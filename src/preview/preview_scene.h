@@ -114,6 +114,14 @@ void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& l
 // root object) and marks the mesh shown.
 void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i);
 
+// Places object i's frame from its local matrix: the record keeps the matrix
+// rounded to 4 decimals, the position is the rounded translation, the
+// orientation comes from the unrounded matrix's angles.
+void refreshObjectFrame(PreviewScene& preview, const ShipModel& model, int i);
+// Moves object i's frame under its mother's frame (modelRoot for a root
+// object) without changing whether its mesh is shown.
+void reparentObjectFrame(PreviewScene& preview, const ShipModel& model, int i);
+
 void addViewLight(PreviewScene& preview);
 void removeViewLight(PreviewScene& preview);
 

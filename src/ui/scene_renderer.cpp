@@ -36,7 +36,8 @@ void main()
 )";
 
 // Flat-shaded lighting from one point light without falloff. Unlit faces
-// show their colour as it is; a texture is modulated by the colour.
+// show their colour as it is. A texture is tinted by half the face colour:
+// enough to tell objects (and the selection) apart without hiding the picture.
 const char* kFragmentShader = R"(#version 330 core
 in vec3 vViewPosition;
 flat in vec3 vNormal;
@@ -57,7 +58,7 @@ void main()
 {
     vec3 base = uUniformColour ? uColour : vColour.rgb;
     if (uTextured)
-        base *= texture(uTexture, vUv).rgb;
+        base = texture(uTexture, vUv).rgb * (0.5 + 0.5 * base);
     vec3 c = base;
     if (uLit) {
         float diffuse = 1.0;
@@ -78,7 +79,7 @@ void main()
 
 // A little light everywhere, so faces turned from the view light still show
 // their shape against a black background.
-constexpr float kAmbientLevel = 0.2f;
+constexpr float kAmbientLevel = 0.25f;
 
 using Mat4 = std::array<float, 16>;
 

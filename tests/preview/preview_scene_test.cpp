@@ -271,3 +271,41 @@ TEST(PreviewScene, ItemPlacementIsRelativeToTheParentFrame)
 
 } // namespace
 } // namespace skelvar
+
+namespace skelvar {
+namespace {
+
+TEST(PreviewScene, RefreshedFrameShowsTheLocalMatrix)
+{
+    // A quarter turn about Z (the local X axis becomes the parent's Y) and a
+    // translation that the record keeps rounded to 4 decimals.
+    ShipModel model = test::modelOf({test::squareObject("hull", 0, 1), test::squareObject("gun", 1, 1)});
+    Matrix4& m = model.objects[1].localMatrix;
+    m = Matrix4::identity();
+    m[0] = 0, m[1] = -1, m[4] = 1, m[5] = 0;
+    test::setTranslation(model.objects[1], 1.23456f, 2, 3);
+    PreviewScene p;
+    initScene(p, 1);
+    EventLog log;
+    for (int i = 0; i < 2; ++i) {
+        buildObjectItem(p, model, i, log);
+        attachObjectItem(p, model, i);
+    }
+    refreshObjectFrame(p, model, 1);
+    const SceneItem& gun = p.objectItems[1];
+    EXPECT_FLOAT_EQ(gun.placement[3], 1.2346f);
+    const FrameHandle& parent = p.objectItems[0].frame;
+    EXPECT_EQ(gun.frame->position(parent.get()), (Vector3{1.2346f, 2, 3}));
+    const Vec3d x = gun.frame->transformTo(parent.get()).applyToDirection({1, 0, 0});
+    EXPECT_NEAR(x.y, 1, 1e-6);
+    EXPECT_NEAR(x.x, 0, 1e-6);
+
+    // Moving the mother moves the frame along; reparenting keeps the mesh shown.
+    model.objects[1].mother = 0;
+    reparentObjectFrame(p, model, 1);
+    EXPECT_EQ(gun.frame->parent(), p.rig.modelRoot);
+    EXPECT_TRUE(gun.frame->hasVisual(gun.mesh));
+}
+
+} // namespace
+} // namespace skelvar

@@ -1,0 +1,167 @@
+// skelvar-cli render: a ship drawn by the preview's renderer into a PNG file.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+#ifdef SKELVAR_HAVE_UI
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "app/preferences.h"
+#include "app/scripted_ui_host.h"
+#include "app/workspace.h"
+#include "base/atomic_file.h"
+#include "base/event_log.h"
+#include "base/format_error.h"
+#include "base/text.h"
+#include "preview/navigation.h"
+#include "preview/preview_scene.h"
+#include "ui/offscreen_renderer.h"
+#include "ui/workspace_preview.h"
+#endif
+
+namespace skelvar::cli {
+
+namespace {
+
+constexpr int kMaxPictureSide = 16384;
+
+#ifdef SKELVAR_HAVE_UI
+
+// The offscreen platform cannot make GL contexts, so with an X display the
+// X11 platform is taken even when offscreen was asked for. Without any
+// display Qt's X11 platform would end the process; the offscreen platform
+// starts, and the missing GL context then gives a message instead.
+void choosePlatform()
+{
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    if (!asked.isEmpty() && asked != "offscreen")
+        return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (asked.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+struct RenderOptions {
+    std::string input, output;
+    int width = 800, height = 600;
+    bool wireframe = false;
+    int background = 1;
+    bool noGizmos = false;
+};
+
+int renderShip(const RenderOptions& o)
+{
+    choosePlatform();
+    static int argc = 1;
+    static char name[] = "skelvar-cli";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    // No questions and no backup copies: the load runs as the editor's would,
+    // with the default preferences.
+    Preferences prefs;
+    prefs.AlwaysShowBackup = false;
+    prefs.RenderBackground = static_cast<std::int16_t>(o.background);
+    EventLog log;
+    log.setLogLevel(-1);
+    ScriptedUiHost host;
+    host.defaultAnswer = false;
+    Workspace ws(host, prefs, log);
+
+    PreviewScene preview;
+    initScene(preview, o.background);
+    preview.scene.viewport().setSize(o.width, o.height);
+    MouseDragState drag;
+    PreviewWorkspaceScene::Options sceneOptions;
+    sceneOptions.originAxes = !o.noGizmos;
+    auto owned = std::make_unique<PreviewWorkspaceScene>(preview, drag, sceneOptions);
+    PreviewWorkspaceScene* scene = owned.get();
+    ws.setScene(std::move(owned));
+
+    bool loaded = false;
+    if (endsWithNoCase(o.input, ".peo") || endsWithNoCase(o.input, ".geo")) {
+        ws.currentGeometryPath = o.input;
+        loaded = ws.runLoadPipeline();
+    } else {
+        loaded = ws.startWith(o.input);
+    }
+    if (!loaded) {
+        std::cerr << "skelvar-cli render: " << o.input << ": "
+                  << (host.messages.empty() ? std::string("no ship could be loaded from this file")
+                                            : host.messages.back())
+                  << "\n";
+        return kExitBadInput;
+    }
+    if (!o.noGizmos)
+        scene->showAllChunks();
+    if (o.wireframe) {
+        ws.textured = false;
+        setRenderStyle(preview, false);
+    }
+    resetView(preview, drag, -1, -1, ws.mex.chunks);
+
+    QString why;
+    auto renderer = OffscreenRenderer::create(o.width, o.height, &why);
+    if (!renderer) {
+        std::cerr << "skelvar-cli render: no OpenGL context could be made (" << why.toStdString()
+                  << "). On a machine without a display run: xvfb-run -a skelvar-cli render ...\n";
+        return kExitBadInput;
+    }
+    const QImage image = renderer->render(preview.scene);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw SaveError(o.output + ": the picture could not be encoded as PNG");
+    writeFileAtomically(o.output, Bytes(png.begin(), png.end()));
+    std::cout << "Rendered " << o.input << " to " << o.output << " (" << o.width << " x " << o.height
+              << ", OpenGL " << renderer->glVersion().toStdString() << ")\n";
+    return kExitOk;
+}
+
+#endif
+
+int renderCommand(const std::vector<std::string>& args)
+{
+    CLI::App app{"Draws a ship as the preview shows it after a load (reset view) and saves the picture as PNG.\n"
+                 "FILE is a geometry file (.peo, .geo) or a ship definition file (.shp); the extension,\n"
+                 "animation and texture files beside it are read as the editor reads them.\n"
+                 "Drawing needs OpenGL 3.3: on a machine without a display run the command under\n"
+                 "xvfb-run, e.g. 'xvfb-run -a skelvar-cli render ship.peo ship.png'.",
+                 "skelvar-cli render"};
+    std::string input, output;
+    int width = 800, height = 600, background = 1;
+    bool wireframe = false, noGizmos = false;
+    app.add_option("FILE", input, "The geometry or ship definition file")->required();
+    app.add_option("OUT", output, "The PNG file to write")->required();
+    app.add_option("--width", width, "Picture width in pixels")->check(CLI::Range(1, kMaxPictureSide));
+    app.add_option("--height", height, "Picture height in pixels")->check(CLI::Range(1, kMaxPictureSide));
+    app.add_flag("--wireframe", wireframe, "Draw the objects as wireframe (\"&Wireframe\")");
+    app.add_option("--background", background, "Background: 1 black, 2 gray, 3 light gray")
+        ->check(CLI::Range(1, 3));
+    app.add_flag("--no-gizmos", noGizmos, "Leave out the extension gizmos and the origin axes");
+    int code = 0;
+    if (!parseArgs(app, args, code))
+        return code;
+#ifdef SKELVAR_HAVE_UI
+    RenderOptions o{input, output, width, height, wireframe, background, noGizmos};
+    return guarded([&] { return renderShip(o); });
+#else
+    std::cerr << "skelvar-cli render: this build has no OpenGL preview (built without the Qt UI)\n";
+    return kExitBadInput;
+#endif
+}
+
+const Registration renderRegistration{"render", "Draw a ship to a PNG picture (needs OpenGL; see --help)",
+                                      renderCommand};
+
+} // namespace
+
+} // namespace skelvar::cli

@@ -1,0 +1,105 @@
+// skelvar-cli render, run as a program.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "base/atomic_file.h"
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "geometry/geometry_writer.h"
+#include "support/ship_builder.h"
+#include "support/temp_dir.h"
+
+namespace skelvar {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun runRender(const test::TempDir& dir, const std::string& args)
+{
+    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+    const std::string command =
+        std::string("'") + SKELVAR_CLI_PATH + "' render " + args + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readText(out), test::readText(err)};
+}
+
+std::string writeShip(const test::TempDir& dir)
+{
+    test::ShipBuilder b;
+    b.material();
+    const int root = b.object("Root", -1, 4, 0);
+    b.object("Gun", root, 2, 0);
+    ShipModel model = b.build();
+    EventLog log;
+    const std::string path = dir.file("ship.peo");
+    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    return path;
+}
+
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+std::uint32_t bigEndian32(const Bytes& b, std::size_t at)
+{
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           std::uint32_t{b[at + 3]};
+}
+
+TEST(RenderCli, HelpTellsToUseXvfbRunWithoutADisplay)
+{
+    test::TempDir dir;
+    const CliRun r = runRender(dir, "--help");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_THAT(r.out, HasSubstr("xvfb-run"));
+    EXPECT_THAT(r.out, HasSubstr("--wireframe"));
+    EXPECT_EQ(runRender(dir, "ship.peo out.png --background 4").code, 2);
+    EXPECT_EQ(runRender(dir, "ship.peo").code, 2);
+}
+
+TEST(RenderCli, WritesAPngOfTheAskedSize)
+{
+    test::TempDir dir;
+    const std::string ship = writeShip(dir);
+    const std::string png = dir.file("ship.png");
+    const CliRun r = runRender(dir, "'" + ship + "' '" + png + "' --width 96 --height 64 --wireframe --background 2");
+    if (!haveDisplay()) {
+        // Without a display no GL context can be made: a clear message, no file.
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr("xvfb-run"));
+        EXPECT_FALSE(fileExists(png));
+        return;
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Bytes bytes = readWholeFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+    EXPECT_EQ(bigEndian32(bytes, 16), 96u);
+    EXPECT_EQ(bigEndian32(bytes, 20), 64u);
+}
+
+TEST(RenderCli, AFileThatIsNotAShipIsRefused)
+{
+    test::TempDir dir;
+    const std::string bad = dir.file("bad.peo");
+    writeFileAtomically(bad, std::string("not a geometry file"));
+    const CliRun r = runRender(dir, "'" + bad + "' '" + dir.file("out.png") + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr("bad.peo"));
+    EXPECT_FALSE(fileExists(dir.file("out.png")));
+}
+
+} // namespace
+} // namespace skelvar
