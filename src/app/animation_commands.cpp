@@ -9,6 +9,7 @@
 #include "anim/animation_model.h"
 #include "anim/mad_file.h"
 #include "app/chunk_commands.h"
+#include "app/panel_numbers.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -24,16 +25,9 @@ namespace {
 
 bool validIndex(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
 
-bool boxNumber(const std::string& text, float& out)
-{
-    double v = 0;
-    if (!parseNumberText(text, v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
-        return false;
-    out = static_cast<float>(v);
-    return true;
-}
+bool boxNumber(const std::string& text, float& out) { return panelNumber(text, out); }
 
-std::string num(float v) { return formatSingle(v); }
+std::string num(float v) { return panelNumberText(v); }
 
 float degrees(float radians) { return radiansToDegrees(radians); }
 
@@ -157,13 +151,12 @@ int firstNodeObject(const Workspace& ws)
 void keyLines(std::string& out, int k, const Keyframe& key, bool withTension)
 {
     const auto line = [&](const std::string& text) { out += text + "\r\n"; };
-    line("    " + formatInt(k) + ": " + num(key.time));
-    line("      Pos X: " + num(key.x) + " Y: " + num(key.y) + " Z: " + num(key.z));
-    line("      Rot X: " + num(degrees(key.rotX)) + " Y: " + num(degrees(key.rotY)) + " Z: " +
-         num(degrees(key.rotZ)));
+    const auto f = [](float v) { return formatSingle(v); };
+    line("    " + formatInt(k) + ": " + f(key.time));
+    line("      Pos X: " + f(key.x) + " Y: " + f(key.y) + " Z: " + f(key.z));
+    line("      Rot X: " + f(degrees(key.rotX)) + " Y: " + f(degrees(key.rotY)) + " Z: " + f(degrees(key.rotZ)));
     if (withTension)
-        line("      Tension: " + num(key.tension) + " Continuity: " + num(key.continuity) + " Bias: " +
-             num(key.bias));
+        line("      Tension: " + f(key.tension) + " Continuity: " + f(key.continuity) + " Bias: " + f(key.bias));
 }
 
 // Writes the dump and hands it to the viewer. The file is left in place: the
@@ -445,9 +438,17 @@ bool applyKeyframe(Workspace& ws)
     edited.x = f[1];
     edited.y = f[2];
     edited.z = f[3];
-    edited.rotX = static_cast<float>(degreesToRadians(f[4]));
-    edited.rotY = static_cast<float>(degreesToRadians(f[6]));
-    edited.rotZ = static_cast<float>(degreesToRadians(f[5]));
+    // An angle box left as it was shown keeps the key's exact angle: degrees
+    // and back would move it by a rounding step.
+    const Keyframe& current = ws.animations.tracks[static_cast<std::size_t>(t)].keys[static_cast<std::size_t>(v)];
+    const auto angle = [&](int box, float shownRadians) {
+        if (keys.txtKeyVal[static_cast<std::size_t>(box)] == num(degrees(shownRadians)))
+            return shownRadians;
+        return static_cast<float>(degreesToRadians(f[box]));
+    };
+    edited.rotX = angle(4, current.rotX);
+    edited.rotY = angle(6, current.rotY);
+    edited.rotZ = angle(5, current.rotZ);
     edited.tension = f[7];
     edited.continuity = f[8];
     edited.bias = f[9];
@@ -528,6 +529,13 @@ int insertKeyframe(Workspace& ws)
             k[j] = k[j - 1];
     }
     k[static_cast<std::size_t>(index)].time = startTime;
+    // The end key stays after every animation, so the keys stay in order.
+    if (static_cast<std::size_t>(index) + 1 < k.size() && k.back().time < startTime) {
+        float largest = startTime;
+        for (const AnimationEntry& entry : ws.animations.animations)
+            largest = std::max(largest, entry.endTime);
+        k.back().time = largest + 1.0f;
+    }
     refreshKeyPanel(ws);
     // The slider follows the new key, so that "Apply To:" acts on the key the
     // fields show.
@@ -673,7 +681,7 @@ std::string dumpObjectKeyframes(Workspace& ws)
     for (const AnimationEntry& a : ws.animations.animations) {
         line("\r");
         line("  Animation: " + a.name);
-        line("             (Start: " + num(a.startTime) + ", End: " + num(a.endTime) + ")");
+        line("             (Start: " + formatSingle(a.startTime) + ", End: " + formatSingle(a.endTime) + ")");
         line("  Keyframes found: " + formatInt(countKeysInRange(*track, a)));
         for (std::size_t k = 0; k < track->keys.size(); ++k)
             if (keyInAnimation(track->keys[k], a))

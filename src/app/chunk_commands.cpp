@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/panel_numbers.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -78,14 +79,7 @@ DigitSplit splitDigits(const std::string& text)
 }
 
 // A box's text as a finite single-precision number.
-bool boxNumber(const std::string& text, float& out)
-{
-    double v = 0;
-    if (!parseNumberText(text, v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
-        return false;
-    out = static_cast<float>(v);
-    return true;
-}
+bool boxNumber(const std::string& text, float& out) { return panelNumber(text, out); }
 
 // A level box as the int32 it is stored in, halves to even.
 bool levelNumber(float value, std::int32_t& out)
@@ -140,7 +134,7 @@ void showCaption(PanelCaption& caption, const char* text)
     caption.visible = true;
 }
 
-std::string num(float v) { return formatSingle(v); }
+std::string num(float v) { return panelNumberText(v); }
 
 // The three boxes and captions of one vector row.
 void showVector(std::array<PanelBox, 3>& boxes, std::array<PanelCaption, 9>& labels, int firstLabel,
