@@ -127,9 +127,9 @@ MeshBuilder turretMesh(bool low)
     MeshBuilder mesh;
     std::vector<LoftSection> sections;
     if (low)
-        sections = {{0.0f, regularRing(4, 0.6f, kPiF / 4)}, {0.4f, regularRing(4, 0.5f, kPiF / 4)}};
+        sections = {{0.0f, regularRing(4, 0.75f, kPiF / 4)}, {0.4f, regularRing(4, 0.6f, kPiF / 4)}};
     else
-        sections = {{0.0f, regularRing(6, 0.55f)}, {0.3f, regularRing(6, 0.55f)}, {0.45f, regularRing(6, 0.4f)}};
+        sections = {{0.0f, regularRing(6, 0.7f)}, {0.3f, regularRing(6, 0.7f)}, {0.45f, regularRing(6, 0.5f)}};
     mesh.loft(sections, LoftAxis::AlongY, {}, {kSampleTurretMaterial, -1, kSamplePlainMaterial, kSampleTurretMaterial});
     return mesh;
 }
@@ -139,12 +139,12 @@ MeshBuilder barrelMesh(bool low)
     MeshBuilder mesh;
     std::vector<LoftSection> sections;
     if (low)
-        sections = {{-0.1f, regularRing(3, 0.12f, kPiF / 2)}, {1.7f, regularRing(3, 0.12f, kPiF / 2)}};
+        sections = {{-0.1f, regularRing(3, 0.15f, kPiF / 2)}, {1.7f, regularRing(3, 0.15f, kPiF / 2)}};
     else
-        sections = {{-0.1f, regularRing(6, 0.1f)},
-                    {1.35f, regularRing(6, 0.08f)},
-                    {1.4f, regularRing(6, 0.12f)},
-                    {1.7f, regularRing(6, 0.12f)}};
+        sections = {{-0.1f, regularRing(6, 0.13f)},
+                    {1.35f, regularRing(6, 0.1f)},
+                    {1.4f, regularRing(6, 0.15f)},
+                    {1.7f, regularRing(6, 0.15f)}};
     mesh.loft(sections, LoftAxis::AlongZ, {}, {kSamplePlainMaterial, -1, kSamplePlainMaterial, kSamplePlainMaterial});
     return mesh;
 }
