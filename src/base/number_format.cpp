@@ -1,6 +1,7 @@
 #include "base/number_format.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -54,10 +55,15 @@ static std::string generalForm(double value, int digits)
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
+    // to_chars does not follow the process locale (a toolkit may switch it
+    // to a decimal comma); its general form matches printf's %G but for the
+    // case of the exponent letter.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
-    std::string s(buf);
-    // %G gives at least two exponent digits already ("E+07", "E-08").
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    std::string s(buf, result.ptr);
+    for (char& c : s)
+        if (c == 'e')
+            c = 'E';
     return s;
 }
 
@@ -69,9 +75,11 @@ std::string formatFixed(double value, int decimals)
     double r = roundHalfEven(value, decimals);
     if (r == 0.0)
         r = 0.0; // no "-0.00"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    return buf;
+    char buf[400];
+    const auto result = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return formatDouble(r);
+    return std::string(buf, result.ptr);
 }
 
 std::string formatInt(std::int64_t value) { return std::to_string(value); }

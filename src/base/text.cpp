@@ -2,11 +2,26 @@
 
 #include <cctype>
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 
 namespace skelvar {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Decimal text with "." as the point whatever the process locale says (a
+// window toolkit may switch it to one with a decimal comma). Out of range
+// gives infinity, which the callers refuse.
+static double parseDecimal(std::string_view text)
+{
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    double v = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (result.ec == std::errc::result_out_of_range)
+        return (!text.empty() && text[0] == '-') ? -HUGE_VAL : HUGE_VAL;
+    return v;
+}
 
 std::string lineWord(std::string_view line, int n)
 {
@@ -92,7 +107,7 @@ double leadingNumber(std::string_view text)
         if (expDigits)
             digits += exponent;
     }
-    double v = std::strtod(digits.c_str(), nullptr);
+    const double v = parseDecimal(digits);
     return std::isfinite(v) ? v : 0.0;
 }
 
@@ -137,7 +152,7 @@ bool parseNumberText(std::string_view text, double& out)
     }
     if (i != t.size())
         return false;
-    double v = std::strtod(std::string(t).c_str(), nullptr);
+    const double v = parseDecimal(t);
     if (!std::isfinite(v))
         return false;
     out = v;
