@@ -1,0 +1,107 @@
+// Drawing the preview with OpenGL, offscreen: frames of a ship of about a
+// million triangles. Needs a display for the GL context (xvfb-run -a gives
+// one); without one the benchmarks report why and skip.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "base/event_log.h"
+#include "preview/navigation.h"
+#include "preview/preview_scene.h"
+#include "preview_bench_model.h"
+#include "ui/offscreen_renderer.h"
+
+namespace skelvar {
+namespace {
+
+QGuiApplication* application()
+{
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return app;
+    // The offscreen platform cannot make GL contexts; X11 can when there is a display.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "preview_gl_bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return &app;
+}
+
+struct Stage {
+    ShipModel model = bench::largeShip(1'000'000);
+    PreviewScene preview;
+    MouseDragState drag;
+    EventLog log;
+    std::unique_ptr<OffscreenRenderer> renderer;
+    QString why;
+
+    explicit Stage(bool wireframe)
+    {
+        application();
+        renderer = OffscreenRenderer::create(1024, 768, &why);
+        initScene(preview, 1);
+        preview.scene.viewport().setSize(1024, 768);
+        preview.rig.viewScale = 0;
+        createPreviewMaterials(preview, model);
+        std::vector<std::uint8_t> rgba(256 * 256 * 4, 180);
+        setPreviewTexture(preview, 0, Texture::fromRgba(256, 256, std::move(rgba)));
+        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
+            buildObjectItem(preview, model, i, log);
+        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i) {
+            attachObjectItem(preview, model, i);
+            refreshObjectFrame(preview, model, i);
+        }
+        setRenderStyle(preview, !wireframe);
+        addViewLight(preview);
+        resetView(preview, drag, -1, -1, {});
+    }
+};
+
+// One frame while the view turns: matrices change, no mesh is uploaded.
+void BM_RenderFrame(benchmark::State& state)
+{
+    Stage stage(state.range(0) == 1);
+    if (!stage.renderer) {
+        state.SkipWithError(("no OpenGL context (" + stage.why.toStdString() + "); run under xvfb-run -a").c_str());
+        return;
+    }
+    stage.renderer->draw(stage.preview.scene); // the upload, once
+    float x = 0;
+    for (auto _ : state) {
+        mousePress(stage.preview, stage.drag, 0, 0);
+        mouseMove(stage.preview, stage.drag, 0, kMouseLeft, 0, x += 1, 0);
+        stage.renderer->draw(stage.preview.scene);
+    }
+    state.counters["uploads"] = stage.renderer->lastStats().uploads;
+    state.counters["triangles"] = static_cast<double>(stage.renderer->lastStats().trianglesDrawn);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first frame after a load: every mesh goes to the GPU.
+void BM_FirstFrameWithUpload(benchmark::State& state)
+{
+    Stage stage(false);
+    if (!stage.renderer) {
+        state.SkipWithError(("no OpenGL context (" + stage.why.toStdString() + "); run under xvfb-run -a").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new mesh for the hull makes the next frame upload it again.
+        buildObjectItem(stage.preview, stage.model, 0, stage.log);
+        attachObjectItem(stage.preview, stage.model, 0);
+        state.ResumeTiming();
+        stage.renderer->draw(stage.preview.scene);
+    }
+}
+BENCHMARK(BM_FirstFrameWithUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace skelvar
+
+BENCHMARK_MAIN();
