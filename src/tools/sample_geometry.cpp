@@ -81,14 +81,16 @@ int addObject(ShipModel& model, const std::string& name, int mother, const Vecto
     return static_cast<int>(model.objects.size()) - 1;
 }
 
-// Daughter and sister links from the mothers: children in index order.
+// Daughter and sister links from the mothers. Children are chained from the
+// highest index down, the order the hierarchy tree gives them after a load,
+// so opening the sample in the editor and saving it changes no link.
 void linkObjects(ShipModel& model)
 {
     const int n = static_cast<int>(model.objects.size());
     std::vector<int> lastChild(static_cast<std::size_t>(n), -1);
     for (PolygonObject& o : model.objects)
         o.daughter = o.sister = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = n - 1; i >= 0; --i) {
         const int mother = model.objects[static_cast<std::size_t>(i)].mother - 1;
         if (mother < 0)
             continue;

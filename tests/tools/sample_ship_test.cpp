@@ -21,6 +21,7 @@
 #include "shp/shp_writer.h"
 #include "shp/text_lines.h"
 #include "support/temp_dir.h"
+#include "tools/geometry_inspection.h"
 #include "tools/sample_documents.h"
 #include "tools/sample_geometry.h"
 #include "tools/sample_ship.h"
@@ -196,14 +197,17 @@ TEST_P(SampleShipDetail, HierarchyMaterialsAndTheClone)
     const auto number = [&](const char* name) { return model.findObject(name) + 1; };
     const auto& objects = model.objects;
     ASSERT_EQ(model.objectCount, 6);
+    // Children are chained from the highest index down, as the editor's tree has them.
     EXPECT_EQ(objects[0].mother, 0);
-    EXPECT_EQ(objects[0].daughter, number(kSampleTurret));
+    EXPECT_EQ(objects[0].daughter, number(kSampleFin));
+    EXPECT_EQ(objects[5].sister, number(kSampleNacelleRight));
+    EXPECT_EQ(objects[4].sister, number(kSampleNacelleLeft));
+    EXPECT_EQ(objects[3].sister, number(kSampleTurret));
+    EXPECT_EQ(objects[1].sister, 0);
     EXPECT_EQ(objects[1].daughter, number(kSampleBarrel));
     EXPECT_EQ(objects[2].mother, number(kSampleTurret));
-    EXPECT_EQ(objects[1].sister, number(kSampleNacelleLeft));
-    EXPECT_EQ(objects[3].sister, number(kSampleNacelleRight));
-    EXPECT_EQ(objects[4].sister, number(kSampleFin));
-    EXPECT_EQ(objects[5].sister, 0);
+    for (const char* child : {kSampleTurret, kSampleNacelleLeft, kSampleNacelleRight, kSampleFin})
+        EXPECT_EQ(objects[static_cast<std::size_t>(number(child) - 1)].mother, 1) << child;
 
     const PolygonObject& left = objects[3];
     const PolygonObject& right = objects[4];
@@ -308,6 +312,21 @@ TEST_P(SampleFamily, GeometryLevelsReadWithEveryTextureButTheDamagedOne)
         // Smoothed objects get their vertex normals from the writer.
         const PolygonObject& nacelle = model.objects[3];
         EXPECT_EQ(nacelle.vertexNormalCount, static_cast<std::int32_t>(nacelle.vertices.size()));
+    }
+}
+
+TEST_P(SampleFamily, RepairToolFindsNothingToRepair)
+{
+    for (const char* level : {"sample.peo", "sample_lod1.peo"}) {
+        const GeometryInspection inspection = inspectGeometryFile(file(level));
+        EXPECT_EQ(inspection.version, GetParam() ? kVersionFSR : kVersionFS) << level;
+        EXPECT_EQ(inspection.firstRecordPosition, 69) << level;
+        EXPECT_TRUE(inspection.materialRecordsFit) << level;
+        EXPECT_FALSE(inspection.materialsNeedRepair) << level;
+        EXPECT_FALSE(inspection.recordsTruncated) << level;
+        ASSERT_EQ(inspection.records.size(), 6u) << level;
+        for (const InspectedObjectRecord& r : inspection.records)
+            EXPECT_TRUE(r.nameReadable) << level << " " << r.number;
     }
 }
 
