@@ -35,9 +35,7 @@ std::string roundedDecimalText(double value)
         return formatDouble(r);
     if (r == 0.0)
         return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", r);
-    std::string s(buf);
+    std::string s = formatFixed(r, 3);
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0')
             s.pop_back();
