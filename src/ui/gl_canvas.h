@@ -17,6 +17,11 @@ public:
     explicit GlCanvas(QWidget* parent = nullptr);
     ~GlCanvas() override;
 
+    // Whether this platform can give the canvas an OpenGL 3.3 core context;
+    // the reason when not. Ask before showing a canvas: a GL widget shown
+    // where no context can be made brings the window system code down.
+    static bool checkSupport(QString* error);
+
     // The scene to draw and the drag state to drive; the canvas becomes the
     // scene's render hook. Both must outlive the canvas or be detached first.
     void setPreview(PreviewScene* preview, MouseDragState* drag);

@@ -1,16 +1,17 @@
 #pragma once
 #include <memory>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QString>
 
 #include "ui/offscreen_renderer.h"
 
 namespace skelvar::test {
 
-// One application object for the whole test program. The "offscreen"
-// platform cannot make GL contexts, so with a display (xvfb-run gives one)
-// the X11 platform is taken instead; it runs widget tests just as well.
+// One application object for the whole test program, able to hold widgets.
+// The "offscreen" platform cannot make GL contexts, so with a display
+// (xvfb-run gives one) the X11 platform is taken instead; it runs widget
+// tests just as well.
 inline QGuiApplication* guiApplication()
 {
     if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -21,7 +22,7 @@ inline QGuiApplication* guiApplication()
     static int argc = 1;
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    static QApplication app(argc, argv);
     return &app;
 }
 

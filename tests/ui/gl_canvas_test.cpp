@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+
+#include "preview/preview_scene.h"
+#include "ui/gl_canvas.h"
+#include "ui/gl_test_support.h"
+
+namespace skelvar {
+namespace {
+
+// A canvas showing one white square (half the view wide) after a reset view.
+struct CanvasStage {
+    PreviewScene preview;
+    MouseDragState drag;
+    GlCanvas canvas;
+
+    CanvasStage()
+    {
+        initScene(preview, 1);
+        preview.rig.viewScale = 1;
+        auto frame = Frame::create(preview.rig.modelRoot);
+        auto mesh = Mesh::create();
+        // Clockwise as the reset camera (looking down -Z, +X up, +Y right) sees it.
+        Face f;
+        f.addCorner(-0.5f, -0.5f, 0);
+        f.addCorner(0.5f, -0.5f, 0);
+        f.addCorner(0.5f, 0.5f, 0);
+        f.addCorner(-0.5f, 0.5f, 0);
+        mesh->addFace(f);
+        mesh->setRenderMode(kRenderSolidUnlit);
+        frame->setName("peo_Hull");
+        frame->addVisual(mesh);
+        canvas.resize(80, 80);
+        canvas.setPreview(&preview, &drag);
+        resetView(preview, drag, -1, -1, {});
+    }
+
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent e(type, at, canvas.mapToGlobal(at), button, held, modifiers);
+        QCoreApplication::sendEvent(&canvas, &e);
+    }
+};
+
+TEST(GlCanvas, MasksOfQtButtons)
+{
+    EXPECT_EQ(buttonMask(Qt::LeftButton), kMouseLeft);
+    EXPECT_EQ(buttonMask(Qt::LeftButton | Qt::RightButton), 3);
+    EXPECT_EQ(buttonMask(Qt::LeftButton | Qt::MiddleButton), 5);
+    EXPECT_EQ(shiftMask(Qt::ShiftModifier), kShiftMask);
+    EXPECT_EQ(shiftMask(Qt::ControlModifier), 0);
+}
+
+TEST(GlCanvas, DrawsTheSceneAndTurnsClicksIntoPicksAndDragsIntoTurns)
+{
+    test::guiApplication();
+    QString why;
+    if (!GlCanvas::checkSupport(&why))
+        GTEST_SKIP() << "no OpenGL 3.3 context for the canvas (" << why.toStdString()
+                     << "); run the tests under xvfb-run (scripts/test does)";
+    CanvasStage s;
+    s.canvas.show();
+    QCoreApplication::processEvents();
+    if (!s.canvas.context() || !s.canvas.context()->isValid() || !s.canvas.startError().isEmpty())
+        GTEST_SKIP() << "no OpenGL 3.3 context for the canvas (" << s.canvas.startError().toStdString()
+                     << "); run the tests under xvfb-run (scripts/test does)";
+
+    const QImage image = s.canvas.grabFramebuffer();
+    const int w = image.width(), h = image.height();
+    ASSERT_GT(w, 0);
+    EXPECT_GT(qRed(image.pixel(w / 2, h / 2)), 240);
+    EXPECT_LT(qRed(image.pixel(2, 2)), 16);
+
+    std::vector<QPointF> picks;
+    QObject::connect(&s.canvas, &GlCanvas::pickRequested, [&](float x, float y) { picks.emplace_back(x, y); });
+    QString readout;
+    QObject::connect(&s.canvas, &GlCanvas::readoutChanged, [&](const QString& t) { readout = t; });
+
+    s.send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {40, 40});
+    s.send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {40, 40});
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], QPointF(40, 40));
+    EXPECT_EQ(pickObjectName(s.preview, 40, 40), std::optional<std::string>("Hull"));
+
+    // A left drag of 50 pixels turns the orbit by the navigation's quaternion
+    // and suppresses the pick.
+    s.send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 40});
+    s.send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {60, 40});
+    s.send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {60, 40});
+    EXPECT_EQ(picks.size(), 1u);
+    const Quaternion q = s.preview.rig.orbit->rotation(s.preview.rig.pivot.get());
+    EXPECT_NEAR(q.s, std::cos(0.5), 1e-6);
+    EXPECT_NEAR(q.x, -std::sin(0.5), 1e-6);
+    EXPECT_TRUE(readout.startsWith(" rX:-0.47"));
+}
+
+} // namespace
+} // namespace skelvar
