@@ -242,6 +242,8 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     // Faces by texture and material, so each pair is one draw; a face without
     // area draws nothing when filled and is left to the outline.
     std::map<std::uint64_t, std::vector<std::uint32_t>> groups;
+    std::uint64_t lastKey = ~std::uint64_t{0};
+    std::vector<std::uint32_t>* lastList = nullptr; // faces come in runs of one material
     std::vector<std::uint32_t> edges;
     edges.reserve(corners.size() * 2);
     for (const FaceRecord& f : faces) {
@@ -265,7 +267,12 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
         }
         if (length(normal) == 0)
             continue;
-        auto& list = groups[(static_cast<std::uint64_t>(f.textureSlot) << 32) | f.materialSlot];
+        const std::uint64_t key = (static_cast<std::uint64_t>(f.textureSlot) << 32) | f.materialSlot;
+        if (key != lastKey) {
+            lastKey = key;
+            lastList = &groups[key];
+        }
+        auto& list = *lastList;
         for (std::uint32_t k = 1; k + 1 < f.cornerCount; ++k) {
             list.push_back(f.firstCorner);
             list.push_back(f.firstCorner + k);
