@@ -42,9 +42,10 @@ void buildTurretField(int gun, const MexChunk& chunk, SceneItem& item, const std
 // type 2 (GUN_NewGimble); -1 otherwise.
 int turretGunNumber(const MexChunk& chunk, const std::vector<GunInfo>& guns);
 
-// Why a gizmo is built: as read or applied (guns may be turret fields,
-// engines are cones), or after a rescale (guns are cones, engines lines).
-enum class GizmoBuild { AsRead, AfterRescale };
+// Why a gizmo is built: as read (guns may be turret fields, engines are
+// cones), as applied from the chunk editor (guns and engines are cones), or
+// after a rescale (guns are cones, engines lines).
+enum class GizmoBuild { AsRead, Applied, AfterRescale };
 
 // Builds chunk i's gizmo into a new mesh of its item (creating the item when
 // missing), applies the kind style, and puts the mesh back on its frame when

@@ -1,7 +1,9 @@
 #include "ui/workspace_preview.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "anim/smd_file.h"
 #include "preview/gizmos.h"
 
 namespace skelvar {
@@ -191,6 +193,151 @@ std::vector<std::vector<std::string>> PreviewWorkspaceScene::pick(Workspace&, in
         out.push_back(std::move(names));
     }
     return out;
+}
+
+SceneItem* PreviewWorkspaceScene::chunk(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= preview_.chunkItems.size())
+        return nullptr;
+    return &preview_.chunkItems[static_cast<std::size_t>(index)];
+}
+
+void PreviewWorkspaceScene::colourChunk(const Workspace& ws, int index, bool asSelected)
+{
+    SceneItem* it = chunk(index);
+    if (!it || !it->mesh)
+        return;
+    if (asSelected || static_cast<std::size_t>(index) >= ws.mex.chunks.size()) {
+        it->mesh->setColour(packColour255(255, 255, 255));
+        return;
+    }
+    const MexColour& c = ws.mex.chunks[static_cast<std::size_t>(index)].colour;
+    it->mesh->setColour(packColour255(c.red, c.green, c.blue));
+}
+
+void PreviewWorkspaceScene::chunkAdded(Workspace& ws, int index, const std::string& itemName)
+{
+    createChunkItem(preview_, itemName, index);
+    buildChunkGizmo(preview_, ws.mex.chunks, index, GizmoBuild::Applied, ws.guns, ws.model);
+    showChunkItem(preview_, index);
+}
+
+void PreviewWorkspaceScene::setChunkShown(Workspace& ws, int index, bool shown)
+{
+    if (shown) {
+        colourChunk(ws, index, false);
+        showChunkItem(preview_, index);
+    } else {
+        hideChunkItem(preview_, index);
+    }
+}
+
+void PreviewWorkspaceScene::highlightChunk(Workspace& ws, int index, bool highlighted)
+{
+    SceneItem* it = chunk(index);
+    if (it && it->shown)
+        colourChunk(ws, index, highlighted);
+}
+
+void PreviewWorkspaceScene::chunkEdited(Workspace& ws, int index)
+{
+    buildChunkGizmo(preview_, ws.mex.chunks, index, GizmoBuild::Applied, ws.guns, ws.model);
+    colourChunk(ws, index, true);
+}
+
+void PreviewWorkspaceScene::chunkDeleted(Workspace&, int index)
+{
+    SceneItem* it = chunk(index);
+    if (!it)
+        return;
+    it->name = kDeletedName;
+    hideChunkItem(preview_, index);
+}
+
+void PreviewWorkspaceScene::removeChunks(Workspace&)
+{
+    for (auto& it : preview_.chunkItems) {
+        if (!it.frame)
+            continue;
+        if (it.mesh)
+            it.frame->deleteVisual(it.mesh);
+        if (auto parent = it.frame->parent())
+            parent->deleteChild(it.frame);
+    }
+    preview_.chunkItems.clear();
+}
+
+void PreviewWorkspaceScene::poseObject(Workspace&, int index, const Keyframe& key)
+{
+    poseObjectFromKey(preview_, index, key);
+}
+
+void PreviewWorkspaceScene::materialsAdded(Workspace& ws, int firstMaterial, int firstTexture)
+{
+    const ShipModel& model = ws.model;
+    if (preview_.materials.size() < model.materials.size())
+        preview_.materials.resize(model.materials.size());
+    for (std::size_t m = static_cast<std::size_t>(std::max(0, firstMaterial)); m < model.materials.size(); ++m)
+        preview_.materials[m] = createPreviewMaterial(model.materials[m]);
+    if (preview_.textures.size() < model.textures.size())
+        preview_.textures.resize(model.textures.size());
+    for (std::size_t t = static_cast<std::size_t>(std::max(0, firstTexture)); t < model.textures.size(); ++t) {
+        if (!model.textures[t].loaded)
+            continue;
+        const auto found = ws.textureImages.find(model.textures[t].name);
+        if (found != ws.textureImages.end())
+            setPreviewTexture(preview_, static_cast<int>(t),
+                              Texture::fromRgba(found->second.width, found->second.height, found->second.rgba));
+    }
+}
+
+void PreviewWorkspaceScene::objImportFinished(Workspace& ws, int firstIndex)
+{
+    if (firstIndex == 0)
+        addOriginAxes(preview_);
+    preview_.rig.viewScale = std::max(preview_.rig.viewScale, static_cast<double>(ws.viewScale));
+    if (preview_.rig.camera)
+        preview_.rig.camera->setPosition(nullptr, {0, 0, static_cast<float>(2 * effectiveViewScale(preview_.rig))});
+    preview_.renderNow();
+}
+
+void PreviewWorkspaceScene::playSequencePreview(Workspace&, const SequenceFile& sequence)
+{
+    playback_.playLength = 0;
+    for (std::size_t n = 0; n < sequence.nodes.size(); ++n) {
+        SceneItem* it = item(sequence.nodes[n].objectIndex);
+        if (!it)
+            continue;
+        const FrameHandle parent = it->frame->parent();
+        auto driver = FrameKeySet::create();
+        for (const SequenceFrame& frame : sequence.frames) {
+            if (n >= frame.bones.size())
+                continue;
+            const SequenceBone& bone = frame.bones[n];
+            playback_.playLength = frame.frameTime;
+            driver->setIndex(frame.frameTime);
+            driver->addPositionKey(parent, {bone.px, bone.py, bone.pz});
+            driver->addRotationKey(parent, bone.fileQuat);
+        }
+        driver->attach(it->frame);
+        it->keyDriver = driver;
+    }
+    playback_.playing = true;
+    playback_.playTrack = -1;
+    playback_.playAnimation = 0;
+    playback_.playStartTime = now();
+    captions_.animationPlay = kStopCaption;
+}
+
+bool PreviewWorkspaceScene::tick(Workspace& ws)
+{
+    return playbackTick(preview_, playback_, captions_, ws.model, ws.animations, ws.shipLoaded, now());
+}
+
+double PreviewWorkspaceScene::steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 void PreviewWorkspaceScene::showAllChunks()

@@ -143,3 +143,107 @@ TEST(WorkspacePreview, RenameDeleteAndClear)
 
 } // namespace
 } // namespace skelvar
+
+#include "anim/smd_file.h"
+#include "preview/gizmos.h"
+
+namespace skelvar {
+namespace {
+
+TEST(WorkspacePreview, ChunkEditorHooks)
+{
+    LoadedShip s;
+    ASSERT_TRUE(s.loaded);
+    MexChunk gun;
+    gun.kind = "g";
+    gun.name = "Gun0";
+    gun.direction = {0, 0, 1};
+    gun.coneAngle = 10;
+    s.ws->mex.chunks.push_back(gun);
+    const int i = static_cast<int>(s.ws->mex.chunks.size()) - 1;
+
+    s.scene->chunkAdded(*s.ws, i, "Gun0");
+    const SceneItem& item = s.preview.chunkItems.at(static_cast<std::size_t>(i));
+    EXPECT_EQ(item.frame->name(), "mex_Gun0");
+    EXPECT_EQ(item.frame->parent(), s.object(0).frame);
+    EXPECT_TRUE(item.shown);
+    EXPECT_EQ(item.mesh->faceCount(), 16u);
+    EXPECT_EQ(item.mesh->uniformColour(), PackedColour{0xFF0000});
+
+    s.scene->highlightChunk(*s.ws, i, true);
+    EXPECT_EQ(item.mesh->uniformColour(), PackedColour{0xFFFFFF});
+    s.scene->highlightChunk(*s.ws, i, false);
+    EXPECT_EQ(item.mesh->uniformColour(), PackedColour{0xFF0000});
+
+    // Applied fields: a new gizmo drawn as the selected chunk; hidden stays hidden.
+    s.scene->setChunkShown(*s.ws, i, false);
+    s.ws->mex.chunks[static_cast<std::size_t>(i)].coneAngle = 20;
+    s.scene->chunkEdited(*s.ws, i);
+    const SceneItem& edited = s.preview.chunkItems.at(static_cast<std::size_t>(i));
+    EXPECT_FALSE(edited.shown);
+    EXPECT_EQ(edited.mesh->uniformColour(), PackedColour{0xFFFFFF});
+    s.scene->setChunkShown(*s.ws, i, true);
+    EXPECT_TRUE(edited.frame->hasVisual(edited.mesh));
+    EXPECT_EQ(edited.mesh->uniformColour(), PackedColour{0xFF0000});
+
+    s.scene->chunkDeleted(*s.ws, i);
+    EXPECT_EQ(edited.name, kDeletedName);
+    EXPECT_FALSE(edited.frame->hasVisual(edited.mesh));
+
+    const std::size_t before = s.object(0).frame->childCount();
+    s.scene->removeChunks(*s.ws);
+    EXPECT_TRUE(s.preview.chunkItems.empty());
+    EXPECT_EQ(s.object(0).frame->childCount(), before - (s.ws->mex.chunks.size()));
+}
+
+TEST(WorkspacePreview, SequencePreviewPlaysTheFileRotationsToItsLastFrame)
+{
+    LoadedShip s;
+    ASSERT_TRUE(s.loaded);
+    double clock = 100;
+    s.scene->setClock([&] { return clock; });
+
+    // The imported animation: one track for the gun, keys at 0 and 1.
+    AnimationTrack track;
+    track.name = "Gun";
+    Keyframe a, b;
+    a.time = 0;
+    b.time = 1;
+    track.keys = {a, a, b, b};
+    track.keys.front().time = -1;
+    track.keys.back().time = 2;
+    s.ws->animations.animations = {{"import", 0, 1, 0}};
+    s.ws->animations.tracks = {track};
+    s.ws->model.objects[1].animationIndex = 0;
+
+    SequenceFile sequence;
+    SequenceNode node;
+    node.objectIndex = 1;
+    sequence.nodes = {node};
+    for (int f = 0; f <= 1; ++f) {
+        SequenceFrame frame;
+        frame.frameTime = static_cast<float>(f);
+        SequenceBone bone;
+        bone.px = 10.0f * static_cast<float>(f);
+        bone.fileQuat = f == 0 ? Quaternion{1, 0, 0, 0} : Quaternion{0, 1, 0, 0};
+        frame.bones = {bone};
+        sequence.frames.push_back(frame);
+    }
+    s.scene->playSequencePreview(*s.ws, sequence);
+    EXPECT_TRUE(s.scene->playback().playing);
+    EXPECT_EQ(s.scene->playback().playLength, 1.0f);
+    EXPECT_EQ(s.scene->captions().animationPlay, kStopCaption);
+
+    clock = 100.5;
+    s.scene->tick(*s.ws);
+    const auto& gun = s.object(1).frame;
+    EXPECT_NEAR(gun->position(gun->parent().get()).x, 5, 1e-4);
+    EXPECT_NEAR(gun->rotation(gun->parent().get()).x, std::sqrt(0.5), 1e-5);
+    clock = 101.5;
+    s.scene->tick(*s.ws);
+    EXPECT_FALSE(s.scene->playback().playing);
+    EXPECT_EQ(s.scene->captions().animationPlay, kPlayCaption);
+}
+
+} // namespace
+} // namespace skelvar
