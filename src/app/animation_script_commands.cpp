@@ -76,6 +76,9 @@ std::string selectKey(ScriptRunner& r, const Args& a, std::size_t indexWord)
     const int index = static_cast<int>(v);
     if (!keys.visible)
         return "'" + a[2] + "' has no key in '" + a[3] + "'";
+    if (!keys.slider.enabled && index != keys.slider.value)
+        return "key " + a[indexWord] + " is not in '" + a[3] + "' (its only key is " + formatInt(keys.slider.value) +
+               ")";
     if (index < keys.slider.min || index > keys.slider.max)
         return "key " + a[indexWord] + " is not in '" + a[3] + "' (keys " + formatInt(keys.slider.min) + " to " +
                formatInt(keys.slider.max) + ")";
