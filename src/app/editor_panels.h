@@ -111,11 +111,6 @@ struct WorkspaceHooks {
     std::function<void(Workspace&)> selectChunkForClone;
     // ...and after each new object it runs its "Add/Clone" once.
     std::function<void(Workspace&)> createGunChunkOnClone;
-    // A sequence import replaced the animation document: both animation
-    // lists show its entries with the first selected, the object-animation
-    // list selects its first entry and the key panel shows the selected
-    // object's keys.
-    std::function<void(Workspace&)> animationsReplaced;
 };
 
 } // namespace skelvar

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "anim/smd_import.h"
+#include "app/animation_commands.h"
 #include "app/object_commands.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
@@ -359,11 +360,13 @@ SmdImportResult importSmdFile(Workspace& ws, const std::string& path)
     if (imported.outcome != SequenceImportOutcome::Imported)
         return SmdImportResult::Declined;
     applySequenceImport(imported, ws.animations, ws.model);
-    ws.controls.keyframesTab = true;
+    // Both animation lists show the one new animation, selected.
+    animationsLoaded(ws, false);
+    selectAnimation(ws, 0);
     if (ws.host().askYesNo(kSequencePreviewQuestion) && ws.scene())
         ws.scene()->playSequencePreview(ws, imported.sequence);
-    if (ws.hooks.animationsReplaced)
-        ws.hooks.animationsReplaced(ws);
+    selectObjectAnimation(ws, 0);
+    ws.controls.keyframesTab = true;
     ws.host().requestRender();
     return SmdImportResult::Imported;
 }

@@ -80,9 +80,11 @@ enum class SmdImportResult {
 SmdImportResult chooseAndImportSmd(Workspace& ws);
 
 // Imports a sequence file as the ship's animation document, asking its
-// questions through the host; on success asks whether to preview it
-// straight from the file (Yes plays it through the scene), enables the
-// Keyframes tab and lets the animation panels show the new document.
+// questions through the host. On success both animation lists show the new
+// animation, selected; the preview question follows (Yes plays the file's
+// own rotations through the scene); then the object-animation list selects
+// its first entry, which shows the selected object's keys, and the
+// Keyframes tab is enabled.
 SmdImportResult importSmdFile(Workspace& ws, const std::string& path);
 
 } // namespace skelvar

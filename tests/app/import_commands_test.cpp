@@ -341,8 +341,7 @@ TEST(SmdImport, QuestionsDecideWhatHappens)
         auto scene = std::make_unique<SequenceScene>();
         SequenceScene* sequenceScene = scene.get();
         ws.setScene(std::move(scene));
-        int replaced = 0;
-        ws.hooks.animationsReplaced = [&replaced](Workspace&) { ++replaced; };
+        f.click("Gun");
         // The hull has a track before the import.
         ws.animations.animations.push_back(AnimationEntry{"Old", 0, 4, 1});
         ws.animations.tracks.push_back(AnimationTrack{"Hull", 1, {Keyframe{}, Keyframe{}}});
@@ -364,10 +363,15 @@ TEST(SmdImport, QuestionsDecideWhatHappens)
         if (c.result != SmdImportResult::Imported) {
             EXPECT_EQ(ws.animations.animations.at(0).name, "Old");
             EXPECT_EQ(f.object(0).animationIndex, 0);
-            EXPECT_EQ(replaced, 0);
+            EXPECT_TRUE(ws.panels.animationList.lstAnimations.empty());
             continue;
         }
-        EXPECT_EQ(replaced, 1);
+        EXPECT_EQ(ws.panels.animationList.lstAnimations, std::vector<std::string>{"Animation_#1"});
+        EXPECT_EQ(ws.panels.keys.cmbObjAnims, std::vector<std::string>{"Animation_#1"});
+        EXPECT_EQ(ws.panels.animationList.selected, 0);
+        EXPECT_EQ(ws.panels.keys.selectedAnimation, 0);
+        // The selected gun's keys are in the panel.
+        EXPECT_TRUE(ws.panels.keys.visible);
         EXPECT_TRUE(ws.controls.keyframesTab);
         ASSERT_EQ(ws.animations.animations.size(), 1u);
         EXPECT_EQ(ws.animations.animations[0].name, "Animation_#1");
