@@ -142,7 +142,9 @@ bool tickImportRecord(ImportWindow& window, int record, bool ticked)
 bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportReport* report)
 {
     const std::vector<int> records = tickedImportRecords(window.tree);
-    if (!records.empty() && ws.model.objects.empty()) {
+    // Without a loaded ship there is no base object to hang the objects on
+    // and no ship folder for their texture files.
+    if (!records.empty() && (!ws.shipLoaded || ws.model.objects.empty() || ws.currentGeometryPath.empty())) {
         ws.host().showMessage(kImportNeedsShipMessage);
         return false;
     }

@@ -56,7 +56,7 @@ bool tickImportRecord(ImportWindow& window, int record, bool ticked = true);
 // and texture entries named after the other file; copies the texture files
 // beside the ship; updates the tree, the lists and the preview; hides the
 // window. A record or material that cannot be read leaves the ship as it was
-// and shows why. Returns false when nothing could be imported for a reason
+// and shows why; without a loaded ship kImportNeedsShipMessage is shown. Returns false when nothing could be imported for a reason
 // the user is told.
 bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportReport* report = nullptr);
 

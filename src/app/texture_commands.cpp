@@ -30,8 +30,7 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
         return false;
     }
     // The name becomes a file name beside the ship: it must stay a name.
-    const std::string newPath = textureFileOf(ws, newName);
-    if (newPath.empty()) {
+    if (!isSafeFileComponent(newName)) {
         host.showMessage("The texture name \"" + newName +
                          "\" can't be used: a texture's file is its name + \".lif\" in the ship's folder, so the "
                          "name can't hold a path separator, \"..\", a drive letter or a control character. The "
@@ -41,8 +40,11 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
 
     // The file moves with one rename, so it is never found half copied; an
     // existing file of the new name is left as it is and the entry takes it.
-    const std::string oldPath = textureFileOf(ws, oldName);
-    if (!fileExists(newPath) && !oldPath.empty() && fileExists(oldPath)) {
+    // Without a loaded file there is no ship folder: only the entry changes.
+    const bool haveFolder = !ws.currentGeometryPath.empty();
+    const std::string newPath = haveFolder ? textureFileOf(ws, newName) : std::string();
+    const std::string oldPath = haveFolder ? textureFileOf(ws, oldName) : std::string();
+    if (haveFolder && !fileExists(newPath) && !oldPath.empty() && fileExists(oldPath)) {
         std::error_code ec;
         std::filesystem::rename(oldPath, newPath, ec);
         if (ec) {
@@ -68,7 +70,7 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
         ws.textureImages[newName] = std::move(picture);
     }
 
-    if (fileExists(newPath)) {
+    if (haveFolder && fileExists(newPath)) {
         try {
             const LifReadResult read = readLifFile(newPath, false, ws.lastLif, &ws.log());
             if (read.damaged)

@@ -213,6 +213,19 @@ TEST(ObjectImport, DamagedFileChangesNothing)
     EXPECT_EQ(ws.hierarchy.find("o4"), KeyedTree::kNone);
     EXPECT_THAT(f.host.messages.back(), HasSubstr("Cannot import from"));
 
+    // Without a ship there is nothing to hang objects on, nor a folder for
+    // their textures.
+    ScriptedUiHost host;
+    Preferences prefs;
+    EventLog log;
+    Workspace empty(host, prefs, log);
+    ImportWindow forEmpty;
+    ASSERT_TRUE(listImportFile(empty, forEmpty, other.path));
+    tickImportRecord(forEmpty, 1);
+    EXPECT_FALSE(importSelectedObjects(empty, forEmpty));
+    EXPECT_TRUE(empty.model.objects.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{kImportNeedsShipMessage});
+
     ImportWindow bad;
     writeBytes(f.dir.file("short.peo"), Bytes(10, 0));
     EXPECT_FALSE(listImportFile(ws, bad, f.dir.file("short.peo")));
