@@ -167,15 +167,20 @@ void hierarchyNodeTicked(Workspace& ws, Position node, bool ticked)
 
 std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits)
 {
+    // Only the frame that carries the hit mesh (the last of its chain) can
+    // name an object: gizmo frames hang under the root object's frame, and a
+    // click on a gizmo must not select the root object. The deepest such
+    // frame wins; among equally deep ones, the first found.
     std::size_t best = 0;
     std::string picked;
     for (const auto& chain : hits) {
-        for (std::size_t pos = 0; pos < chain.size(); ++pos) {
-            const std::string& frame = chain[pos];
-            if (frame.size() > 4 && frame.compare(0, 4, "peo_") == 0 && pos > best) {
-                best = pos;
-                picked = frame.substr(4);
-            }
+        if (chain.empty())
+            continue;
+        const std::size_t pos = chain.size() - 1;
+        const std::string& frame = chain[pos];
+        if (frame.size() > 4 && frame.compare(0, 4, "peo_") == 0 && pos > best) {
+            best = pos;
+            picked = frame.substr(4);
         }
     }
     return picked;

@@ -206,6 +206,8 @@ TEST(ObjectCommands, SelectionAndPicking)
                                 {"scene", "pivot", "peo_Hull", "peo_Engine", "peo_X"}}),
               "Barrel");
     EXPECT_EQ(pickedObjectName({{"peo_Hull"}, {"scene", "peo_"}}), "");
+    // A gizmo hangs under the root object's frame; hitting it names no object.
+    EXPECT_EQ(pickedObjectName({{"scene", "pivot", "peo_Hull", "mex_Gun0"}}), "");
 
     // A click on a gun mounted on the hull picks the gun and shows the matrix page.
     ws.panels.mainTab = kTabTools;
