@@ -1,4 +1,5 @@
 #include "app/workspace.h"
+#include "app/tools_commands.h"
 
 #include "app/animation_commands.h"
 #include "app/chunk_commands.h"
@@ -17,6 +18,8 @@ Workspace::Workspace(UiHost& host, Preferences& prefs, EventLog& log, Preference
     controls.createBackup = false;
     installChunkEditorHooks(*this);
     installAnimationEditorHooks(*this);
+    // The size list starts at its first entry against a scene size of 1.
+    chooseSizePreset(*this, 0);
 }
 
 Workspace::~Workspace() = default;

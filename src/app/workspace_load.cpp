@@ -9,6 +9,7 @@
 #include "lif/lif_texture_loader.h"
 #include "mex/mex_tree.h"
 #include "panels/hierarchy.h"
+#include "app/tools_commands.h"
 #include "shp/lod_file.h"
 #include "shp/shp_questions.h"
 #include "shp/shp_reader.h"
@@ -168,6 +169,7 @@ void Workspace::clearWorkspace(bool keepScene)
     mex.tree.clear();
     animations = AnimationSet{};
     textureImages.clear();
+    panels.material.chkFlags = {};
     objectList.clear();
     matrixObjectList.clear();
     gunObjectList.clear();
@@ -344,6 +346,10 @@ bool Workspace::runLoadPipeline()
     controls.applyButtons = false;
     controls.allTabs = true;
     controls.addToFileList = true;
+    // Selecting the second size entry and then the first runs the list's
+    // handler, which works the preset out for the new ship's size.
+    chooseSizePreset(*this, 1);
+    chooseSizePreset(*this, 0);
     host_.setStatus(StatusLabel::Main, "Ship loaded");
     shipLoaded = true;
     if (scene_)

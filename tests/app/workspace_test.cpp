@@ -9,6 +9,7 @@
 #include "geometry/geometry_reader.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "tools/sample_ship.h"
 #include "support/temp_dir.h"
 
 using namespace skelvar;
@@ -139,4 +140,60 @@ TEST(Workspace, LevelOfDetailEntriesAndApply)
     EXPECT_EQ(f.ws->currentGeometryPath, other);
     f.ws->deleteLodItem(0);
     EXPECT_FALSE(f.ws->controls.multiFileMenu);
+}
+
+TEST(Workspace, OpensTheSampleShipThroughItsShipDefinition)
+{
+    test::TempDir dir;
+    EventLog log;
+    writeSampleFamily(dir.path().string(), SampleOptions{}, log);
+    ScriptedUiHost host;
+    Preferences prefs;
+    prefs.AlwaysShowBackup = false;
+    Workspace ws(host, prefs, log);
+    EXPECT_EQ(ws.panels.tools.txtScaleAmount, "6000");
+
+    ASSERT_TRUE(ws.openChosen({dir.file("sample.shp"), 2}));
+    EXPECT_EQ(ws.currentGeometryPath, dir.file("sample.peo"));
+    EXPECT_EQ(ws.lodList, std::vector<std::string>{"sample_lod1.peo"});
+    EXPECT_EQ(ws.lodFolder, dir.path().string() + "/");
+    EXPECT_TRUE(ws.controls.multiFileMenu);
+    EXPECT_TRUE(ws.controls.shpOnly);
+    EXPECT_TRUE(ws.mexRead);
+    EXPECT_TRUE(ws.madRead);
+    EXPECT_FALSE(ws.guns.empty());
+    EXPECT_TRUE(host.questions.empty());
+
+    // Everything saved comes back as it was.
+    const ShipModel before = ws.model;
+    ASSERT_TRUE(ws.saveAll());
+    ASSERT_TRUE(ws.reload());
+    ASSERT_EQ(ws.model.objects.size(), before.objects.size());
+    for (std::size_t i = 0; i < before.objects.size(); ++i) {
+        EXPECT_EQ(ws.model.objects[i].name, before.objects[i].name);
+        EXPECT_EQ(ws.model.objects[i].mother, before.objects[i].mother);
+        EXPECT_EQ(ws.model.objects[i].localMatrix, before.objects[i].localMatrix);
+    }
+}
+
+TEST(Workspace, BackupRemindersYesNoYes)
+{
+    test::TempDir dir;
+    EventLog log;
+    writeSampleFamily(dir.path().string(), SampleOptions{}, log);
+    ScriptedUiHost host;
+    Preferences prefs;
+    Workspace ws(host, prefs, log);
+    host.queueAnswer(true);
+    host.queueAnswer(false);
+    host.queueAnswer(true);
+    ASSERT_TRUE(ws.openChosen({dir.file("sample.peo"), 1}));
+    ASSERT_EQ(host.questions.size(), 3u);
+    EXPECT_NE(host.questions[1].find("No backup of sample.mex exists!"), std::string::npos);
+    EXPECT_TRUE(fileExists(dir.file("Backup of sample.peo")));
+    EXPECT_FALSE(fileExists(dir.file("Backup of sample.mex")));
+    EXPECT_TRUE(fileExists(dir.file("Backup of sample.mad")));
+    // The animation file, checked last, has a backup now.
+    EXPECT_TRUE(ws.controls.revertFromBackup);
+    EXPECT_FALSE(ws.controls.createBackup);
 }
