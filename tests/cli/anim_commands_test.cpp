@@ -13,6 +13,7 @@
 #include "base/event_log.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 using namespace skelvar;
@@ -21,23 +22,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun runCli(const TempDir& dir, const std::string& args)
-{
-    const std::string outPath = dir.file("cli.out"), errPath = dir.file("cli.err");
-    const std::string command = std::string("'") + SKELVAR_CLI_PATH + "' " + args + " >'" + outPath + "' 2>'" +
-                                errPath + "'";
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readText(outPath);
-    run.err = readText(errPath);
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 std::string shellQuoted(const std::string& path) { return "'" + path + "'"; }
 

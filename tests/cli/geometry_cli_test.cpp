@@ -17,6 +17,7 @@
 #include "geometry/geometry_reader.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -24,20 +25,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun runCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string command = std::string("'") + SKELVAR_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readText(out), test::readText(err)};
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using test::CliRun;
+using test::quoted;
+using test::runCli;
 
 // Root with a child Gun; material 1 has no texture; material 2 is smoothed.
 ShipModel sampleModel()
@@ -68,7 +58,7 @@ TEST(GeometryCli, InfoJsonShowsTheModel)
     test::TempDir dir;
     const std::string path = writeSample(dir, "ship.peo", false);
     const CliRun r = runCli(dir, "info " + quoted(path) + " --json");
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["formatVersion"], 1026);
     EXPECT_EQ(j["publicMaterialCount"], 3);
@@ -114,7 +104,7 @@ TEST(GeometryCli, InfoTextForBothExtensions)
     test::TempDir dir;
     const std::string path = writeSample(dir, "ship.GEO", true);
     const CliRun r = runCli(dir, "info " + quoted(path));
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("Variant: FS:R (version 1280)"));
     EXPECT_THAT(r.out, HasSubstr("2: Gun"));
     EXPECT_THAT(r.out, HasSubstr("mother 1, daughter 0, sister 0"));
@@ -132,7 +122,7 @@ TEST(GeometryCli, ConvertRoundTripsBetweenTheVariants)
     const std::string back = dir.file("back.peo");
 
     CliRun r = runCli(dir, "convert " + quoted(fs) + " " + quoted(fsr) + " --variant FSR");
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("FS:R, 2 objects"));
     EventLog log;
     const ShipModel converted = readGeometryFile(fsr, kVersionFS, GeometryReadOptions{}, log);
@@ -140,11 +130,11 @@ TEST(GeometryCli, ConvertRoundTripsBetweenTheVariants)
     EXPECT_EQ(converted.objects[0].vertexNormalCount, 4) << "FS:R smooths every object";
 
     r = runCli(dir, "convert " + quoted(fsr) + " " + quoted(back) + " --variant FS");
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readWholeFile(back), readWholeFile(fs));
 
     r = runCli(dir, "convert --crease 30 --check-existing " + quoted(fs) + " " + quoted(back) + " --variant FS");
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(GeometryCli, ExitCodes)
@@ -176,7 +166,7 @@ TEST(GeometryCli, ExitCodes)
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(dir, c.args);
-        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.status, c.code) << c.args << "\n" << r.err;
         if (c.code == 1) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one-line message: " << r.err;
         }

@@ -10,6 +10,7 @@
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "support/lif_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -18,23 +19,8 @@ namespace {
 using test::getI32;
 using test::LifBuilder;
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun runCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string outPath = dir.file("cli.out");
-    const std::string errPath = dir.file("cli.err");
-    const std::string command = std::string(SKELVAR_CLI_PATH) + " " + args + " >" + outPath + " 2>" + errPath;
-    const int raw = std::system(command.c_str());
-    CliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::readText(outPath);
-    run.err = test::readText(errPath);
-    return run;
-}
+using test::CliRun;
+using test::runCli;
 
 using Rgb = std::array<int, 3>;
 

@@ -14,6 +14,7 @@
 #include "base/byte_io.h"
 #include "mex/mex_file.h"
 #include "mex/mex_tree.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -22,20 +23,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun runCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string command = std::string("'") + SKELVAR_CLI_PATH + "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readText(out), test::readText(err)};
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using test::CliRun;
+using test::quoted;
+using test::runCli;
 
 // A Riftfall file with a sphere, an engine, a light and a chunk of unknown type.
 std::string writeSample(const test::TempDir& dir)
@@ -79,7 +69,7 @@ TEST(MexCli, InfoJsonListsEveryChunkWithItsFields)
     test::TempDir dir;
     const std::string path = writeSample(dir);
     const CliRun run = runCli(dir, "info " + quoted(path) + " --json");
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     const auto j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["variant"], 262);
     ASSERT_EQ(j["chunks"].size(), 4u);
@@ -110,7 +100,7 @@ TEST(MexCli, InfoTextNamesTheVariantAndTheChunks)
 {
     test::TempDir dir;
     const CliRun run = runCli(dir, "info " + quoted(writeSample(dir)));
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("variant 262 (FS:R), 4 chunks"));
     EXPECT_THAT(run.out, HasSubstr("NavLight0"));
     EXPECT_THAT(run.out, HasSubstr("unknown chunk type"));
@@ -122,7 +112,7 @@ TEST(MexCli, ConvertWritesTheOtherVariantAndDropsUnknownChunks)
     const std::string in = writeSample(dir);
     const std::string out = dir.file("converted.mex");
     const CliRun run = runCli(dir, "convert " + quoted(in) + " " + quoted(out) + " --variant FS");
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("3 chunks"));
     EXPECT_THAT(run.err, HasSubstr("1 chunk(s) of unknown type"));
 
@@ -138,7 +128,7 @@ TEST(MexCli, ConvertWritesTheOtherVariantAndDropsUnknownChunks)
 
     // Back to Riftfall: the same bytes as a Riftfall save of the same chunks.
     const std::string back = dir.file("back.mex");
-    ASSERT_EQ(runCli(dir, "convert " + quoted(out) + " " + quoted(back) + " --variant FSR").code, 0);
+    ASSERT_EQ(runCli(dir, "convert " + quoted(out) + " " + quoted(back) + " --variant FSR").status, 0);
     EXPECT_EQ(readWholeFile(back), buildMexFile(after, true));
 }
 
@@ -153,15 +143,15 @@ TEST(MexCli, ConvertRefusesBadInputAndLeavesTheTargetAlone)
     bytes.resize(40);
     writeFileAtomically(truncated, bytes);
     CliRun run = runCli(dir, "convert " + quoted(truncated) + " " + quoted(target) + " --variant FS");
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("offset"));
 
     run = runCli(dir, "convert " + quoted(dir.file("missing.mex")) + " " + quoted(target) + " --variant FS");
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("no such file"));
 
     run = runCli(dir, "convert " + quoted(writeSample(dir)) + " " + quoted(target) + " --variant XX");
-    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.status, 2);
 
     EXPECT_EQ(test::readText(target), "keep me");
 }

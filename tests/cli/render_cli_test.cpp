@@ -12,6 +12,7 @@
 #include "base/event_log.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -19,18 +20,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
+using test::CliRun;
 
 CliRun runRender(const test::TempDir& dir, const std::string& args)
 {
-    const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-    const std::string command =
-        std::string("'") + SKELVAR_CLI_PATH + "' render " + args + " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readText(out), test::readText(err)};
+    return test::runCli(dir, "render " + args);
 }
 
 std::string writeShip(const test::TempDir& dir)
@@ -62,11 +56,11 @@ TEST(RenderCli, HelpTellsToUseXvfbRunWithoutADisplay)
 {
     test::TempDir dir;
     const CliRun r = runRender(dir, "--help");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("xvfb-run"));
     EXPECT_THAT(r.out, HasSubstr("--wireframe"));
-    EXPECT_EQ(runRender(dir, "ship.peo out.png --background 4").code, 2);
-    EXPECT_EQ(runRender(dir, "ship.peo").code, 2);
+    EXPECT_EQ(runRender(dir, "ship.peo out.png --background 4").status, 2);
+    EXPECT_EQ(runRender(dir, "ship.peo").status, 2);
 }
 
 TEST(RenderCli, WritesAPngOfTheAskedSize)
@@ -77,12 +71,12 @@ TEST(RenderCli, WritesAPngOfTheAskedSize)
     const CliRun r = runRender(dir, "'" + ship + "' '" + png + "' --width 96 --height 64 --wireframe --background 2");
     if (!haveDisplay()) {
         // Without a display no GL context can be made: a clear message, no file.
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.status, 1);
         EXPECT_THAT(r.err, HasSubstr("xvfb-run"));
         EXPECT_FALSE(fileExists(png));
         return;
     }
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
     const Bytes bytes = readWholeFile(png);
     ASSERT_GT(bytes.size(), 24u);
     EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
@@ -96,7 +90,7 @@ TEST(RenderCli, AFileThatIsNotAShipIsRefused)
     const std::string bad = dir.file("bad.peo");
     writeFileAtomically(bad, std::string("not a geometry file"));
     const CliRun r = runRender(dir, "'" + bad + "' '" + dir.file("out.png") + "'");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr("bad.peo"));
     EXPECT_FALSE(fileExists(dir.file("out.png")));
 }

@@ -10,28 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
 namespace {
 
-struct SampleCliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-SampleCliRun runSampleCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string outPath = dir.file("cli.out");
-    const std::string errPath = dir.file("cli.err");
-    const std::string command = std::string(SKELVAR_CLI_PATH) + " " + args + " >" + outPath + " 2>" + errPath;
-    const int raw = std::system(command.c_str());
-    SampleCliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::readText(outPath);
-    run.err = test::readText(errPath);
-    return run;
-}
+using test::CliRun;
 
 std::vector<std::string> writtenPaths(const std::string& out)
 {
@@ -47,7 +32,7 @@ TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileButTheDamagedTexture)
 {
     test::TempDir dir;
     const std::string folder = dir.file("new folder/ship");
-    const auto made = runSampleCli(dir, "make-sample '" + folder + "'");
+    const auto made = test::runCli(dir, "make-sample '" + folder + "'");
     ASSERT_EQ(made.status, 0) << made.err;
     const std::vector<std::string> paths = writtenPaths(made.out);
     EXPECT_EQ(paths.size(), 13u) << made.out;
@@ -61,7 +46,7 @@ TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileButTheDamagedTexture)
         EXPECT_TRUE(onDisk.count(folder + "/" + name)) << name;
 
     for (const std::string& path : paths) {
-        const auto info = runSampleCli(dir, "info '" + path + "'");
+        const auto info = test::runCli(dir, "info '" + path + "'");
         if (path.find("sample_damaged.lif") != std::string::npos) {
             EXPECT_EQ(info.status, 1) << path;
             EXPECT_NE(info.err.find("48-byte texture header"), std::string::npos) << info.err;
@@ -77,17 +62,17 @@ TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileButTheDamagedTexture)
 TEST(SampleCli, VariantAndLargeModelOptions)
 {
     test::TempDir dir;
-    ASSERT_EQ(runSampleCli(dir, "make-sample " + dir.file("r") + " --variant FSR").status, 0);
-    const auto peo = runSampleCli(dir, "info " + dir.file("r/sample.peo") + " --json");
+    ASSERT_EQ(test::runCli(dir, "make-sample " + dir.file("r") + " --variant FSR").status, 0);
+    const auto peo = test::runCli(dir, "info " + dir.file("r/sample.peo") + " --json");
     ASSERT_EQ(peo.status, 0) << peo.err;
     EXPECT_EQ(nlohmann::json::parse(peo.out)["formatVersion"], 1280);
-    const auto mex = runSampleCli(dir, "info " + dir.file("r/sample.mex") + " --json");
+    const auto mex = test::runCli(dir, "info " + dir.file("r/sample.mex") + " --json");
     ASSERT_EQ(mex.status, 0) << mex.err;
     EXPECT_EQ(nlohmann::json::parse(mex.out)["variant"], 262);
 
-    const auto large = runSampleCli(dir, "make-sample " + dir.file("big") + " --objects 7 --polygons 500");
+    const auto large = test::runCli(dir, "make-sample " + dir.file("big") + " --objects 7 --polygons 500");
     ASSERT_EQ(large.status, 0) << large.err;
-    const auto big = runSampleCli(dir, "info " + dir.file("big/sample.peo") + " --json");
+    const auto big = test::runCli(dir, "info " + dir.file("big/sample.peo") + " --json");
     ASSERT_EQ(big.status, 0) << big.err;
     const auto objects = nlohmann::json::parse(big.out)["objects"];
     ASSERT_EQ(objects.size(), 7u);
@@ -102,12 +87,12 @@ TEST(SampleCli, RefusesIncompleteOrOutOfRangeOptions)
     for (const char* args : {"make-sample", "make-sample x --objects 4", "make-sample x --polygons 100",
                              "make-sample x --objects 4 --polygons 3", "make-sample x --objects 0 --polygons 100",
                              "make-sample x --variant FX"}) {
-        const auto run = runSampleCli(dir, args);
+        const auto run = test::runCli(dir, args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_FALSE(run.err.empty()) << args;
     }
     EXPECT_FALSE(std::filesystem::exists("x"));
-    const auto help = runSampleCli(dir, "make-sample --help");
+    const auto help = test::runCli(dir, "make-sample --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--polygons"), std::string::npos);
 }

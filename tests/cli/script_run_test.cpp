@@ -11,6 +11,7 @@
 #include "geometry/geometry_reader.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -19,25 +20,13 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ScriptRun {
-    int status = -1;
-    std::string out, err;
-};
+using ScriptRun = test::CliRun;
 
 ScriptRun runScript(const test::TempDir& dir, const std::string& script)
 {
     const std::string scriptPath = dir.file("edit.script");
     writeFileAtomically(scriptPath, script);
-    const std::string outPath = dir.file("run.out");
-    const std::string errPath = dir.file("run.err");
-    const std::string command =
-        std::string(SKELVAR_CLI_PATH) + " run '" + scriptPath + "' >'" + outPath + "' 2>'" + errPath + "'";
-    const int raw = std::system(command.c_str());
-    ScriptRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::readText(outPath);
-    run.err = test::readText(errPath);
-    return run;
+    return test::runCli(dir, "run " + test::quoted(scriptPath));
 }
 
 // Hull (0) -> Gun (1) -> Barrel (2); Hull -> Engine (3).

@@ -8,28 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
 namespace {
 
-struct ShpCliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ShpCliRun runShpCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string outPath = dir.file("cli.out");
-    const std::string errPath = dir.file("cli.err");
-    const std::string command = std::string(SKELVAR_CLI_PATH) + " " + args + " >" + outPath + " 2>" + errPath;
-    const int raw = std::system(command.c_str());
-    ShpCliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::readText(outPath);
-    run.err = test::readText(errPath);
-    return run;
-}
+using test::CliRun;
 
 void writeText(const std::string& path, const std::string& text)
 {
@@ -41,7 +26,7 @@ TEST(ShpCli, InfoListsTheGunsByTheirFieldNames)
     test::TempDir dir;
     writeText(dir.file("ship.shp"), "LODFile ship.lod\nGUN 0\nType GUN_NewGimble\nBarrelLength 2.5\n"
                                     "minturnangle -30\n}\nGUN 1\nSlaveDriver 0\n}\nBindGun Turret Gun0,a\n");
-    const auto run = runShpCli(dir, "info " + dir.file("ship.shp") + " --json");
+    const auto run = test::runCli(dir, "info " + dir.file("ship.shp") + " --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto j = nlohmann::json::parse(run.out);
     ASSERT_EQ(j["guns"].size(), 2u);
@@ -55,7 +40,7 @@ TEST(ShpCli, InfoListsTheGunsByTheirFieldNames)
     EXPECT_EQ(j["lodFilePath"], dir.file("ship.lod"));
     EXPECT_EQ(j["madPath"], dir.file("ship.mad"));
 
-    const auto text = runShpCli(dir, "info " + dir.file("ship.shp"));
+    const auto text = test::runCli(dir, "info " + dir.file("ship.shp"));
     EXPECT_EQ(text.status, 0);
     EXPECT_NE(text.out.find("GUN_NewGimble"), std::string::npos);
 }
@@ -65,7 +50,7 @@ TEST(ShpCli, InfoOfALevelOfDetailFile)
     test::TempDir dir;
     writeText(dir.file("a.peo"), "x");
     writeText(dir.file("ship.lod"), "pMeshFile = a.geo\r\npMeshFile = b.geo\r\n");
-    const auto run = runShpCli(dir, "info " + dir.file("ship.lod") + " --json");
+    const auto run = test::runCli(dir, "info " + dir.file("ship.lod") + " --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto j = nlohmann::json::parse(run.out);
     ASSERT_EQ(j["levels"].size(), 2u);
@@ -81,7 +66,7 @@ TEST(ShpCli, BadFilesEndWithOneLineAndStatusOne)
     writeText(dir.file("ship.shp"), "GUN 2000000000\n");
     writeText(dir.file("ship.lod"), "pMeshFile = ..\\..\\x.peo\n");
     for (const std::string name : {"ship.shp", "ship.lod", "missing.lod", "missing.shp"}) {
-        const auto run = runShpCli(dir, "info " + dir.file(name));
+        const auto run = test::runCli(dir, "info " + dir.file(name));
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.out.empty()) << name;

@@ -13,28 +13,13 @@
 #include "base/event_log.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
 namespace {
 
-struct ToolsCliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ToolsCliRun runToolsCli(const test::TempDir& dir, const std::string& args)
-{
-    const std::string outPath = dir.file("cli.out");
-    const std::string errPath = dir.file("cli.err");
-    const std::string command = std::string(SKELVAR_CLI_PATH) + " " + args + " >" + outPath + " 2>" + errPath;
-    const int raw = std::system(command.c_str());
-    ToolsCliRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::readText(outPath);
-    run.err = test::readText(errPath);
-    return run;
-}
+using test::CliRun;
 
 // A ship of ten materials whose header claims 12 (10 public + 2 local).
 std::string damagedShip(const test::TempDir& dir)
@@ -58,7 +43,7 @@ TEST(ToolsCli, InspectAndRepairMaterials)
 {
     test::TempDir dir;
     const std::string path = damagedShip(dir);
-    auto run = runToolsCli(dir, "peo inspect " + path + " --json --object 2");
+    auto run = test::runCli(dir, "peo inspect " + path + " --json --object 2");
     ASSERT_EQ(run.status, 0) << run.err;
     auto j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["version"], 1026);
@@ -70,17 +55,17 @@ TEST(ToolsCli, InspectAndRepairMaterials)
     EXPECT_EQ(j["records"][1]["position"], 69 + 112);
     EXPECT_EQ(j["normals"].size(), 4u); // the turret's material is smoothed: one normal per vertex
 
-    run = runToolsCli(dir, "peo inspect " + path);
+    run = test::runCli(dir, "peo inspect " + path);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Calc Mats: 10"), std::string::npos) << run.out;
 
-    run = runToolsCli(dir, "peo repair-materials " + path);
+    run = test::runCli(dir, "peo repair-materials " + path);
     ASSERT_EQ(run.status, 0) << run.err;
     const Bytes repaired = readWholeFile(path);
     EXPECT_EQ(repaired[24], 10);
     EXPECT_EQ(repaired[28], 0);
 
-    run = runToolsCli(dir, "peo repair-materials " + path);
+    run = test::runCli(dir, "peo repair-materials " + path);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("nothing written"), std::string::npos);
     EXPECT_EQ(readWholeFile(path), repaired);
@@ -90,15 +75,15 @@ TEST(ToolsCli, UsageAndBadInput)
 {
     test::TempDir dir;
     const std::string path = damagedShip(dir);
-    EXPECT_EQ(runToolsCli(dir, "peo").status, 2);
-    EXPECT_EQ(runToolsCli(dir, "peo frobnicate " + path).status, 2);
-    EXPECT_EQ(runToolsCli(dir, "peo --help").status, 0);
-    EXPECT_EQ(runToolsCli(dir, "peo inspect --help").status, 0);
-    auto run = runToolsCli(dir, "peo inspect " + path + " --object 3");
+    EXPECT_EQ(test::runCli(dir, "peo").status, 2);
+    EXPECT_EQ(test::runCli(dir, "peo frobnicate " + path).status, 2);
+    EXPECT_EQ(test::runCli(dir, "peo --help").status, 0);
+    EXPECT_EQ(test::runCli(dir, "peo inspect --help").status, 0);
+    auto run = test::runCli(dir, "peo inspect " + path + " --object 3");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     std::ofstream(dir.file("short.peo"), std::ios::binary) << "RMF99ba";
-    run = runToolsCli(dir, "peo repair-materials " + dir.file("short.peo"));
+    run = test::runCli(dir, "peo repair-materials " + dir.file("short.peo"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(test::readText(dir.file("short.peo")), "RMF99ba");
 }
@@ -108,7 +93,7 @@ TEST(ToolsCli, InfoOfAnObjFile)
     test::TempDir dir;
     std::ofstream(dir.file("part.obj"), std::ios::binary)
         << "g Hull\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\ng Fin\nv 0 0 1\nf 1 2 5\n";
-    auto run = runToolsCli(dir, "info " + dir.file("part.obj") + " --json");
+    auto run = test::runCli(dir, "info " + dir.file("part.obj") + " --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const auto j = nlohmann::json::parse(run.out);
     ASSERT_EQ(j["objects"].size(), 2u);
@@ -117,7 +102,7 @@ TEST(ToolsCli, InfoOfAnObjFile)
     EXPECT_EQ(j["objects"][1]["vertexCount"], 3);
 
     std::ofstream(dir.file("bad.obj"), std::ios::binary) << "g a\nf 1 2 3\n";
-    run = runToolsCli(dir, "info " + dir.file("bad.obj"));
+    run = test::runCli(dir, "info " + dir.file("bad.obj"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("at byte offset 4"), std::string::npos) << run.err;
 }
