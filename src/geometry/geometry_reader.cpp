@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <tuple>
 #include <type_traits>
 
 #include "base/event_log.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "geometry/geometry_records.h"
 #include "geometry/matrix_math.h"
 
 namespace skelvar {
@@ -68,49 +68,6 @@ std::int16_t headerCount(const ByteReader& r, std::int64_t offset, std::int32_t 
     return static_cast<std::int16_t>(value);
 }
 
-Vector3 readNormal(ByteReader& r)
-{
-    Vector3 n;
-    n.x = r.f32("a normal");
-    n.y = r.f32("a normal");
-    n.z = r.f32("a normal");
-    r.skip(4, "a normal's padding");
-    return n;
-}
-
-// One object record as it lies in the file.
-struct ObjectRecord {
-    std::int32_t nameOffset = 0, flags = 0;
-    std::int32_t nVertices = 0, nFaceNormals = 0, nVertNormals = 0, nPolygons = 0;
-    std::int32_t vertexOffset = 0, vertexNormalOffset = 0, normalOffset = 0, polygonOffset = 0;
-    std::int32_t mother = 0, daughter = 0, sister = 0;
-    std::int64_t linkFieldOffset = 0;
-    Matrix4 fileMatrix;
-};
-
-ObjectRecord readObjectRecord(ByteReader& r, bool riftfall)
-{
-    ObjectRecord rec;
-    rec.nameOffset = r.i32("an object's name offset");
-    rec.flags = r.i32("an object's flags");
-    rec.nVertices = r.i32("an object's vertex count");
-    rec.nFaceNormals = r.i32("an object's face normal count");
-    rec.nVertNormals = r.i32("an object's vertex normal count");
-    rec.nPolygons = r.i32("an object's polygon count");
-    rec.vertexOffset = r.i32("an object's vertex list offset");
-    if (riftfall)
-        rec.vertexNormalOffset = r.i32("an object's vertex normal list offset");
-    rec.normalOffset = r.i32("an object's normal list offset");
-    rec.polygonOffset = r.i32("an object's polygon list offset");
-    rec.linkFieldOffset = static_cast<std::int64_t>(r.pos());
-    rec.mother = r.i32("an object's mother link");
-    rec.daughter = r.i32("an object's daughter link");
-    rec.sister = r.i32("an object's sister link");
-    for (int i = 0; i < 16; ++i)
-        rec.fileMatrix[i] = r.f32("an object's local matrix");
-    return rec;
-}
-
 class Reader {
 public:
     Reader(const Bytes& data, const std::string& path, std::int32_t previousVersion, const GeometryReadOptions& options,
@@ -140,24 +97,14 @@ private:
 
     void readHeader()
     {
-        r_.seek(0);
-        r_.skip(8, "the magic \"RMF99ba\"");
-        const std::int32_t version = r_.i32("the version");
-        r_.i32("the name offset");
-        const std::int32_t fileSize = r_.i32("the file size");
-        const std::int32_t localSize = r_.i32("the local size");
-        const std::int32_t publicCount = r_.i32("the number of public materials");
-        const std::int32_t localCount = r_.i32("the number of local materials");
-        materialOffset_ = r_.i32("the public material list offset");
-        r_.i32("the local material list offset");
-        const std::int32_t objectCount = r_.i32("the number of objects");
-        r_.skip(24, "the reserved header bytes");
+        const GeometryHeader h = readGeometryHeader(r_);
+        materialOffset_ = h.publicMaterialOffset;
 
-        if (version == kVersionFS) {
+        if (h.version == kVersionFS) {
             info("-> Farstead PEO file");
             model_.formatVersion = kVersionFS;
             status_.setStatusPanel(1, "FS");
-        } else if (version == kVersionFSR) {
+        } else if (h.version == kVersionFSR) {
             info("-> Farstead:Riftfall PEO file");
             model_.formatVersion = kVersionFSR;
             status_.setStatusPanel(1, "FS:R");
@@ -167,12 +114,12 @@ private:
         riftfall_ = model_.isRiftfall();
         recordSize_ = objectRecordSize(riftfall_);
 
-        model_.objectCount = headerCount(r_, 40, objectCount, "a number of objects");
-        model_.publicMaterialCount = headerCount(r_, 24, publicCount, "a number of public materials");
-        model_.localMaterialCount = headerCount(r_, 28, localCount, "a number of local materials");
-        info(num(objectCount) + " objects found");
-        info(num(fileSize) + " filesize & " + num(localSize) + " local size");
-        info(num(publicCount) + " public + " + num(localCount) + " local materials found");
+        model_.objectCount = headerCount(r_, 40, h.objectCount, "a number of objects");
+        model_.publicMaterialCount = headerCount(r_, 24, h.publicMaterialCount, "a number of public materials");
+        model_.localMaterialCount = headerCount(r_, 28, h.localMaterialCount, "a number of local materials");
+        info(num(h.objectCount) + " objects found");
+        info(num(h.fileSize) + " filesize & " + num(h.localSize) + " local size");
+        info(num(h.publicMaterialCount) + " public + " + num(h.localMaterialCount) + " local materials found");
         r_.requireRecords(kGeometryHeaderSize, model_.objectCount, recordSize_, "the object records");
     }
 
@@ -302,8 +249,7 @@ private:
             o.faceNormalCount = rec.nFaceNormals;
             o.vertexNormalCount = rec.nVertNormals;
 
-            const std::int64_t vertexNormalsAt =
-                static_cast<std::int64_t>(rec.normalOffset) + std::int64_t{kNormalRecordSize} * rec.nFaceNormals;
+            const std::int64_t vertexNormalsAt = vertexNormalListOffset(rec);
             log_.logLine(1, "-- Stats:");
             log_.logLine(1, "   nPolygons: " + num(rec.nPolygons));
             log_.logLine(1, "      offset: " + num(rec.polygonOffset));
@@ -357,48 +303,23 @@ private:
     {
         log_.logLine(2, "-> Vertices: " + num(rec.nVertices) + " @ " + num(rec.vertexOffset));
         startArray("Vertices", rec.nVertices);
-        r_.requireRecords(rec.vertexOffset, rec.nVertices, kVertexRecordSize, "the vertex list");
-        if (rec.nVertices > 0)
-            r_.seek(rec.vertexOffset, "the vertex list");
-        o.vertices.resize(static_cast<std::size_t>(rec.nVertices));
-        for (std::size_t k = 0; k < o.vertices.size(); ++k) {
-            Vertex& v = o.vertices[k];
-            v.x = r_.f32("a vertex");
-            v.y = r_.f32("a vertex");
-            v.z = r_.f32("a vertex");
-            v.normalIndex = r_.i32("a vertex's normal index");
+        readVertexList(r_, rec, o, [&](std::size_t k) {
             if (log_.wants(3))
-                log_.logLine(3, vertexLine(k, v));
-            for (auto [c, mx, mn] : {std::tuple{v.x, &o.maxExtent.x, &o.minExtent.x},
-                                     std::tuple{v.y, &o.maxExtent.y, &o.minExtent.y},
-                                     std::tuple{v.z, &o.maxExtent.z, &o.minExtent.z}}) {
-                if (c > 0) {
-                    if (c > *mx)
-                        *mx = c;
-                } else if (c <= 0 && c <= *mn) {
-                    *mn = c;
-                }
-            }
+                log_.logLine(3, vertexLine(k, o.vertices[k]));
             status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        }
-        o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+        });
     }
 
     void readFaceNormals(PolygonObject& o, const ObjectRecord& rec)
     {
         log_.logLine(2, "-> FaceNormals: " + num(rec.nFaceNormals) + " @ " + num(rec.normalOffset));
         startArray("Normals", rec.nFaceNormals);
-        r_.requireRecords(rec.normalOffset, rec.nFaceNormals, kNormalRecordSize, "the face normal list");
-        if (rec.nFaceNormals <= 0)
-            return;
-        r_.seek(rec.normalOffset, "the face normal list");
-        o.faceNormals.resize(static_cast<std::size_t>(rec.nFaceNormals));
-        for (std::size_t k = 0; k < o.faceNormals.size(); ++k) {
-            o.faceNormals[k] = readNormal(r_);
-            if (log_.wants(3))
-                log_.logLine(3, normalLine("fNormal", k, o.faceNormals[k]));
-            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        }
+        readNormalList(r_, rec.normalOffset, rec.nFaceNormals, "the face normal list", o.faceNormals,
+                       [&](std::size_t k) {
+                           if (log_.wants(3))
+                               log_.logLine(3, normalLine("fNormal", k, o.faceNormals[k]));
+                           status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
+                       });
     }
 
     void readVertexNormals(PolygonObject& o, const ObjectRecord& rec, std::int64_t at)
@@ -408,19 +329,11 @@ private:
         else
             log_.logLine(2, "-> VertexNormals: " + num(rec.nVertNormals));
         startArray("Vert Normals", rec.nVertNormals);
-        // The vertex normals follow the face normals in the normal list, in
-        // both variants; the separate offset of FS:R records is only shown.
-        r_.requireRecords(at, rec.nVertNormals, kNormalRecordSize, "the vertex normal list");
-        if (rec.nVertNormals <= 0)
-            return;
-        r_.seek(at, "the vertex normal list");
-        o.vertexNormals.resize(static_cast<std::size_t>(rec.nVertNormals));
-        for (std::size_t k = 0; k < o.vertexNormals.size(); ++k) {
-            o.vertexNormals[k] = readNormal(r_);
+        readNormalList(r_, at, rec.nVertNormals, "the vertex normal list", o.vertexNormals, [&](std::size_t k) {
             if (log_.wants(3))
                 log_.logLine(3, normalLine("vNormal", k, o.vertexNormals[k]));
             status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        }
+        });
     }
 
     void readPolygons(PolygonObject& o, const ObjectRecord& rec)
@@ -428,38 +341,11 @@ private:
         log_.logLine(2, "-> Polygons: " + num(rec.nPolygons) + " @ " + num(rec.polygonOffset));
         log_.logLine(1, "-> Loading Polygons: " + num(static_cast<std::int64_t>(rec.polygonOffset) + 1));
         startArray("Polygons", rec.nPolygons);
-        r_.requireRecords(rec.polygonOffset, rec.nPolygons, kPolygonRecordSize, "the polygon list");
-        if (rec.nPolygons > 0)
-            r_.seek(rec.polygonOffset, "the polygon list");
-        o.polygons.resize(static_cast<std::size_t>(rec.nPolygons));
-        const auto vertexCount = static_cast<std::int32_t>(o.vertices.size());
-        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-            Polygon& p = o.polygons[k];
-            const auto at = static_cast<std::int64_t>(r_.pos());
-            p.faceNormal = r_.i32("a polygon's face normal index");
-            p.vertex0 = r_.i16("a polygon's vertex index");
-            p.vertex1 = r_.i16("a polygon's vertex index");
-            p.vertex2 = r_.i16("a polygon's vertex index");
-            p.material = r_.i16("a polygon's material index");
-            p.s0 = r_.f32("a texture coordinate");
-            p.t0 = r_.f32("a texture coordinate");
-            p.s1 = r_.f32("a texture coordinate");
-            p.t1 = r_.f32("a texture coordinate");
-            p.s2 = r_.f32("a texture coordinate");
-            p.t2 = r_.f32("a texture coordinate");
-            p.flags = r_.i16("a polygon's flags");
-            p.reserved = r_.i16("a polygon's reserved field");
-            // Every user of a polygon indexes the object's vertices with
-            // these; one outside them is a damaged file, not a shape.
-            for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
-                if (v < 0 || v >= vertexCount)
-                    r_.fail(at + 4, "vertex indices below the object's " + num(vertexCount) + " vertices, found " +
-                                        num(v) + " in polygon " + num(static_cast<std::int64_t>(k)) + " of \"" +
-                                        o.name + "\"");
+        readPolygonList(r_, rec, o, [&](std::size_t k, const Polygon& p, std::int64_t) {
             if (log_.wants(3))
                 log_.logLine(3, polygonLine(k, p));
             status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        }
+        });
     }
 
     ByteReader r_;

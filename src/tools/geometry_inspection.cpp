@@ -16,32 +16,11 @@ InspectedObjectRecord readRecord(ByteReader& r, bool riftfall, int number)
     InspectedObjectRecord rec;
     rec.number = number;
     rec.position = static_cast<std::int64_t>(r.pos()) + 1;
-    rec.nameOffset = r.i32("an object's name offset");
-    rec.flags = r.i32("an object's flags");
-    rec.nVertices = r.i32("an object's vertex count");
-    rec.nFaceNormals = r.i32("an object's face normal count");
-    rec.nVertNormals = r.i32("an object's vertex normal count");
-    rec.nPolygons = r.i32("an object's polygon count");
-    rec.vertexOffset = r.i32("an object's vertex list offset");
-    if (riftfall)
-        rec.vertexNormalOffset = r.i32("an object's vertex normal list offset");
-    rec.normalOffset = r.i32("an object's normal list offset");
-    rec.polygonOffset = r.i32("an object's polygon list offset");
-    r.skip(12 + 64, "an object's links and local matrix");
+    static_cast<ObjectRecordLists&>(rec) = readObjectRecord(r, riftfall);
     return rec;
 }
 
 bool isRiftfallVersion(std::int32_t version) { return version == kVersionFSR; }
-
-Vector3 readNormal(ByteReader& r)
-{
-    Vector3 n;
-    n.x = r.f32("a normal");
-    n.y = r.f32("a normal");
-    n.z = r.f32("a normal");
-    r.skip(4, "a normal's padding");
-    return n;
-}
 
 } // namespace
 
@@ -50,15 +29,12 @@ GeometryInspection inspectGeometryBytes(const Bytes& data, const std::string& pa
     ByteReader r(data, path);
     GeometryInspection in;
     in.path = path;
-    r.skip(8, "the magic \"RMF99ba\"");
-    in.version = r.i32("the version");
-    r.skip(12, "the header's name offset and sizes");
-    in.publicMaterialCount = r.i32("the number of public materials");
-    in.localMaterialCount = r.i32("the number of local materials");
-    in.materialListOffset = r.i32("the public material list offset");
-    r.i32("the local material list offset");
-    in.objectCount = r.i32("the number of objects");
-    r.skip(24, "the reserved header bytes");
+    const GeometryHeader h = readGeometryHeader(r);
+    in.version = h.version;
+    in.publicMaterialCount = h.publicMaterialCount;
+    in.localMaterialCount = h.localMaterialCount;
+    in.materialListOffset = h.publicMaterialOffset;
+    in.objectCount = h.objectCount;
     in.materialCount = std::int64_t{in.publicMaterialCount} + in.localMaterialCount;
     in.firstRecordPosition = kInspectionHeaderSize + 1;
 
@@ -131,12 +107,12 @@ std::vector<NormalRow> objectNormalRows(const Bytes& data, const std::string& pa
     if (rec.nFaceNormals < 0)
         r.fail(recordOffset + 12, "a face normal count that is not negative");
     const std::int64_t start = riftfall ? rec.vertexNormalOffset : rec.normalOffset;
-    r.requireRecords(start, rec.nVertNormals, kNormalRecordSize, "the normal list of the record");
-    r.seek(start, "the normal list of the record");
-    rows.resize(static_cast<std::size_t>(rec.nVertNormals));
+    std::vector<Vector3> first;
+    readNormalList(r, start, rec.nVertNormals, "the normal list of the record", first);
+    rows.resize(first.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         rows[k].index = static_cast<int>(k);
-        rows[k].first = readNormal(r);
+        rows[k].first = first[k];
     }
     // The second columns lie past the record's own lists; for the last
     // object of a file they can run past its end, which leaves them empty
@@ -148,7 +124,7 @@ std::vector<NormalRow> objectNormalRows(const Bytes& data, const std::string& pa
         if (at + kNormalRecordSize > size)
             break;
         r.seek(at);
-        rows[k].second = readNormal(r);
+        rows[k].second = readNormalRecord(r);
         rows[k].hasSecond = true;
     }
     return rows;

@@ -5,19 +5,15 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "geometry/geometry_records.h"
 #include "geometry/math_types.h"
 
 namespace skelvar {
 
 // One object record of a geometry file as the repair tool lists it.
-struct InspectedObjectRecord {
+struct InspectedObjectRecord : ObjectRecordLists {
     int number = 0;              // from 1
     std::int64_t position = 0;   // 1-based file position of the record
-    std::int32_t nameOffset = 0, flags = 0;
-    std::int32_t nVertices = 0, nFaceNormals = 0, nVertNormals = 0, nPolygons = 0;
-    std::int32_t vertexOffset = 0;
-    std::int32_t vertexNormalOffset = 0; // 0 in the FS variant
-    std::int32_t normalOffset = 0, polygonOffset = 0;
     std::string name;
     bool nameReadable = false;   // false when the name offset lies outside the file
 };

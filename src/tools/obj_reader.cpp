@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <limits>
-#include <tuple>
 
 #include "base/format_error.h"
 #include "base/text.h"
+#include "geometry/geometry_records.h"
 #include "geometry/normals.h"
 #include "shp/text_lines.h"
 
@@ -257,19 +257,7 @@ private:
         if (!current_)
             return;
         PolygonObject& o = *current_;
-        for (const Vertex& v : o.vertices) {
-            for (auto [c, mx, mn] : {std::tuple{v.x, &o.maxExtent.x, &o.minExtent.x},
-                                     std::tuple{v.y, &o.maxExtent.y, &o.minExtent.y},
-                                     std::tuple{v.z, &o.maxExtent.z, &o.minExtent.z}}) {
-                if (c > 0) {
-                    if (c > *mx)
-                        *mx = c;
-                } else if (c <= *mn) {
-                    *mn = c;
-                }
-            }
-        }
-        o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+        growExtents(o);
         o.faceNormals.reserve(o.polygons.size());
         for (std::size_t k = 0; k < o.polygons.size(); ++k)
             o.faceNormals.push_back(faceNormalOf(o, static_cast<int>(k)));

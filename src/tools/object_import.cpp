@@ -1,7 +1,6 @@
 #include "tools/object_import.h"
 
 #include <limits>
-#include <tuple>
 
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -14,16 +13,6 @@ namespace skelvar {
 namespace {
 
 constexpr int kMaxCount = std::numeric_limits<std::int16_t>::max();
-
-Vector3 readNormal(ByteReader& r)
-{
-    Vector3 n;
-    n.x = r.f32("a normal");
-    n.y = r.f32("a normal");
-    n.z = r.f32("a normal");
-    r.skip(4, "a normal's padding");
-    return n;
-}
 
 // The object of one record with its lists, read as the geometry reader reads
 // them (the vertex normals follow the face normals in the normal list).
@@ -39,73 +28,15 @@ PolygonObject readRecordObject(const ImportSource& source, int index)
     o.faceNormalCount = rec.nFaceNormals;
     o.vertexNormalCount = rec.nVertNormals;
 
-    r.requireRecords(rec.vertexOffset, rec.nVertices, kVertexRecordSize, "the vertex list");
-    if (rec.nVertices > 0)
-        r.seek(rec.vertexOffset);
-    o.vertices.resize(static_cast<std::size_t>(rec.nVertices));
-    for (Vertex& v : o.vertices) {
-        v.x = r.f32("a vertex");
-        v.y = r.f32("a vertex");
-        v.z = r.f32("a vertex");
-        v.normalIndex = r.i32("a vertex's normal index");
-        for (auto [c, mx, mn] : {std::tuple{v.x, &o.maxExtent.x, &o.minExtent.x},
-                                 std::tuple{v.y, &o.maxExtent.y, &o.minExtent.y},
-                                 std::tuple{v.z, &o.maxExtent.z, &o.minExtent.z}}) {
-            if (c > 0) {
-                if (c > *mx)
-                    *mx = c;
-            } else if (c <= *mn) {
-                *mn = c;
-            }
-        }
-    }
-    o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
-
-    r.requireRecords(rec.normalOffset, rec.nFaceNormals, kNormalRecordSize, "the face normal list");
-    if (rec.nFaceNormals > 0) {
-        r.seek(rec.normalOffset);
-        o.faceNormals.resize(static_cast<std::size_t>(rec.nFaceNormals));
-        for (Vector3& n : o.faceNormals)
-            n = readNormal(r);
-    }
-    const std::int64_t vertexNormalsAt =
-        std::int64_t{rec.normalOffset} + std::int64_t{kNormalRecordSize} * (rec.nFaceNormals > 0 ? rec.nFaceNormals : 0);
-    r.requireRecords(vertexNormalsAt, rec.nVertNormals, kNormalRecordSize, "the vertex normal list");
-    if (rec.nVertNormals > 0) {
-        r.seek(vertexNormalsAt);
-        o.vertexNormals.resize(static_cast<std::size_t>(rec.nVertNormals));
-        for (Vector3& n : o.vertexNormals)
-            n = readNormal(r);
-    }
-
-    r.requireRecords(rec.polygonOffset, rec.nPolygons, kPolygonRecordSize, "the polygon list");
-    if (rec.nPolygons > 0)
-        r.seek(rec.polygonOffset);
-    o.polygons.resize(static_cast<std::size_t>(rec.nPolygons));
-    const auto vertexCount = static_cast<std::int32_t>(o.vertices.size());
-    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-        Polygon& p = o.polygons[k];
-        const auto at = static_cast<std::int64_t>(r.pos());
-        p.faceNormal = r.i32("a polygon's face normal index");
-        p.vertex0 = r.i16("a polygon's vertex index");
-        p.vertex1 = r.i16("a polygon's vertex index");
-        p.vertex2 = r.i16("a polygon's vertex index");
-        p.material = r.i16("a polygon's material index");
-        p.s0 = r.f32("a texture coordinate");
-        p.t0 = r.f32("a texture coordinate");
-        p.s1 = r.f32("a texture coordinate");
-        p.t1 = r.f32("a texture coordinate");
-        p.s2 = r.f32("a texture coordinate");
-        p.t2 = r.f32("a texture coordinate");
-        p.flags = r.i16("a polygon's flags");
-        p.reserved = r.i16("a polygon's reserved field");
-        for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
-            if (v < 0 || v >= vertexCount)
-                r.fail(at + 4, "vertex indices below the object's " + std::to_string(vertexCount) +
-                                   " vertices, found " + std::to_string(v));
+    readVertexList(r, rec, o);
+    readNormalList(r, rec.normalOffset, rec.nFaceNormals, "the face normal list", o.faceNormals);
+    readNormalList(r, vertexNormalListOffset(rec), rec.nVertNormals, "the vertex normal list", o.vertexNormals);
+    // The import copies the material record each polygon names, so the
+    // index must name one.
+    readPolygonList(r, rec, o, [&r](std::size_t, const Polygon& p, std::int64_t at) {
         if (p.material < 0)
             r.fail(at + 10, "a material index that is not negative, found " + std::to_string(p.material));
-    }
+    });
 
     o.localMatrix = transposeMatrix(rec.fileMatrix);
     o.animationIndex = -1;
@@ -162,44 +93,24 @@ ImportSource readImportSourceBytes(Bytes data, const std::string& path, bool pre
     s.path = path;
     s.data = std::move(data);
     ByteReader r(s.data, path);
-    r.skip(8, "the magic \"RMF99ba\"");
-    s.version = r.i32("the version");
-    r.skip(12, "the header's name offset and sizes");
-    s.publicMaterialCount = r.i32("the number of public materials");
-    s.localMaterialCount = r.i32("the number of local materials");
-    s.publicMaterialOffset = r.i32("the public material list offset");
-    s.localMaterialOffset = r.i32("the local material list offset");
-    const std::int32_t objectCount = r.i32("the number of objects");
-    r.skip(24, "the reserved header bytes");
+    static_cast<GeometryHeader&>(s) = readGeometryHeader(r);
     s.isRiftfall = s.version == kVersionFSR ? true : s.version == kVersionFS ? false : previousIsRiftfall;
-    if (objectCount > kMaxCount)
-        r.fail(40, "a number of objects between 0 and 32767, found " + std::to_string(objectCount));
-    const std::int32_t count = objectCount > 0 ? objectCount : 0;
+    if (s.objectCount > kMaxCount)
+        r.fail(40, "a number of objects between 0 and 32767, found " + std::to_string(s.objectCount));
+    const std::int32_t count = s.objectCount > 0 ? s.objectCount : 0;
     r.requireRecords(kGeometryHeaderSize, count, objectRecordSize(s.isRiftfall), "the object records");
     s.records.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         ImportRecord& rec = s.records[static_cast<std::size_t>(i)];
-        rec.nameOffset = r.i32("an object's name offset");
-        rec.flags = r.i32("an object's flags");
-        rec.nVertices = r.i32("an object's vertex count");
-        rec.nFaceNormals = r.i32("an object's face normal count");
-        rec.nVertNormals = r.i32("an object's vertex normal count");
-        rec.nPolygons = r.i32("an object's polygon count");
-        rec.vertexOffset = r.i32("an object's vertex list offset");
-        if (s.isRiftfall)
-            rec.vertexNormalOffset = r.i32("an object's vertex normal list offset");
-        rec.normalOffset = r.i32("an object's normal list offset");
-        rec.polygonOffset = r.i32("an object's polygon list offset");
-        const auto motherAt = static_cast<std::int64_t>(r.pos());
-        const std::int32_t motherOffset = r.i32("an object's mother link");
-        rec.mother = linkNumberFromOffset(motherOffset, s.isRiftfall);
+        const ObjectRecord file = readObjectRecord(r, s.isRiftfall);
+        static_cast<ObjectRecordLists&>(rec) = file;
+        rec.mother = linkNumberFromOffset(file.mother, s.isRiftfall);
         if (rec.mother < 0 || rec.mother > count)
-            r.fail(motherAt, "a mother link to one of the " + std::to_string(count) + " object records, found offset " +
-                                 std::to_string(motherOffset));
-        rec.daughterOffset = r.i32("an object's daughter link");
-        rec.sisterOffset = r.i32("an object's sister link");
-        for (int k = 0; k < 16; ++k)
-            rec.fileMatrix[k] = r.f32("an object's local matrix");
+            r.fail(file.linkFieldOffset, "a mother link to one of the " + std::to_string(count) +
+                                             " object records, found offset " + std::to_string(file.mother));
+        rec.daughterOffset = file.daughter;
+        rec.sisterOffset = file.sister;
+        rec.fileMatrix = file.fileMatrix;
         rec.name = r.cStringAt(rec.nameOffset, "an object name");
     }
     return s;

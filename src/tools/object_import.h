@@ -5,18 +5,14 @@
 
 #include "base/byte_io.h"
 #include "base/keyed_tree.h"
+#include "geometry/geometry_records.h"
 #include "geometry/math_types.h"
 #include "geometry/model.h"
 
 namespace skelvar {
 
 // One object record of another geometry file, as the import window lists it.
-struct ImportRecord {
-    std::int32_t nameOffset = 0, flags = 0;
-    std::int32_t nVertices = 0, nFaceNormals = 0, nVertNormals = 0, nPolygons = 0;
-    std::int32_t vertexOffset = 0;
-    std::int32_t vertexNormalOffset = 0; // FS:R only
-    std::int32_t normalOffset = 0, polygonOffset = 0;
+struct ImportRecord : ObjectRecordLists {
     std::int32_t mother = 0;             // 1-based object number, 0 for none
     std::int32_t daughterOffset = 0, sisterOffset = 0;
     Matrix4 fileMatrix;                  // the 16 values in file order
@@ -25,13 +21,12 @@ struct ImportRecord {
 
 // Another geometry file opened for an import: its header, its object
 // records, and its bytes (the import reads the objects' lists from them).
-struct ImportSource {
+// records holds every record the header's object count names (none for a
+// negative count).
+struct ImportSource : GeometryHeader {
     std::string path;
     Bytes data;
-    std::int32_t version = 0;
     bool isRiftfall = false;
-    std::int32_t publicMaterialCount = 0, localMaterialCount = 0;
-    std::int32_t publicMaterialOffset = 0, localMaterialOffset = 0;
     std::vector<ImportRecord> records;
 };
 
