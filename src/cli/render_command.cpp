@@ -54,6 +54,8 @@ struct RenderOptions {
     bool wireframe = false;
     int background = 1;
     bool noGizmos = false;
+    // A left-button drag after the reset, in pixels, as the mouse turns the view.
+    float turnX = 0, turnY = 0;
 };
 
 int renderShip(const RenderOptions& o)
@@ -106,6 +108,12 @@ int renderShip(const RenderOptions& o)
         setRenderStyle(preview, false);
     }
     resetView(preview, drag, -1, -1, ws.mex.chunks);
+    if (o.turnX != 0 || o.turnY != 0) {
+        const float cx = static_cast<float>(o.width) / 2, cy = static_cast<float>(o.height) / 2;
+        mousePress(preview, drag, cx, cy);
+        mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, cx + o.turnX, cy + o.turnY);
+        drag.dragging = false;
+    }
 
     QString why;
     auto renderer = OffscreenRenderer::create(o.width, o.height, &why);
@@ -147,11 +155,20 @@ int renderCommand(const std::vector<std::string>& args)
     app.add_option("--background", background, "Background: 1 black, 2 gray, 3 light gray")
         ->check(CLI::Range(1, 3));
     app.add_flag("--no-gizmos", noGizmos, "Leave out the extension gizmos and the origin axes");
+    std::vector<float> turn;
+    app.add_option("--turn", turn,
+                   "Turn the view as a left-button drag of DX,DY pixels would (50 pixels turn one radian)")
+        ->expected(2)
+        ->delimiter(',');
     int code = 0;
     if (!parseArgs(app, args, code))
         return code;
 #ifdef SKELVAR_HAVE_UI
     RenderOptions o{input, output, width, height, wireframe, background, noGizmos};
+    if (turn.size() == 2) {
+        o.turnX = turn[0];
+        o.turnY = turn[1];
+    }
     return guarded([&] { return renderShip(o); });
 #else
     std::cerr << "skelvar-cli render: this build has no OpenGL preview (built without the Qt UI)\n";

@@ -95,5 +95,18 @@ TEST(RenderCli, AFileThatIsNotAShipIsRefused)
     EXPECT_FALSE(fileExists(dir.file("out.png")));
 }
 
+
+TEST(RenderCli, TurnChangesTheViewpoint)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "drawing needs a display (the test command runs under xvfb-run)";
+    test::TempDir dir;
+    const std::string ship = writeShip(dir);
+    const std::string front = dir.file("front.png"), turned = dir.file("turned.png");
+    ASSERT_EQ(runRender(dir, "'" + ship + "' '" + front + "' --width 64 --height 48").status, 0);
+    ASSERT_EQ(runRender(dir, "'" + ship + "' '" + turned + "' --width 64 --height 48 --turn 60,-20").status, 0);
+    EXPECT_NE(readWholeFile(front), readWholeFile(turned));
+    EXPECT_EQ(runRender(dir, "'" + ship + "' '" + turned + "' --turn 60").status, 2);
+}
 } // namespace
 } // namespace skelvar
