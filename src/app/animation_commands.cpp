@@ -626,9 +626,7 @@ bool attachMadFileChosen(Workspace& ws, const std::string& path)
         ws.reportFileError("Cannot open", path, "the file does not exist");
         return false;
     }
-    const bool hasBackup = ws.prefs().AlwaysShowBackup && ws.checkBackup(path);
-    ws.controls.revertFromBackup = hasBackup;
-    ws.controls.createBackup = !hasBackup;
+    ws.checkBackupForLoad(path);
     try {
         if (!readAnimationFile(path, ws.animations, ws.model, ws.log(), ws.host())) {
             ws.reportFileError("Cannot open", path, "the file does not exist");

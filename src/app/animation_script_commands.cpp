@@ -87,19 +87,6 @@ std::string selectKey(ScriptRunner& r, const Args& a, std::size_t indexWord)
     return {};
 }
 
-bool splitList(const std::string& text, std::size_t n, std::vector<std::string>& out)
-{
-    out.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return out.size() == n;
-}
 
 // One FIELD=VALUE of "key apply" into the panel.
 std::string setKeyField(KeyPanel& keys, const std::string& word)
@@ -123,7 +110,7 @@ std::string setKeyField(KeyPanel& keys, const std::string& word)
         static const char* const names[9] = {"x", "y", "z", "position", "rotation", "bias", "continuity",
                                              "tension", "time"};
         keys.chkKeyfUse.fill(false);
-        splitList(value, 0, parts);
+        splitScriptList(value, 0, parts);
         for (const std::string& part : parts) {
             bool known = false;
             for (std::size_t j = 0; j < 9; ++j)
@@ -133,7 +120,7 @@ std::string setKeyField(KeyPanel& keys, const std::string& word)
                 return "unknown box '" + part + "' in use=";
         }
     } else if (field == "pos" || field == "rot" || field == "tcb") {
-        if (!splitList(value, 3, parts))
+        if (!splitScriptList(value, 3, parts))
             return field + " takes three values: " + field + "=A,B,C";
         if (field == "pos")
             f[1] = parts[0], f[2] = parts[1], f[3] = parts[2];

@@ -589,9 +589,7 @@ bool attachMexFileChosen(Workspace& ws, const std::string& path)
         ws.reportFileError("Cannot open", path, "the file does not exist");
         return false;
     }
-    const bool hasBackup = ws.prefs().AlwaysShowBackup && ws.checkBackup(path);
-    ws.controls.revertFromBackup = hasBackup;
-    ws.controls.createBackup = !hasBackup;
+    ws.checkBackupForLoad(path);
     ws.log().clearInfo();
 
     MexDocument doc;

@@ -30,20 +30,6 @@ std::string clickNode(Workspace& ws, const std::string& key)
     return {};
 }
 
-// Splits "a,b,c" into exactly n texts.
-bool splitList(const std::string& text, std::size_t n, std::vector<std::string>& out)
-{
-    out.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return out.size() == n;
-}
 
 // One FIELD=VALUE of "chunk apply" into the page's boxes.
 std::string setChunkField(ChunkPanel& p, const std::string& word)
@@ -55,7 +41,7 @@ std::string setChunkField(ChunkPanel& p, const std::string& word)
     const std::string value = word.substr(eq + 1);
     std::vector<std::string> parts;
     const auto vector3 = [&](std::array<PanelBox, 3>& boxes) -> std::string {
-        if (!splitList(value, 3, parts))
+        if (!splitScriptList(value, 3, parts))
             return field + " takes three values: " + field + "=X,Y,Z";
         for (std::size_t j = 0; j < 3; ++j)
             boxes[j].text = parts[j];
@@ -70,7 +56,7 @@ std::string setChunkField(ChunkPanel& p, const std::string& word)
     else if (field == "ort")
         return vector3(p.txtMexOrt);
     else if (field == "angles") {
-        if (!splitList(value, 2, parts))
+        if (!splitScriptList(value, 2, parts))
             return "angles takes two values: angles=A,B";
         p.txtAngle[0].text = parts[0];
         p.txtAngle[1].text = parts[1];

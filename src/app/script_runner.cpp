@@ -120,6 +120,20 @@ std::string scriptUsage(const ScriptRunner::Args& a, std::size_t min, std::size_
     return {};
 }
 
+bool splitScriptList(const std::string& text, std::size_t n, std::vector<std::string>& out)
+{
+    out.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        out.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out.size() == n;
+}
+
 void registerCoreScriptCommands(ScriptRunner::CommandTable& table)
 {
     table["open"] = {"open PATH [geometry|shp]: open a geometry file or a ship definition file", cmdOpen};

@@ -56,6 +56,9 @@ void registerObjectScriptCommands(ScriptRunner::CommandTable& table);
 // import, texture (import_script_commands.cpp).
 void registerImportScriptCommands(ScriptRunner::CommandTable& table);
 
+// Splits "a,b,c" into its texts; true when there are exactly n of them.
+bool splitScriptList(const std::string& text, std::size_t n, std::vector<std::string>& out);
+
 // "usage: ..." when the word count is outside min..max, else empty.
 std::string scriptUsage(const ScriptRunner::Args& args, std::size_t min, std::size_t max, const char* usage);
 

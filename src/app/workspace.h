@@ -137,6 +137,10 @@ public:
     // ---- Backups and the level-of-detail list ----
     static std::string backupPathOf(const std::string& path);
     bool checkBackup(const std::string& path);
+    // The reminder a load or an attach runs for each file it reads: with
+    // AlwaysShowBackup on, checkBackup decides the two backup buttons; with
+    // it off, "Revert from backup" is disabled and "Create backup" enabled.
+    void checkBackupForLoad(const std::string& path);
     bool restoreBackup(const std::string& path);
     void createBackup();
     bool revertFromBackup();
@@ -162,7 +166,6 @@ public:
 
 private:
     bool openShipDefinition(const std::string& path);
-    void applyBackupButtons(bool hasBackup);
     void showMaterials();
 
     UiHost& host_;

@@ -152,8 +152,9 @@ bool Workspace::startWith(const std::string& path)
     return loaded;
 }
 
-void Workspace::applyBackupButtons(bool hasBackup)
+void Workspace::checkBackupForLoad(const std::string& path)
 {
+    const bool hasBackup = prefs_.AlwaysShowBackup && checkBackup(path);
     controls.revertFromBackup = hasBackup;
     controls.createBackup = !hasBackup;
 }
@@ -182,10 +183,7 @@ bool Workspace::runLoadPipeline()
     log_.startShipLog(currentGeometryPath);
     LogFlushGuard flushAtEnd(log_);
 
-    if (prefs_.AlwaysShowBackup)
-        applyBackupButtons(checkBackup(currentGeometryPath));
-    else
-        applyBackupButtons(false);
+    checkBackupForLoad(currentGeometryPath);
 
     const bool wasLoaded = shipLoaded;
     shipLoaded = false;
@@ -212,10 +210,7 @@ bool Workspace::runLoadPipeline()
         const std::string mexFile = mexPath();
         reading = mexFile;
         if (fileExists(mexFile)) {
-            if (prefs_.AlwaysShowBackup)
-                applyBackupButtons(checkBackup(mexFile));
-            else
-                applyBackupButtons(false);
+            checkBackupForLoad(mexFile);
             log_.clearInfo();
             MexReadOptions mexOptions;
             mexOptions.navLightSize = prefs_.NavLightSize;
@@ -227,10 +222,7 @@ bool Workspace::runLoadPipeline()
         const std::string madFile = animationPath();
         reading = madFile;
         if (fileExists(madFile)) {
-            if (prefs_.AlwaysShowBackup)
-                applyBackupButtons(checkBackup(madFile));
-            else
-                applyBackupButtons(false);
+            checkBackupForLoad(madFile);
             haveMad = readAnimationFile(madFile, newAnimations, newModel, log_, host_);
         }
     } catch (const FormatError& e) {
