@@ -40,12 +40,7 @@ bool chunkOfKey(const Workspace& ws, const std::string& key, std::string& kind, 
            ws.mex.chunks[static_cast<std::size_t>(index)].name != kDeletedName;
 }
 
-void render(Workspace& ws)
-{
-    if (ws.scene())
-        ws.scene()->render();
-    ws.host().requestRender();
-}
+void render(Workspace& ws) { ws.host().requestRender(); }
 
 // A text split around its last run of decimal digits.
 struct DigitSplit {
@@ -374,9 +369,8 @@ void mexNodeClicked(Workspace& ws, Position node)
         showChunkFields(ws, "", -1);
     std::string kind;
     int index = -1;
-    if (!p.lblMexKey.empty() && !containsRoot(p.lblMexKey) && chunkOfKey(ws, p.lblMexKey, kind, index) &&
-        ws.scene())
-        ws.scene()->highlightChunk(ws, index, false);
+    if (!p.lblMexKey.empty() && !containsRoot(p.lblMexKey) && chunkOfKey(ws, p.lblMexKey, kind, index))
+        ws.notify(Change::ChunkHighlighted, index, -1, false);
 
     const bool editable = !key.empty() && !isFixedKind(key[0]);
     p.addCloneEnabled = editable;
@@ -385,8 +379,7 @@ void mexNodeClicked(Workspace& ws, Position node)
     if (containsRoot(key)) {
         ws.controls.mexDelete = false;
     } else if (chunkOfKey(ws, key, kind, index)) {
-        if (ws.scene())
-            ws.scene()->highlightChunk(ws, index, true);
+        ws.notify(Change::ChunkHighlighted, index, -1, true);
         showChunkFields(ws, kind, index);
     }
     p.lblMexKey = key;
@@ -404,8 +397,8 @@ void mexNodeTicked(Workspace& ws, Position node, bool ticked)
         tree.setTick(q, ticked);
         std::string kind;
         int index = -1;
-        if (chunkOfKey(ws, tree.key(q), kind, index) && ws.scene())
-            ws.scene()->setChunkShown(ws, index, ticked);
+        if (chunkOfKey(ws, tree.key(q), kind, index))
+            ws.notify(Change::ChunkShown, index, -1, ticked);
     };
     if (isRootKey(key)) {
         for (Position q : tree.collectionOrder())
@@ -482,8 +475,7 @@ int addOrCloneChunk(Workspace& ws)
     const Position parent = adding ? selected : tree.parent(selected);
     const Position node = tree.addChild(parent, mexChunkKey(kind, n), mexNodeText(chunk));
     tree.setTick(node, true);
-    if (ws.scene())
-        ws.scene()->chunkAdded(ws, n, itemName);
+    ws.notify(WorkspaceChange{Change::ChunkAdded, n, -1, false, itemName});
     p.selectedNode = node;
     showChunkFields(ws, kind, n);
     changeMexGroupCount(tree, kind, 1);
@@ -508,8 +500,7 @@ bool deleteSelectedChunk(Workspace& ws)
     ws.log().logLine(2, "Deleting Mex chunk: " + tree.text(selected));
     ws.mex.chunks[static_cast<std::size_t>(index)].name = std::string(kDeletedName);
     ws.log().logLine(2, "  -> Key: " + formatInt(index) + " Name: " + std::string(kDeletedName));
-    if (ws.scene())
-        ws.scene()->chunkDeleted(ws, index);
+    ws.notify(Change::ChunkDeleted, index);
     const Position parent = tree.parent(selected);
     tree.remove(selected);
     showChunkFields(ws, "", -1);
@@ -564,8 +555,7 @@ bool applyChunkChanges(Workspace& ws)
             }
 
     updateMexValues(ws, selected, kind, index, pos, ort, angle, level);
-    if (ws.scene())
-        ws.scene()->chunkEdited(ws, index);
+    ws.notify(Change::ChunkEdited, index);
     render(ws);
     return true;
 }
@@ -607,16 +597,11 @@ bool attachMexFileChosen(Workspace& ws, const std::string& path)
         return false;
     }
 
-    if (ws.mex.chunkCount() > 0) {
-        if (ws.scene())
-            ws.scene()->removeChunks(ws);
+    if (ws.mex.chunkCount() > 0)
         showChunkFields(ws, "", -1);
-    }
-    render(ws);
     ws.mex = std::move(doc);
     ws.mexRead = true;
-    if (ws.scene())
-        ws.scene()->buildChunks(ws);
+    ws.notify(Change::ChunksLoaded);
     for (const MexChunk& c : ws.mex.chunks)
         ws.log().logLine(2, "  chunk: " + c.name);
 

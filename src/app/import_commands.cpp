@@ -214,11 +214,10 @@ bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportRepo
         ws.controls.fixLifs = true;
 
     // The objects: the preview, the tree, the lists and the links.
-    if (ws.scene() && (!result.materialIndices.empty() || !result.newTextures.empty()))
-        ws.scene()->materialsAdded(ws, firstMaterial, firstTexture);
+    if (!result.materialIndices.empty() || !result.newTextures.empty())
+        ws.notify(Change::MaterialsAdded, firstMaterial, firstTexture);
     for (int index : result.objectIndices) {
-        if (ws.scene())
-            ws.scene()->objectAdded(ws, index);
+        ws.notify(Change::ObjectAdded, index);
         addObjectNode(ws, index);
     }
     if (!result.objectIndices.empty())
@@ -226,8 +225,7 @@ bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportRepo
     // After the links are rebuilt every new frame hangs under the base
     // object's, as it will after the next load.
     for (int index : result.objectIndices) {
-        if (ws.scene())
-            ws.scene()->reattachObjectFrame(ws, index);
+        ws.notify(Change::ObjectReparented, index);
         refreshObjectFrame(ws, index);
     }
 
@@ -309,21 +307,19 @@ int importObjIntoWorkspace(Workspace& ws, const std::string& path)
         addObjectNode(ws, i);
     ws.calcHeirachy();
 
-    if (ws.scene()) {
-        if (addMaterial)
-            ws.scene()->materialsAdded(ws, firstMaterial, firstTexture);
-        for (int i = first; i < last; ++i) {
-            ws.scene()->objectAdded(ws, i);
-            ws.scene()->reattachObjectFrame(ws, i);
-            ws.scene()->refreshObjectFrame(ws, i);
-        }
-        ws.scene()->objImportFinished(ws, first);
+    if (addMaterial)
+        ws.notify(Change::MaterialsAdded, firstMaterial, firstTexture);
+    for (int i = first; i < last; ++i) {
+        ws.notify(Change::ObjectAdded, i);
+        ws.notify(Change::ObjectReparented, i);
+        refreshObjectFrame(ws, i);
     }
     for (int i = first; i < last; ++i) {
         const Vector3& s = ws.model.objects[static_cast<std::size_t>(i)].size;
         for (float c : {s.x, s.y, s.z})
             ws.viewScale = std::max(ws.viewScale, std::abs(c));
     }
+    ws.notify(Change::ObjectsImported, first);
     ws.host().requestRender();
     return last - first;
 }

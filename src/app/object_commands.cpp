@@ -73,8 +73,7 @@ void reattachAllFrames(Workspace& ws)
     for (std::size_t i = 0; i < ws.model.objects.size(); ++i) {
         if (ws.model.objects[i].isDeleted())
             continue;
-        if (ws.scene())
-            ws.scene()->reattachObjectFrame(ws, static_cast<int>(i));
+        ws.notify(Change::ObjectReparented, static_cast<int>(i));
         refreshObjectFrame(ws, static_cast<int>(i));
     }
 }
@@ -85,8 +84,15 @@ void reattachAllFrames(Workspace& ws)
 
 void refreshObjectFrame(Workspace& ws, int index)
 {
-    if (ws.scene() && validIndex(ws, index))
-        ws.scene()->refreshObjectFrame(ws, index);
+    if (validIndex(ws, index))
+        ws.notify(Change::ObjectMatrix, index);
+}
+
+void setSelectedObject(Workspace& ws, int index)
+{
+    const int before = ws.selectedObject;
+    ws.selectedObject = index;
+    ws.notify(Change::SelectionChanged, index, before);
 }
 
 void selectObject(Workspace& ws, int index)
@@ -94,8 +100,6 @@ void selectObject(Workspace& ws, int index)
     if (!ws.objectExists(index))
         return;
     const PolygonObject& o = ws.model.objects[static_cast<std::size_t>(index)];
-    if (ws.scene())
-        ws.scene()->highlightObject(ws, index);
     ws.lblObjectName = o.name;
     refreshObjectFrame(ws, index);
     getMatrix(ws, index);
@@ -109,18 +113,11 @@ void selectObject(Workspace& ws, int index)
         std::any_of(ws.guns.begin(), ws.guns.end(), [&](const GunInfo& g) { return g.boundObject == name; });
 }
 
-void unhighlightObject(Workspace& ws, int index)
-{
-    if (ws.scene() && validIndex(ws, index))
-        ws.scene()->unhighlightObject(ws, index);
-}
-
 void showObject(Workspace& ws, int index)
 {
     if (!validIndex(ws, index))
         return;
-    if (ws.scene())
-        ws.scene()->setObjectShown(ws, index, true);
+    ws.notify(Change::ObjectShown, index, -1, true);
     const Position node = nodeIndexOfObject(ws.hierarchy, index);
     if (node != KeyedTree::kNone)
         ws.hierarchy.setTick(node, true);
@@ -130,8 +127,7 @@ void hideObject(Workspace& ws, int index)
 {
     if (!validIndex(ws, index))
         return;
-    if (ws.scene())
-        ws.scene()->setObjectShown(ws, index, false);
+    ws.notify(Change::ObjectShown, index, -1, false);
     const Position node = nodeIndexOfObject(ws.hierarchy, index);
     if (node != KeyedTree::kNone)
         ws.hierarchy.setTick(node, false);
@@ -145,10 +141,8 @@ void hierarchyNodeClicked(Workspace& ws, Position node)
     const int index = objectOfNode(ws, node);
     if (!ws.objectExists(index))
         return;
-    if (ws.selectedObject >= 0)
-        unhighlightObject(ws, ws.selectedObject);
     ws.lblKey = ws.hierarchy.key(node);
-    ws.selectedObject = index;
+    setSelectedObject(ws, index);
     selectObject(ws, index);
     ws.dxLabel1 = "Selected object: " + ws.model.objects[static_cast<std::size_t>(index)].name;
     ws.controls.applyButtons = true;
@@ -188,10 +182,8 @@ std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits)
 
 void deselectObject(Workspace& ws)
 {
-    if (ws.selectedObject >= 0)
-        unhighlightObject(ws, ws.selectedObject);
     ws.lblKey.clear();
-    ws.selectedObject = -1;
+    setSelectedObject(ws, -1);
     ws.dxLabel1 = "Nothing selected";
     ws.controls.applyButtons = false;
 }
@@ -218,10 +210,8 @@ void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string
             if (o.name != picked || o.isDeleted())
                 continue;
             const int index = static_cast<int>(k);
-            if (ws.selectedObject >= 0)
-                unhighlightObject(ws, ws.selectedObject);
             ws.lblKey = objectKey(index);
-            ws.selectedObject = index;
+            setSelectedObject(ws, index);
             selectObject(ws, index);
             if (ws.panels.mainTab < kTabShipInfo && ws.panels.objectPage != kPageKeyframes) {
                 ws.panels.mainTab = kTabObjects;
@@ -280,8 +270,8 @@ bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
     }
     const int index = objectOfNode(ws, dragged);
     ws.calcHeirachy();
-    if (ws.scene() && validIndex(ws, index))
-        ws.scene()->reattachObjectFrame(ws, index);
+    if (validIndex(ws, index))
+        ws.notify(Change::ObjectReparented, index);
     refreshObjectFrame(ws, index);
     hp.dropHighlight = KeyedTree::kNone;
     return true;
@@ -326,8 +316,7 @@ bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newTex
     o.name = newText;
     if (o.animationIndex >= 0 && static_cast<std::size_t>(o.animationIndex) < ws.animations.tracks.size())
         ws.animations.tracks[static_cast<std::size_t>(o.animationIndex)].name = newText;
-    if (ws.scene())
-        ws.scene()->objectRenamed(ws, index);
+    ws.notify(Change::ObjectRenamed, index);
     ws.hierarchy.setText(node, newText);
     ws.lblObjectName = newText;
     return true;
@@ -392,8 +381,7 @@ void traverseTreeDelete(Workspace& ws, Position p)
         return;
     ws.model.objects[static_cast<std::size_t>(index)].name = kDeletedName;
     ws.log().logLine(2, "  -> Key: " + std::to_string(index) + " Name: " + kDeletedName);
-    if (ws.scene())
-        ws.scene()->objectDeleted(ws, index);
+    ws.notify(Change::ObjectDeleted, index);
 }
 
 } // namespace
@@ -455,7 +443,7 @@ bool deleteSelectedObject(Workspace& ws)
     // longer anyone's to edit.
     if (ws.selectedObject >= 0 && !ws.objectExists(ws.selectedObject)) {
         ws.lblKey.clear();
-        ws.selectedObject = -1;
+        setSelectedObject(ws, -1);
         ws.dxLabel1 = "Nothing selected";
         ws.controls.applyButtons = false;
     }

@@ -17,10 +17,13 @@ inline constexpr const char* kCantDeleteBaseMessage = "Can't delete base object!
 // Makes object i the selected one and fills the panels; the caller sets
 // selectedObject first.
 void selectObject(Workspace& ws, int index);
-void unhighlightObject(Workspace& ws, int index);
+// Makes object index (-1: none) the selected one and announces it; the
+// preview draws the old one in its own colour again and the new one in the
+// selection colour.
+void setSelectedObject(Workspace& ws, int index);
 void showObject(Workspace& ws, int index);
 void hideObject(Workspace& ws, int index);
-// Places the object's preview frame from its local matrix.
+// The object's frame must be placed again from its local matrix.
 void refreshObjectFrame(Workspace& ws, int index);
 
 // A node of the hierarchy tree is clicked.

@@ -73,8 +73,7 @@ int cloneObject(Workspace& ws, int source, int newIndex, const std::string& name
     ws.model.objectCount = static_cast<std::int16_t>(ws.model.objects.size());
     ws.log().infoLine("Increasing total objects: " + std::to_string(ws.model.objectCount));
     ws.log().infoLine("Creating: " + std::to_string(index) + " " + name);
-    if (ws.scene())
-        ws.scene()->objectAdded(ws, index);
+    ws.notify(Change::ObjectAdded, index);
     if (ws.prefs().CreateGunChunkOnClone && ws.hooks.createGunChunkOnClone)
         ws.hooks.createGunChunkOnClone(ws);
     return index;
@@ -158,8 +157,7 @@ bool scaleObjects(Workspace& ws)
                 for (int k : {3, 7, 11})
                     o.localMatrix[k] = static_cast<float>(o.localMatrix[k] * factor);
             raiseViewScale(ws, o.size);
-            if (ws.scene())
-                ws.scene()->rebuildObject(ws, i);
+            ws.notify(Change::ObjectMesh, i);
             refreshObjectFrame(ws, i);
         }
         if (tp.scaleMad)
@@ -182,8 +180,7 @@ bool scaleObjects(Workspace& ws)
         }
         if (scale) {
             scaleMexChunks(ws.mex.chunks, g);
-            if (ws.scene())
-                ws.scene()->chunksChanged(ws);
+            ws.notify(Change::ChunksRescaled);
         }
     }
     ws.log().infoLine(kScalingCompleteMessage);
@@ -224,8 +221,7 @@ bool rotateBaseObject(Workspace& ws)
     }
     recomputeExtents(o);
     raiseViewScale(ws, o.size);
-    if (ws.scene())
-        ws.scene()->rebuildObject(ws, 0);
+    ws.notify(Change::ObjectMesh, 0);
     return true;
 }
 

@@ -1,4 +1,7 @@
 #include "app/workspace.h"
+
+#include <algorithm>
+
 #include "app/tools_commands.h"
 
 #include "app/animation_commands.h"
@@ -24,7 +27,69 @@ Workspace::Workspace(UiHost& host, Preferences& prefs, EventLog& log, Preference
 
 Workspace::~Workspace() = default;
 
-void Workspace::setScene(std::unique_ptr<WorkspaceScene> scene) { scene_ = std::move(scene); }
+void Workspace::setScene(std::unique_ptr<WorkspaceScene> scene)
+{
+    if (scene_)
+        removeObserver(scene_.get());
+    scene_ = std::move(scene);
+    // The preview hears of a change first, so that a page redrawn from the
+    // same notice can already ask it about the new state.
+    if (scene_)
+        observers_.insert(observers_.begin(), scene_.get());
+}
+
+const char* changeName(Change what)
+{
+    switch (what) {
+    case Change::Cleared: return "cleared";
+    case Change::ObjectsLoaded: return "objects loaded";
+    case Change::ChunksLoaded: return "chunks loaded";
+    case Change::LoadFinished: return "load finished";
+    case Change::DocumentsRestored: return "documents restored";
+    case Change::ObjectAdded: return "object added";
+    case Change::ObjectDeleted: return "object deleted";
+    case Change::ObjectRenamed: return "object renamed";
+    case Change::ObjectReparented: return "object reparented";
+    case Change::ObjectMatrix: return "object matrix";
+    case Change::ObjectMesh: return "object mesh";
+    case Change::ObjectShown: return "object shown";
+    case Change::SelectionChanged: return "selection";
+    case Change::MaterialsAdded: return "materials added";
+    case Change::MaterialChanged: return "material changed";
+    case Change::TexturesChanged: return "textures changed";
+    case Change::ObjectsImported: return "objects imported";
+    case Change::ChunkAdded: return "chunk added";
+    case Change::ChunkEdited: return "chunk edited";
+    case Change::ChunkDeleted: return "chunk deleted";
+    case Change::ChunkShown: return "chunk shown";
+    case Change::ChunkHighlighted: return "chunk highlighted";
+    case Change::ChunksRescaled: return "chunks rescaled";
+    case Change::AnimationsChanged: return "animations changed";
+    case Change::KeysChanged: return "keys changed";
+    case Change::GunsChanged: return "guns changed";
+    }
+    return "?";
+}
+
+void Workspace::addObserver(WorkspaceObserver* observer)
+{
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Workspace::removeObserver(WorkspaceObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Workspace::notify(const WorkspaceChange& change)
+{
+    // An observer may remove itself while being told; work on a copy.
+    const std::vector<WorkspaceObserver*> observers = observers_;
+    for (WorkspaceObserver* o : observers)
+        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
+            o->workspaceChanged(*this, change);
+}
 
 void Workspace::reportFileError(const std::string& what, const std::string& path, const std::string& reason)
 {

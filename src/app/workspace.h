@@ -8,6 +8,7 @@
 #include "app/editor_panels.h"
 #include "app/preferences.h"
 #include "app/ui_host.h"
+#include "app/workspace_change.h"
 #include "base/event_log.h"
 #include "base/keyed_tree.h"
 #include "geometry/model.h"
@@ -102,7 +103,19 @@ public:
     Preferences& prefs() { return prefs_; }
     EventLog& log() { return log_; }
     WorkspaceScene* scene() { return scene_.get(); }
+    // The preview: owned by the workspace and told of every change.
     void setScene(std::unique_ptr<WorkspaceScene> scene);
+
+    // ---- Change notices ----
+    // Observers are told of every change in the order they were added; they
+    // must outlive the workspace or remove themselves.
+    void addObserver(WorkspaceObserver* observer);
+    void removeObserver(WorkspaceObserver* observer);
+    void notify(const WorkspaceChange& change);
+    void notify(Change what, int index = -1, int other = -1, bool flag = false)
+    {
+        notify(WorkspaceChange{what, index, other, flag});
+    }
 
     // ---- Opening and loading ----
     // "&Open": asks for a file through the host, then openChosen.
@@ -173,78 +186,19 @@ private:
     EventLog& log_;
     PreferenceStore* store_;
     std::unique_ptr<WorkspaceScene> scene_;
+    std::vector<WorkspaceObserver*> observers_;
 };
 
-// What the workspace asks of the preview. The preview module implements it;
-// without one (a script or a test of the documents alone) nothing is drawn.
-class WorkspaceScene {
+// The preview beside the workspace: a view of the documents that follows
+// the change notices like any other, and answers what only the preview can
+// (what lies under a canvas pixel) or shows what is not a document (a key
+// posed, a sequence played straight from its file). Without one (a script or
+// a test of the documents alone) nothing is drawn.
+class WorkspaceScene : public WorkspaceObserver {
 public:
-    virtual ~WorkspaceScene() = default;
-    virtual void clear(bool keepScene) {}
-    // Builds every object's mesh and frame and attaches them under their
-    // mothers; returns the view scale.
-    virtual float buildShip(Workspace& ws) { return ws.viewScale; }
-    virtual void buildChunks(Workspace& ws) {}
-    virtual void addViewLight(Workspace& ws) {}
-    virtual void resetView(Workspace& ws) {}
-    virtual void refreshObjectFrame(Workspace& ws, int index) {}
-    virtual void render() {}
-    // Editing hooks (object_commands, tools_commands).
-    // A new object (a clone): build its mesh and frame, attach the frame to
-    // the model root, mark the mesh shown.
-    virtual void objectAdded(Workspace& ws, int index) {}
-    // Moves the object's frame under the frame of object mother - 1, or the
-    // model root when mother is 0.
-    virtual void reattachObjectFrame(Workspace& ws, int index) {}
-    // The record and frame take the object's current name ("peo_" + name).
-    virtual void objectRenamed(Workspace& ws, int index) {}
-    // The object was deleted: its record is named "**DELETED**" and its mesh,
-    // when shown, leaves its frame.
-    virtual void objectDeleted(Workspace& ws, int index) {}
-    // showObject / hideObject: the mesh joins or leaves its frame, and the
-    // axes indicator follows when it belongs to this object.
-    virtual void setObjectShown(Workspace& ws, int index, bool shown) {}
-    // Selection look (when the mesh is shown: selection colour and the axes
-    // indicator) and the normal look again.
-    virtual void highlightObject(Workspace& ws, int index) {}
-    virtual void unhighlightObject(Workspace& ws, int index) {}
-    // The object's vertices changed (scale, rotate): rebuild its mesh,
-    // attach it under its mother (or the model root), mark it shown, rebuild
-    // the axes indicator when it belongs to it. ws.viewScale is already updated.
-    virtual void rebuildObject(Workspace& ws, int index) {}
-    // The extension chunks were rescaled: their gizmos follow.
-    virtual void chunksChanged(Workspace& ws) {}
-    // Chunk editor hooks (chunk_commands).
-    // A new chunk at index: its item named itemName with a frame "mex_" +
-    // itemName under the root object's frame, its gizmo built and shown.
-    virtual void chunkAdded(Workspace& ws, int index, const std::string& itemName) {}
-    // The chunk's gizmo joins its frame (drawn in the chunk's colour) or leaves it.
-    virtual void setChunkShown(Workspace& ws, int index, bool shown) {}
-    // When the gizmo is shown: drawn in (255, 255, 255) as the selected
-    // chunk, or in its own colour again.
-    virtual void highlightChunk(Workspace& ws, int index, bool highlighted) {}
-    // The chunk's fields were applied: a new gizmo from them, in its kind's
-    // style and drawn as the selected chunk; a hidden gizmo stays hidden.
-    virtual void chunkEdited(Workspace& ws, int index) {}
-    // The chunk was deleted (named "**DELETED**"): its item takes that name
-    // and its gizmo, when shown, leaves its frame.
-    virtual void chunkDeleted(Workspace& ws, int index) {}
-    // Another extension file replaces the chunks: every gizmo leaves the
-    // scene (buildChunks follows for the new ones).
-    virtual void removeChunks(Workspace& ws) {}
-    // Animation editor hook (animation_commands): places the object's frame
-    // from one key, relative to its parent frame.
+    void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override {}
+    // Places the object's frame from one key, relative to its parent frame.
     virtual void poseObject(Workspace& ws, int index, const Keyframe& key) {}
-    // Import hooks (import_commands).
-    // Materials from firstMaterial on and texture entries from firstTexture
-    // on were appended: make their scene materials and textures (the composed
-    // pictures are in ws.textureImages by texture name). Called before the
-    // objects that use them are added.
-    virtual void materialsAdded(Workspace& ws, int firstMaterial, int firstTexture) {}
-    // An OBJ import appended objects from firstIndex on, their frames already
-    // attached: an empty scene before it (firstIndex 0) gets the origin axes,
-    // and the camera steps back to twice the scene size.
-    virtual void objImportFinished(Workspace& ws, int firstIndex) {}
     // Plays an imported sequence straight from the file's rotations: for
     // every node with an object (objectIndex >= 0) a new frame interpolator
     // on that object's frame with, for each frame in order, the position

@@ -174,8 +174,7 @@ void Workspace::clearWorkspace(bool keepScene)
     objectList.clear();
     matrixObjectList.clear();
     gunObjectList.clear();
-    if (scene_)
-        scene_->clear(keepScene);
+    notify(Change::Cleared, -1, -1, keepScene);
 }
 
 bool Workspace::runLoadPipeline()
@@ -264,13 +263,11 @@ bool Workspace::runLoadPipeline()
         host_.setStatus(StatusLabel::Main, "Creating 3d object " + o.name);
         log_.logLine(1, "Creating 3d object " + o.name);
     }
-    if (scene_)
-        viewScale = scene_->buildShip(*this);
-    else
-        for (const PolygonObject& o : model.objects)
-            if (!o.isDeleted())
-                for (float v : {o.size.x, o.size.y, o.size.z})
-                    viewScale = std::max(viewScale, std::abs(v));
+    notify(Change::ObjectsLoaded);
+    for (const PolygonObject& o : model.objects)
+        if (!o.isDeleted())
+            for (float v : {o.size.x, o.size.y, o.size.z})
+                viewScale = std::max(viewScale, std::abs(v));
     host_.setStatus(StatusLabel::Main, "Reticulating splines");
     showMaterials();
 
@@ -314,8 +311,7 @@ bool Workspace::runLoadPipeline()
         host_.setStatusPanel(2, "");
     }
     controls.mexDelete = false;
-    if (scene_)
-        scene_->buildChunks(*this);
+    notify(Change::ChunksLoaded);
     chunkTreeLoaded(*this);
 
     // Animations.
@@ -329,10 +325,6 @@ bool Workspace::runLoadPipeline()
     }
     animationsLoaded(*this, haveMad);
 
-    if (scene_) {
-        scene_->addViewLight(*this);
-        scene_->resetView(*this);
-    }
     selectedObject = -1;
     lblKey.clear();
     controls.applyButtons = false;
@@ -344,8 +336,7 @@ bool Workspace::runLoadPipeline()
     chooseSizePreset(*this, 0);
     host_.setStatus(StatusLabel::Main, "Ship loaded");
     shipLoaded = true;
-    if (scene_)
-        scene_->render();
+    notify(Change::LoadFinished);
     return true;
 }
 

@@ -22,7 +22,7 @@
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "ui/offscreen_renderer.h"
-#include "ui/workspace_preview.h"
+#include "app/workspace_preview.h"
 #endif
 
 namespace skelvar::cli {

@@ -17,18 +17,18 @@ namespace {
 // Records the chunk hooks beside the object ones.
 class ChunkScene : public test::RecordingScene {
 public:
-    void chunkAdded(Workspace&, int i, const std::string& item) override { calls.push_back("chunk+ " + item); }
-    void setChunkShown(Workspace&, int i, bool shown) override
+    void chunkChange(const WorkspaceChange& c) override
     {
-        calls.push_back(std::string(shown ? "chunk-show " : "chunk-hide ") + std::to_string(i));
+        switch (c.what) {
+        case Change::ChunkAdded: calls.push_back("chunk+ " + c.text); break;
+        case Change::ChunkShown: note(c.flag ? "chunk-show" : "chunk-hide", c.index); break;
+        case Change::ChunkHighlighted: note(c.flag ? "chunk-lit" : "chunk-unlit", c.index); break;
+        case Change::ChunkEdited: note("chunk-edit", c.index); break;
+        case Change::ChunkDeleted: note("chunk-deleted", c.index); break;
+        case Change::ChunksLoaded: calls.push_back("chunks-removed"); break;
+        default: break;
+        }
     }
-    void highlightChunk(Workspace&, int i, bool on) override
-    {
-        calls.push_back(std::string(on ? "chunk-lit " : "chunk-unlit ") + std::to_string(i));
-    }
-    void chunkEdited(Workspace&, int i) override { calls.push_back("chunk-edit " + std::to_string(i)); }
-    void chunkDeleted(Workspace&, int i) override { calls.push_back("chunk-deleted " + std::to_string(i)); }
-    void removeChunks(Workspace&) override { calls.push_back("chunks-removed"); }
 };
 
 MexChunk chunk(const std::string& kind, const std::string& name, const std::string& longName = {})

@@ -20,22 +20,36 @@
 
 namespace skelvar::test {
 
-// Records the calls as "what index" texts; pick answers with `hits`.
+// Records the object notices as "what index" texts (the names of what the
+// preview does for them); pick answers with `hits`.
 class RecordingScene : public WorkspaceScene {
 public:
     std::vector<std::string> calls;
+    std::vector<WorkspaceChange> changes;
     std::vector<std::vector<std::string>> hits;
     int pickedX = -1, pickedY = -1;
 
-    void objectAdded(Workspace&, int i) override { note("added", i); }
-    void reattachObjectFrame(Workspace&, int i) override { note("attach", i); }
-    void objectRenamed(Workspace&, int i) override { note("renamed", i); }
-    void objectDeleted(Workspace&, int i) override { note("deleted", i); }
-    void setObjectShown(Workspace&, int i, bool shown) override { note(shown ? "show" : "hide", i); }
-    void highlightObject(Workspace&, int i) override { note("highlight", i); }
-    void unhighlightObject(Workspace&, int i) override { note("unhighlight", i); }
-    void rebuildObject(Workspace&, int i) override { note("rebuild", i); }
-    void refreshObjectFrame(Workspace&, int i) override { note("frame", i); }
+    void workspaceChanged(Workspace&, const WorkspaceChange& c) override
+    {
+        changes.push_back(c);
+        switch (c.what) {
+        case Change::ObjectAdded: note("added", c.index); break;
+        case Change::ObjectReparented: note("attach", c.index); break;
+        case Change::ObjectRenamed: note("renamed", c.index); break;
+        case Change::ObjectDeleted: note("deleted", c.index); break;
+        case Change::ObjectShown: note(c.flag ? "show" : "hide", c.index); break;
+        case Change::SelectionChanged:
+            if (c.other >= 0)
+                note("unhighlight", c.other);
+            if (c.index >= 0)
+                note("highlight", c.index);
+            break;
+        case Change::ObjectMesh: note("rebuild", c.index); break;
+        case Change::ObjectMatrix: note("frame", c.index); break;
+        default: chunkChange(c); break;
+        }
+    }
+    virtual void chunkChange(const WorkspaceChange&) {}
     std::vector<std::vector<std::string>> pick(Workspace&, int x, int y) override
     {
         pickedX = x;
@@ -52,7 +66,7 @@ public:
         return false;
     }
 
-private:
+protected:
     void note(const char* what, int i) { calls.push_back(std::string(what) + " " + std::to_string(i)); }
 };
 

@@ -5,7 +5,7 @@
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
 #include "support/temp_dir.h"
-#include "ui/workspace_preview.h"
+#include "app/workspace_preview.h"
 
 namespace skelvar {
 namespace {

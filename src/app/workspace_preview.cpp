@@ -1,12 +1,87 @@
-#include "ui/workspace_preview.h"
+#include "app/workspace_preview.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "anim/smd_file.h"
+#include "mex/mex_tree.h"
+#include "panels/hierarchy.h"
 #include "preview/gizmos.h"
 
 namespace skelvar {
+
+void PreviewWorkspaceScene::workspaceChanged(Workspace& ws, const WorkspaceChange& c)
+{
+    switch (c.what) {
+    case Change::Cleared: clear(c.flag); return; // nothing to draw until the next load
+    case Change::ObjectsLoaded: buildShip(ws); break;
+    case Change::ChunksLoaded:
+        removeChunks(ws);
+        buildChunks(ws);
+        break;
+    case Change::LoadFinished:
+        addViewLight(ws);
+        resetView(ws);
+        break;
+    case Change::DocumentsRestored: rebuildAll(ws); break;
+    case Change::ObjectAdded: objectAdded(ws, c.index); break;
+    case Change::ObjectDeleted: objectDeleted(ws, c.index); break;
+    case Change::ObjectRenamed: objectRenamed(ws, c.index); break;
+    case Change::ObjectReparented:
+        reattachObjectFrame(ws, c.index);
+        break;
+    case Change::ObjectMatrix: refreshObjectFrame(ws, c.index); break;
+    case Change::ObjectMesh: rebuildObject(ws, c.index); break;
+    case Change::ObjectShown: setObjectShown(ws, c.index, c.flag); break;
+    case Change::SelectionChanged:
+        if (c.other >= 0)
+            unhighlightObject(ws, c.other);
+        if (c.index >= 0)
+            highlightObject(ws, c.index);
+        break;
+    case Change::MaterialsAdded: materialsAdded(ws, c.index, c.other); break;
+    case Change::ObjectsImported: objImportFinished(ws, c.index); break;
+    case Change::ChunkAdded: chunkAdded(ws, c.index, c.text); break;
+    case Change::ChunkEdited: chunkEdited(ws, c.index); break;
+    case Change::ChunkDeleted: chunkDeleted(ws, c.index); break;
+    case Change::ChunkShown: setChunkShown(ws, c.index, c.flag); break;
+    case Change::ChunkHighlighted: highlightChunk(ws, c.index, c.flag); break;
+    case Change::ChunksRescaled: chunksChanged(ws); break;
+    case Change::MaterialChanged:
+    case Change::TexturesChanged:
+    case Change::AnimationsChanged:
+    case Change::KeysChanged:
+    case Change::GunsChanged:
+        // Gun settings shape the gun gizmos.
+        if (c.what == Change::GunsChanged)
+            chunksChanged(ws);
+        break;
+    }
+    render();
+}
+
+void PreviewWorkspaceScene::rebuildAll(Workspace& ws)
+{
+    // As a load builds it, but the camera stays where the user left it.
+    clearScene(preview_);
+    buildShip(ws);
+    buildChunks(ws);
+    addViewLight(ws);
+    // What the trees show unticked stays hidden; the selection keeps its look.
+    for (KeyedTree::Position node : ws.hierarchy.collectionOrder()) {
+        const int index = objectIndexOfKey(ws.hierarchy.key(node));
+        if (!ws.hierarchy.tick(node) && ws.objectExists(index))
+            setObjectShown(ws, index, false);
+    }
+    for (KeyedTree::Position node : ws.mex.tree.collectionOrder()) {
+        std::string kind;
+        int index = -1;
+        if (!ws.mex.tree.tick(node) && parseMexChunkKey(ws.mex.tree.key(node), kind, index))
+            setChunkShown(ws, index, false);
+    }
+    if (ws.objectExists(ws.selectedObject))
+        highlightObject(ws, ws.selectedObject);
+}
 
 SceneItem* PreviewWorkspaceScene::item(int index)
 {
