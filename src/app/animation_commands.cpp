@@ -1,6 +1,7 @@
 #include "app/animation_commands.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "anim/mad_file.h"
 #include "app/chunk_commands.h"
 #include "app/panel_numbers.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -193,7 +195,7 @@ void selectAnimation(Workspace& ws, int index)
     list.txtAnimName = a.name;
 }
 
-int addAnimation(Workspace& ws)
+static int doAddAnimation(Workspace& ws)
 {
     AnimationSet& set = ws.animations;
     if (set.animations.size() >= static_cast<std::size_t>(kMaxAnimations)) {
@@ -224,7 +226,7 @@ int addAnimation(Workspace& ws)
     return static_cast<int>(set.animations.size()) - 1;
 }
 
-bool applyAnimation(Workspace& ws)
+static bool doApplyAnimation(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     const int s = list.selected;
@@ -249,7 +251,7 @@ bool applyAnimation(Workspace& ws)
     return true;
 }
 
-bool deleteAnimation(Workspace& ws)
+static bool doDeleteAnimation(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     KeyPanel& keys = ws.panels.keys;
@@ -283,7 +285,7 @@ bool deleteAnimation(Workspace& ws)
     return true;
 }
 
-int cloneAnimation(Workspace& ws)
+static int doCloneAnimation(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     const int s = list.selected;
@@ -418,7 +420,7 @@ void moveKeySlider(Workspace& ws, int value)
     pose(ws, key);
 }
 
-bool applyKeyframe(Workspace& ws)
+static bool doApplyKeyframe(Workspace& ws)
 {
     KeyPanel& keys = ws.panels.keys;
     const int t = currentTrack(ws);
@@ -479,7 +481,7 @@ bool applyKeyframe(Workspace& ws)
     return true;
 }
 
-int insertKeyframe(Workspace& ws)
+static int doInsertKeyframe(Workspace& ws)
 {
     KeyPanel& keys = ws.panels.keys;
     const AnimationEntry* a = selectedObjectAnimation(ws);
@@ -547,7 +549,7 @@ int insertKeyframe(Workspace& ws)
     return index;
 }
 
-bool deleteKeyframe(Workspace& ws)
+static bool doDeleteKeyframe(Workspace& ws)
 {
     KeyPanel& keys = ws.panels.keys;
     AnimationTrack* track = currentTrackPtr(ws);
@@ -567,7 +569,7 @@ bool deleteKeyframe(Workspace& ws)
     return true;
 }
 
-bool autoKeyTime(Workspace& ws)
+static bool doAutoKeyTime(Workspace& ws)
 {
     KeyPanel& keys = ws.panels.keys;
     const AnimationTrack* track = currentTrackPtr(ws);
@@ -584,7 +586,7 @@ bool autoKeyTime(Workspace& ws)
     return true;
 }
 
-bool copyAllKeys(Workspace& ws)
+static bool doCopyAllKeys(Workspace& ws)
 {
     const int t = currentTrack(ws);
     const std::string& name = ws.panels.keys.copyTarget;
@@ -618,7 +620,7 @@ bool attachMadFile(Workspace& ws)
     return attachMadFileChosen(ws, chosen->path);
 }
 
-bool attachMadFileChosen(Workspace& ws, const std::string& path)
+static bool doAttachMadFileChosen(Workspace& ws, const std::string& path)
 {
     // Reading nothing would empty the lists while the animations stay; a
     // missing file is reported instead and nothing changes.
@@ -726,6 +728,43 @@ void animationsLoaded(Workspace& ws, bool animationFileRead)
 void installAnimationEditorHooks(Workspace& ws)
 {
     ws.hooks.showObjectKeyframes = [](Workspace& w, int objectIndex) { showObjectKeyframes(w, objectIndex); };
+}
+
+// ---- The undoable forms ----
+
+namespace {
+
+template <class F>
+auto recorded(Workspace& ws, std::string name, F&& edit)
+{
+    EditRecorder recorder(ws, std::move(name));
+    const auto result = edit();
+    bool done = false;
+    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, bool>)
+        done = result;
+    else
+        done = result >= 0;
+    if (done && recorder.outermost()) {
+        ws.notify(Change::AnimationsChanged);
+        recorder.commit();
+    }
+    return result;
+}
+
+} // namespace
+
+int addAnimation(Workspace& ws) { return recorded(ws, "Add Animation", [&] { return doAddAnimation(ws); }); }
+bool applyAnimation(Workspace& ws) { return recorded(ws, "Edit Animation", [&] { return doApplyAnimation(ws); }); }
+bool deleteAnimation(Workspace& ws) { return recorded(ws, "Delete Animation", [&] { return doDeleteAnimation(ws); }); }
+int cloneAnimation(Workspace& ws) { return recorded(ws, "Clone Animation", [&] { return doCloneAnimation(ws); }); }
+bool applyKeyframe(Workspace& ws) { return recorded(ws, "Edit Keyframe", [&] { return doApplyKeyframe(ws); }); }
+int insertKeyframe(Workspace& ws) { return recorded(ws, "Insert Keyframe", [&] { return doInsertKeyframe(ws); }); }
+bool deleteKeyframe(Workspace& ws) { return recorded(ws, "Delete Keyframe", [&] { return doDeleteKeyframe(ws); }); }
+bool autoKeyTime(Workspace& ws) { return recorded(ws, "Auto Key Times", [&] { return doAutoKeyTime(ws); }); }
+bool copyAllKeys(Workspace& ws) { return recorded(ws, "Copy All Keys", [&] { return doCopyAllKeys(ws); }); }
+bool attachMadFileChosen(Workspace& ws, const std::string& path)
+{
+    return recorded(ws, "Attach Animation File", [&] { return doAttachMadFileChosen(ws, path); });
 }
 
 } // namespace skelvar

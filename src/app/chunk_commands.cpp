@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/panel_numbers.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -414,7 +415,7 @@ void mexNodeTicked(Workspace& ws, Position node, bool ticked)
     render(ws);
 }
 
-int addOrCloneChunk(Workspace& ws)
+static int doAddOrCloneChunk(Workspace& ws)
 {
     KeyedTree& tree = ws.mex.tree;
     ChunkPanel& p = ws.panels.chunk;
@@ -485,7 +486,7 @@ int addOrCloneChunk(Workspace& ws)
     return n;
 }
 
-bool deleteSelectedChunk(Workspace& ws)
+static bool doDeleteSelectedChunk(Workspace& ws)
 {
     KeyedTree& tree = ws.mex.tree;
     ChunkPanel& p = ws.panels.chunk;
@@ -515,7 +516,7 @@ bool deleteSelectedChunk(Workspace& ws)
     return true;
 }
 
-bool applyChunkChanges(Workspace& ws)
+static bool doApplyChunkChanges(Workspace& ws)
 {
     KeyedTree& tree = ws.mex.tree;
     ChunkPanel& p = ws.panels.chunk;
@@ -571,7 +572,7 @@ bool attachMexFile(Workspace& ws)
     return attachMexFileChosen(ws, chosen->path);
 }
 
-bool attachMexFileChosen(Workspace& ws, const std::string& path)
+static bool doAttachMexFileChosen(Workspace& ws, const std::string& path)
 {
     // A missing file would leave the chunks without their tree; it is
     // reported and nothing changes.
@@ -618,7 +619,7 @@ bool attachMexFileChosen(Workspace& ws, const std::string& path)
     return true;
 }
 
-bool applyGunSettings(Workspace& ws)
+static bool doApplyGunSettings(Workspace& ws)
 {
     KeyedTree& tree = ws.mex.tree;
     ChunkPanel& p = ws.panels.chunk;
@@ -680,6 +681,69 @@ void installChunkEditorHooks(Workspace& ws)
             w.panels.chunk.selectedNode = order[1];
     };
     ws.hooks.createGunChunkOnClone = [](Workspace& w) { addOrCloneChunk(w); };
+}
+
+// ---- The undoable forms ----
+
+namespace {
+
+std::string selectedChunkText(const Workspace& ws)
+{
+    const KeyedTree& tree = ws.mex.tree;
+    const Position p = ws.panels.chunk.selectedNode;
+    return tree.contains(p) ? tree.text(p) : std::string();
+}
+
+} // namespace
+
+int addOrCloneChunk(Workspace& ws)
+{
+    const KeyedTree& tree = ws.mex.tree;
+    const Position p = ws.panels.chunk.selectedNode;
+    const bool group = tree.contains(p) && containsRoot(tree.key(p));
+    EditRecorder edit(ws, (group ? "Add Chunk to " : "Clone ") + selectedChunkText(ws));
+    const int added = doAddOrCloneChunk(ws);
+    if (added >= 0)
+        edit.commit();
+    return added;
+}
+
+bool deleteSelectedChunk(Workspace& ws)
+{
+    EditRecorder edit(ws, "Delete " + selectedChunkText(ws));
+    const bool deleted = doDeleteSelectedChunk(ws);
+    if (deleted)
+        edit.commit();
+    return deleted;
+}
+
+bool applyChunkChanges(Workspace& ws)
+{
+    EditRecorder edit(ws, "Edit " + selectedChunkText(ws));
+    const bool applied = doApplyChunkChanges(ws);
+    if (applied)
+        edit.commit();
+    return applied;
+}
+
+bool attachMexFileChosen(Workspace& ws, const std::string& path)
+{
+    EditRecorder edit(ws, "Attach Extension File");
+    const bool attached = doAttachMexFileChosen(ws, path);
+    if (attached)
+        edit.commit();
+    return attached;
+}
+
+bool applyGunSettings(Workspace& ws)
+{
+    EditRecorder edit(ws, "Edit Gun Settings of " + selectedChunkText(ws));
+    const bool applied = doApplyGunSettings(ws);
+    if (applied) {
+        ws.notify(Change::GunsChanged);
+        edit.commit();
+    }
+    return applied;
 }
 
 } // namespace skelvar

@@ -7,6 +7,7 @@
 #include "anim/smd_import.h"
 #include "app/animation_commands.h"
 #include "app/object_commands.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -53,16 +54,6 @@ void addToPublicBox(Workspace& ws, int count)
     ws.txtPublic = formatInt(roundToInteger(leadingNumber(ws.txtPublic)) + count);
 }
 
-TextureRow rowOf(const TextureEntry& t)
-{
-    TextureRow row{t.name, "", "", ""};
-    if (t.loaded) {
-        row.width = std::to_string(t.width);
-        row.height = std::to_string(t.height);
-        row.flags = std::to_string(t.flags);
-    }
-    return row;
-}
 
 bool samePath(const std::string& a, const std::string& b)
 {
@@ -139,7 +130,7 @@ bool tickImportRecord(ImportWindow& window, int record, bool ticked)
     return true;
 }
 
-bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportReport* report)
+static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportReport* report)
 {
     const std::vector<int> records = tickedImportRecords(window.tree);
     // Without a loaded ship there is no base object to hang the objects on
@@ -206,7 +197,7 @@ bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportRepo
                 log.logLine(3, "  -> lif texture " + std::to_string(t.entryIndex) + " as " + t.targetLifPath);
             }
         }
-        ws.textureList.push_back(rowOf(entry));
+        ws.textureList.push_back(textureRowOf(entry));
     }
     for (auto& [name, picture] : loader.takeImages())
         ws.textureImages[name] = std::move(picture);
@@ -247,7 +238,7 @@ bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportRepo
 
 // ---- OBJ import ----
 
-int importObjIntoWorkspace(Workspace& ws, const std::string& path)
+static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
 {
     const int first = static_cast<int>(ws.model.objects.size());
     ObjImport imported;
@@ -284,7 +275,7 @@ int importObjIntoWorkspace(Workspace& ws, const std::string& path)
             TextureEntry t;
             t.name = kNoTextureName;
             ws.model.textures.push_back(t);
-            ws.textureList.push_back(rowOf(t));
+            ws.textureList.push_back(textureRowOf(t));
             entry = static_cast<int>(ws.model.textures.size()) - 1;
         }
         ObjectMaterial m;
@@ -338,7 +329,7 @@ SmdImportResult chooseAndImportSmd(Workspace& ws)
     return importSmdFile(ws, chosen->path);
 }
 
-SmdImportResult importSmdFile(Workspace& ws, const std::string& path)
+static SmdImportResult doImportSmdFile(Workspace& ws, const std::string& path)
 {
     if (!fileExists(path))
         return SmdImportResult::Cancelled;
@@ -367,6 +358,35 @@ SmdImportResult importSmdFile(Workspace& ws, const std::string& path)
     ws.controls.keyframesTab = true;
     ws.host().requestRender();
     return SmdImportResult::Imported;
+}
+
+// ---- The undoable forms ----
+
+bool importSelectedObjects(Workspace& ws, ImportWindow& window, ObjectImportReport* report)
+{
+    EditRecorder edit(ws, "Import Objects");
+    const bool imported = doImportSelectedObjects(ws, window, report);
+    if (imported)
+        edit.commit();
+    return imported;
+}
+
+int importObjIntoWorkspace(Workspace& ws, const std::string& path)
+{
+    EditRecorder edit(ws, "Import OBJ File");
+    const int added = doImportObjIntoWorkspace(ws, path);
+    if (added > 0)
+        edit.commit();
+    return added;
+}
+
+SmdImportResult importSmdFile(Workspace& ws, const std::string& path)
+{
+    EditRecorder edit(ws, "Import Sequence File");
+    const SmdImportResult result = doImportSmdFile(ws, path);
+    if (result == SmdImportResult::Imported)
+        edit.commit();
+    return result;
 }
 
 } // namespace skelvar

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/number_format.h"
@@ -210,7 +211,7 @@ void patchMaterialRecord(Bytes& file, std::size_t offset, const ObjectMaterial& 
     record[27] = static_cast<std::uint8_t>(full >> 8);
 }
 
-bool applyMaterial(Workspace& ws)
+static bool doApplyMaterial(Workspace& ws)
 {
     MaterialWindow& mw = ws.panels.material;
     if (!validMaterial(ws, mw.current))
@@ -308,6 +309,20 @@ void closeGeometryInspector(Workspace& ws)
     ws.panels.inspector.visible = false;
     if (ws.panels.material.visible)
         fillMaterialWindow(ws);
+}
+
+bool applyMaterial(Workspace& ws)
+{
+    EditRecorder edit(ws, "Edit Material " + std::to_string(ws.panels.material.current));
+    // The record in the geometry file is patched at once; undo takes back
+    // the material in memory, and the next save writes it again.
+    edit.setNote("the geometry file keeps the applied material until the next save");
+    const bool applied = doApplyMaterial(ws);
+    if (applied) {
+        ws.notify(Change::MaterialChanged, ws.panels.material.current);
+        edit.commit();
+    }
+    return applied;
 }
 
 } // namespace skelvar

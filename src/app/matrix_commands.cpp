@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/object_commands.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -72,7 +73,7 @@ bool boxValue(const std::string& text, float& out)
 
 } // namespace
 
-bool applyMatrix(Workspace& ws)
+static bool doApplyMatrix(Workspace& ws)
 {
     const MatrixPage& page = ws.panels.matrix;
     float rx, ry, rz, px, py, pz, sx, sy, sz, scale;
@@ -104,6 +105,18 @@ bool applyMatrix(Workspace& ws)
         shown.localmatrix[static_cast<std::size_t>(k)] = formatSingle(m[k]);
     refreshObjectFrame(ws, index);
     return true;
+}
+
+bool applyMatrix(Workspace& ws)
+{
+    const std::string name = ws.objectExists(ws.selectedObject)
+                                 ? ws.model.objects[static_cast<std::size_t>(ws.selectedObject)].name
+                                 : std::string();
+    EditRecorder edit(ws, "Edit Matrix of " + name);
+    const bool applied = doApplyMatrix(ws);
+    if (applied)
+        edit.commit();
+    return applied;
 }
 
 } // namespace skelvar

@@ -6,6 +6,7 @@
 
 #include "app/matrix_commands.h"
 #include "app/tools_commands.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "panels/hierarchy.h"
 
@@ -251,7 +252,7 @@ bool hierarchyMouseMove(Workspace& ws, double timeOfDay, bool leftButtonHeld)
 
 void hierarchyMouseUp(Workspace& ws) { ws.panels.hierarchy.dragStartTime = -1; }
 
-bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
+static bool doDropHierarchyNode(Workspace& ws, Position dragged, Position target)
 {
     HierarchyPanel& hp = ws.panels.hierarchy;
     KeyedTree& tree = ws.hierarchy;
@@ -277,7 +278,7 @@ bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
     return true;
 }
 
-bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
+static bool doRenameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
 {
     const int index = objectOfNode(ws, node);
     if (!ws.objectExists(index))
@@ -386,7 +387,7 @@ void traverseTreeDelete(Workspace& ws, Position p)
 
 } // namespace
 
-bool cloneSelectedObject(Workspace& ws)
+static bool doCloneSelectedObject(Workspace& ws)
 {
     KeyedTree& tree = ws.hierarchy;
     const Position node = ws.panels.hierarchy.selectedNode;
@@ -423,7 +424,7 @@ bool cloneSelectedObject(Workspace& ws)
     return true;
 }
 
-bool deleteSelectedObject(Workspace& ws)
+static bool doDeleteSelectedObject(Workspace& ws)
 {
     KeyedTree& tree = ws.hierarchy;
     const Position node = ws.panels.hierarchy.selectedNode;
@@ -472,6 +473,51 @@ void showObjectPage(Workspace& ws, int page)
 {
     ws.panels.mainTab = kTabObjects;
     ws.panels.objectPage = page;
+}
+
+// ---- The undoable forms ----
+
+namespace {
+
+std::string nodeText(const KeyedTree& tree, Position p) { return tree.contains(p) ? tree.text(p) : std::string(); }
+
+} // namespace
+
+bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
+{
+    EditRecorder edit(ws, "Move " + nodeText(ws.hierarchy, dragged));
+    const bool moved = doDropHierarchyNode(ws, dragged, target);
+    if (moved)
+        edit.commit();
+    return moved;
+}
+
+bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
+{
+    const std::string oldText = nodeText(ws.hierarchy, node);
+    EditRecorder edit(ws, "Rename " + oldText);
+    const bool renamed = doRenameHierarchyNode(ws, node, newText);
+    if (renamed && newText != oldText)
+        edit.commit();
+    return renamed;
+}
+
+bool cloneSelectedObject(Workspace& ws)
+{
+    EditRecorder edit(ws, "Clone " + nodeText(ws.hierarchy, ws.panels.hierarchy.selectedNode));
+    const bool cloned = doCloneSelectedObject(ws);
+    if (cloned)
+        edit.commit();
+    return cloned;
+}
+
+bool deleteSelectedObject(Workspace& ws)
+{
+    EditRecorder edit(ws, "Delete " + nodeText(ws.hierarchy, ws.panels.hierarchy.selectedNode));
+    const bool deleted = doDeleteSelectedObject(ws);
+    if (deleted)
+        edit.commit();
+    return deleted;
 }
 
 } // namespace skelvar

@@ -29,7 +29,7 @@ const std::vector<std::string>& preferenceNames()
         "CreateGunChunkOnClone", "ShowMexObjects", "LogLevel", "UseCustomStartDir",
         "CustomStartDir", "NavLightSize", "selectionColour", "ObjectSharing",
         "DefaultFileType", "RenderBackground", "CreaseAngle", "DefaultFileFormat",
-        "MouseControl"};
+        "MouseControl", "UndoMemoryMB"};
     return names;
 }
 
@@ -136,6 +136,7 @@ const std::map<std::string, Field>& fields()
         {"CreaseAngle", intField(&Preferences::CreaseAngle)},
         {"DefaultFileFormat", intField(&Preferences::DefaultFileFormat)},
         {"MouseControl", intField(&Preferences::MouseControl)},
+        {"UndoMemoryMB", intField(&Preferences::UndoMemoryMB)},
     };
     return table;
 }

@@ -30,6 +30,8 @@ struct Preferences {
     std::int16_t CreaseAngle = 90;
     std::int32_t DefaultFileFormat = 1026;
     std::int16_t MouseControl = 0;
+    // The memory the undo history may hold, in MB.
+    std::int32_t UndoMemoryMB = 256;
 };
 
 // Where the preferences persist: named string values. The window uses

@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <cstdlib>
 #include <istream>
 
 #include "app/scripted_ui_host.h"
@@ -111,6 +112,32 @@ std::string cmdLod(ScriptRunner& r, const Args& a)
     return "usage: lod add PATH | lod switch N | lod delete N | lod apply | lod list";
 }
 
+// "undo [N]" / "redo [N]": steps back or forward through the history, each
+// step's name written as an information line.
+std::string historyCommand(ScriptRunner& r, const ScriptRunner::Args& a, bool back)
+{
+    if (const std::string usage = scriptUsage(a, 1, 2, back ? "undo [COUNT]" : "redo [COUNT]"); !usage.empty())
+        return usage;
+    long count = 1;
+    if (a.size() == 2) {
+        char* end = nullptr;
+        count = std::strtol(a[1].c_str(), &end, 10);
+        if (end == a[1].c_str() || *end != '\0' || count < 1)
+            return "the count must be a whole number of at least 1";
+    }
+    Workspace& ws = r.workspace();
+    for (long i = 0; i < count; ++i) {
+        const std::string text = back ? ws.undoText() : ws.redoText();
+        if (!(back ? ws.undo() : ws.redo()))
+            return back ? "nothing to undo" : "nothing to redo";
+        r.host().info(text);
+    }
+    return {};
+}
+
+std::string cmdUndo(ScriptRunner& r, const ScriptRunner::Args& a) { return historyCommand(r, a, true); }
+std::string cmdRedo(ScriptRunner& r, const ScriptRunner::Args& a) { return historyCommand(r, a, false); }
+
 } // namespace
 
 std::string scriptUsage(const ScriptRunner::Args& a, std::size_t min, std::size_t max, const char* usage)
@@ -143,6 +170,8 @@ void registerCoreScriptCommands(ScriptRunner::CommandTable& table)
     table["answer"] = {"answer yes|no: the reply to the next question", cmdAnswer};
     table["backup"] = {"backup create|revert", cmdBackup};
     table["lod"] = {"lod add PATH | lod switch N | lod delete N | lod apply | lod list", cmdLod};
+    table["undo"] = {"undo [COUNT]: take back the last edit (or COUNT edits)", cmdUndo};
+    table["redo"] = {"redo [COUNT]: make an undone edit again", cmdRedo};
 }
 
 const ScriptRunner::CommandTable& ScriptRunner::commands()

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -16,7 +17,7 @@ std::string textureFileOf(const Workspace& ws, const std::string& textureName)
     return textureFilePath(folderOf(ws.currentGeometryPath), textureName).value_or(std::string());
 }
 
-bool renameTexture(Workspace& ws, int row, const std::string& newName)
+static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= ws.textureList.size() ||
         static_cast<std::size_t>(row) >= ws.model.textures.size())
@@ -60,15 +61,10 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
     ws.textureList[static_cast<std::size_t>(row)].name = newName;
     ws.model.textures[static_cast<std::size_t>(row)].name = newName;
 
-    // The preview's picture follows the name, unless another entry still
-    // carries the old one.
-    if (auto it = ws.textureImages.find(oldName); it != ws.textureImages.end()) {
-        const bool stillUsed = ws.model.findTexture(oldName) >= 0;
-        RgbaImage picture = stillUsed ? it->second : std::move(it->second);
-        if (!stillUsed)
-            ws.textureImages.erase(it);
-        ws.textureImages[newName] = std::move(picture);
-    }
+    // The preview's picture follows the name. The old name keeps it too: an
+    // undo gives the entry its old name back.
+    if (auto it = ws.textureImages.find(oldName); it != ws.textureImages.end())
+        ws.textureImages[newName] = it->second;
 
     if (haveFolder && fileExists(newPath)) {
         try {
@@ -80,6 +76,21 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
         }
     }
     return true;
+}
+
+bool renameTexture(Workspace& ws, int row, const std::string& newName)
+{
+    const std::string oldName = row >= 0 && static_cast<std::size_t>(row) < ws.textureList.size()
+                                    ? ws.textureList[static_cast<std::size_t>(row)].name
+                                    : std::string();
+    EditRecorder edit(ws, "Rename Texture " + oldName);
+    edit.setNote("the texture file keeps its new name");
+    const bool renamed = doRenameTexture(ws, row, newName);
+    if (renamed && newName != oldName) {
+        ws.notify(Change::TexturesChanged, row);
+        edit.commit();
+    }
+    return renamed;
 }
 
 } // namespace skelvar

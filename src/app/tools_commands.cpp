@@ -6,6 +6,7 @@
 #include "anim/animation_model.h"
 #include "app/matrix_commands.h"
 #include "app/object_commands.h"
+#include "app/edit_history.h"
 #include "app/workspace.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -101,7 +102,7 @@ void chooseSizePreset(Workspace& ws, int entry)
     tp.txtScaleAmount = roundedDecimalText(target / static_cast<double>(ws.viewScale) * 100.0);
 }
 
-bool scaleObjects(Workspace& ws)
+static bool doScaleObjects(Workspace& ws)
 {
     ToolsPage& tp = ws.panels.tools;
     double typed = 0;
@@ -190,7 +191,7 @@ bool scaleObjects(Workspace& ws)
     return true;
 }
 
-bool rotateBaseObject(Workspace& ws)
+static bool doRotateBaseObject(Workspace& ws)
 {
     if (ws.model.objects.empty())
         return false;
@@ -235,7 +236,7 @@ bool showAdvancedProperties(Workspace& ws)
     return true;
 }
 
-void copyRotationValues(Workspace& ws)
+static void doCopyRotationValues(Workspace& ws)
 {
     if (!ws.objectExists(ws.selectedObject))
         return;
@@ -248,9 +249,10 @@ void copyRotationValues(Workspace& ws)
         to[k] = from[k];
     getMatrix(ws, ws.selectedObject);
     showRotationBoxes(ws, to);
+    refreshObjectFrame(ws, ws.selectedObject);
 }
 
-bool bakeVertices(Workspace& ws)
+static bool doBakeVertices(Workspace& ws)
 {
     const int index = ws.selectedObject;
     if (!ws.objectExists(index)) {
@@ -281,8 +283,47 @@ bool bakeVertices(Workspace& ws)
     }
     m[3] = m[7] = m[11] = 0;
     adv.lblBakeStatus = "Bake complete!";
+    ws.notify(Change::ObjectMesh, index);
+    refreshObjectFrame(ws, index);
     selectObject(ws, index);
     return true;
+}
+
+// ---- The undoable forms ----
+
+bool scaleObjects(Workspace& ws)
+{
+    EditRecorder edit(ws, "Scale", MeshScope::all());
+    const bool scaled = doScaleObjects(ws);
+    if (scaled)
+        edit.commit();
+    return scaled;
+}
+
+bool rotateBaseObject(Workspace& ws)
+{
+    EditRecorder edit(ws, "Rotate Base Object", MeshScope::of({0}));
+    const bool rotated = doRotateBaseObject(ws);
+    if (rotated)
+        edit.commit();
+    return rotated;
+}
+
+void copyRotationValues(Workspace& ws)
+{
+    EditRecorder edit(ws, "Copy Rotation");
+    doCopyRotationValues(ws);
+    if (ws.objectExists(ws.selectedObject))
+        edit.commit();
+}
+
+bool bakeVertices(Workspace& ws)
+{
+    EditRecorder edit(ws, "Bake Vertices", MeshScope::of({ws.selectedObject}));
+    const bool baked = doBakeVertices(ws);
+    if (baked)
+        edit.commit();
+    return baked;
 }
 
 } // namespace skelvar

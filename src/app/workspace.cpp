@@ -38,6 +38,17 @@ void Workspace::setScene(std::unique_ptr<WorkspaceScene> scene)
         observers_.insert(observers_.begin(), scene_.get());
 }
 
+TextureRow textureRowOf(const TextureEntry& t)
+{
+    TextureRow row{t.name, "", "", ""};
+    if (t.loaded) {
+        row.width = std::to_string(t.width);
+        row.height = std::to_string(t.height);
+        row.flags = std::to_string(t.flags);
+    }
+    return row;
+}
+
 const char* changeName(Change what)
 {
     switch (what) {
@@ -67,6 +78,7 @@ const char* changeName(Change what)
     case Change::AnimationsChanged: return "animations changed";
     case Change::KeysChanged: return "keys changed";
     case Change::GunsChanged: return "guns changed";
+    case Change::HistoryChanged: return "history changed";
     }
     return "?";
 }

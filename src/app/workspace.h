@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anim/animation_model.h"
+#include "app/edit_history.h"
 #include "app/editor_panels.h"
 #include "app/preferences.h"
 #include "app/ui_host.h"
@@ -43,6 +44,7 @@ struct WorkspaceControls {
 struct TextureRow {
     std::string name, width, height, flags;
 };
+TextureRow textureRowOf(const TextureEntry& t);
 
 // The documents of one ship and the file state around them. Every command a
 // window offers is a call on this class (or on the command files beside it);
@@ -117,6 +119,27 @@ public:
         notify(WorkspaceChange{what, index, other, flag});
     }
 
+    // ---- Undo and redo ----
+    EditHistory& history() { return history_; }
+    const EditHistory& history() const { return history_; }
+    // Puts back the documents as the last step found them (undo) or left
+    // them (redo); the views rebuild from the DocumentsRestored notice.
+    // False when there is nothing to undo or redo.
+    bool undo();
+    bool redo();
+    // "Undo Rename Turret" / "Redo ..."; "Undo" / "Redo" alone when there is
+    // nothing to take back.
+    std::string undoText() const;
+    std::string redoText() const;
+    // True when the documents differ from the files last loaded or saved.
+    bool modified() const { return history_.modified(); }
+    // Edit recording (EditRecorder): true for the outermost edit.
+    bool beginEdit() { return editDepth_++ == 0; }
+    void endEdit() { --editDepth_; }
+    // The history or the saved state changed (the window's Undo entries and
+    // title follow).
+    void notifyHistory() { notify(Change::HistoryChanged); }
+
     // ---- Opening and loading ----
     // "&Open": asks for a file through the host, then openChosen.
     void open();
@@ -179,6 +202,7 @@ public:
 
 private:
     bool openShipDefinition(const std::string& path);
+    void afterRestore(const std::string& what, const std::string& note);
     void showMaterials();
 
     UiHost& host_;
@@ -187,6 +211,8 @@ private:
     PreferenceStore* store_;
     std::unique_ptr<WorkspaceScene> scene_;
     std::vector<WorkspaceObserver*> observers_;
+    EditHistory history_;
+    int editDepth_ = 0;
 };
 
 // The preview beside the workspace: a view of the documents that follows

@@ -58,6 +58,8 @@ enum class Change {
     KeysChanged,
     // The gun settings of the ship definition.
     GunsChanged,
+    // The undo history or the saved state changed.
+    HistoryChanged,
 };
 
 struct WorkspaceChange {

@@ -241,15 +241,8 @@ bool Workspace::runLoadPipeline()
     textureImages = textures.takeImages();
     lastLif = textures.lastImage();
     controls.fixLifs = textures.anyDamaged();
-    for (const TextureEntry& t : model.textures) {
-        TextureRow row{t.name, "", "", ""};
-        if (t.loaded) {
-            row.width = std::to_string(t.width);
-            row.height = std::to_string(t.height);
-            row.flags = std::to_string(t.flags);
-        }
-        textureList.push_back(row);
-    }
+    for (const TextureEntry& t : model.textures)
+        textureList.push_back(textureRowOf(t));
     statusPanelGeometry = currentGeometryPath;
     host_.setStatusPanel(0, currentGeometryPath);
 
@@ -336,7 +329,11 @@ bool Workspace::runLoadPipeline()
     chooseSizePreset(*this, 0);
     host_.setStatus(StatusLabel::Main, "Ship loaded");
     shipLoaded = true;
+    // Undo reaches back to the load, no further.
+    history_.clear();
+    history_.setMemoryLimit(static_cast<std::size_t>(std::max(1, prefs_.UndoMemoryMB)) << 20);
     notify(Change::LoadFinished);
+    notifyHistory();
     return true;
 }
 

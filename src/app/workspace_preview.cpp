@@ -48,13 +48,17 @@ void PreviewWorkspaceScene::workspaceChanged(Workspace& ws, const WorkspaceChang
     case Change::ChunkHighlighted: highlightChunk(ws, c.index, c.flag); break;
     case Change::ChunksRescaled: chunksChanged(ws); break;
     case Change::MaterialChanged:
+        // Meshes hold the material itself: its values change in place.
+        if (c.index >= 0 && static_cast<std::size_t>(c.index) < preview_.materials.size() &&
+            static_cast<std::size_t>(c.index) < ws.model.materials.size() && preview_.materials[static_cast<std::size_t>(c.index)])
+            *preview_.materials[static_cast<std::size_t>(c.index)] =
+                *createPreviewMaterial(ws.model.materials[static_cast<std::size_t>(c.index)]);
+        break;
     case Change::TexturesChanged:
     case Change::AnimationsChanged:
     case Change::KeysChanged:
-    case Change::GunsChanged:
-        // Gun settings shape the gun gizmos.
-        if (c.what == Change::GunsChanged)
-            chunksChanged(ws);
+    case Change::GunsChanged: // the gun's chunk is edited with it
+    case Change::HistoryChanged:
         break;
     }
     render();

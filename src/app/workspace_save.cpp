@@ -81,8 +81,13 @@ bool Workspace::saveAll()
     const bool ok = writeGeometry(*this, base + "peo", checkExistingNormals) && writeMex(*this, base + "mex") &&
                     writeMad(*this, base + "mad", invertXRotation) && writeShp(*this, base + "shp");
     log_.flush();
-    if (ok)
+    if (ok) {
+        // Only a save of every document makes the workspace equal to its
+        // files; a single file's save leaves the others unsaved.
+        history_.markSaved();
+        notifyHistory();
         host_.showMessage("Save done!");
+    }
     return ok;
 }
 

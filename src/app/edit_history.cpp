@@ -1,0 +1,208 @@
+#include "app/edit_history.h"
+
+#include <algorithm>
+
+#include "app/workspace.h"
+
+namespace skelvar {
+
+namespace {
+
+template <class T>
+std::size_t vectorBytes(const std::vector<T>& v)
+{
+    return v.capacity() * sizeof(T);
+}
+
+std::size_t meshBytes(const PolygonObject& o)
+{
+    return vectorBytes(o.polygons) + vectorBytes(o.vertices) + vectorBytes(o.faceNormals) +
+           vectorBytes(o.vertexNormals);
+}
+
+void swapMesh(PolygonObject& a, PolygonObject& b)
+{
+    a.polygons.swap(b.polygons);
+    a.vertices.swap(b.vertices);
+    a.faceNormals.swap(b.faceNormals);
+    a.vertexNormals.swap(b.vertexNormals);
+}
+
+// Everything of an object but its mesh, without copying the mesh first.
+PolygonObject withoutMesh(PolygonObject& o)
+{
+    PolygonObject parked;
+    swapMesh(o, parked);
+    PolygonObject copy = o;
+    swapMesh(o, parked);
+    return copy;
+}
+
+} // namespace
+
+bool MeshScope::covers(int index) const
+{
+    return allObjects || std::find(objects.begin(), objects.end(), index) != objects.end();
+}
+
+DocumentState DocumentState::capture(Workspace& ws, const MeshScope& scope, std::size_t meshesFrom)
+{
+    DocumentState s;
+    ShipModel& m = ws.model;
+    s.model.objectCount = m.objectCount;
+    s.model.publicMaterialCount = m.publicMaterialCount;
+    s.model.localMaterialCount = m.localMaterialCount;
+    s.model.materials = m.materials;
+    s.model.materialCount = m.materialCount;
+    s.model.textures = m.textures;
+    s.model.formatVersion = m.formatVersion;
+    s.model.objects.reserve(m.objects.size());
+    s.hasMesh.reserve(m.objects.size());
+    for (std::size_t i = 0; i < m.objects.size(); ++i) {
+        const bool keep = i >= meshesFrom || scope.covers(static_cast<int>(i));
+        s.model.objects.push_back(keep ? m.objects[i] : withoutMesh(m.objects[i]));
+        s.hasMesh.push_back(keep);
+    }
+    s.mex = ws.mex;
+    s.animations = ws.animations;
+    s.guns = ws.guns;
+    s.gunCount = ws.gunCount;
+    s.hierarchy = ws.hierarchy;
+    s.selectedObject = ws.selectedObject;
+    return s;
+}
+
+void DocumentState::restore(Workspace& ws) const
+{
+    std::vector<PolygonObject> current = std::move(ws.model.objects);
+    ShipModel m;
+    m.objectCount = model.objectCount;
+    m.publicMaterialCount = model.publicMaterialCount;
+    m.localMaterialCount = model.localMaterialCount;
+    m.materials = model.materials;
+    m.materialCount = model.materialCount;
+    m.textures = model.textures;
+    m.formatVersion = model.formatVersion;
+    m.objects.reserve(model.objects.size());
+    for (std::size_t i = 0; i < model.objects.size(); ++i) {
+        if (hasMesh[i]) {
+            m.objects.push_back(model.objects[i]);
+            continue;
+        }
+        PolygonObject o = model.objects[i]; // holds no mesh
+        if (i < current.size())
+            swapMesh(o, current[i]);
+        m.objects.push_back(std::move(o));
+    }
+    ws.model = std::move(m);
+    ws.mex = mex;
+    ws.animations = animations;
+    ws.guns = guns;
+    ws.gunCount = gunCount;
+    ws.hierarchy = hierarchy;
+    ws.selectedObject = selectedObject;
+}
+
+std::size_t DocumentState::bytes() const
+{
+    std::size_t n = sizeof(DocumentState);
+    for (const PolygonObject& o : model.objects)
+        n += sizeof(PolygonObject) + o.name.capacity() + meshBytes(o);
+    n += vectorBytes(model.materials) + model.textures.size() * (sizeof(TextureEntry) + 16);
+    n += mex.chunks.size() * (sizeof(MexChunk) + 32) + mex.tree.size() * 96;
+    for (const AnimationTrack& t : animations.tracks)
+        n += sizeof(AnimationTrack) + vectorBytes(t.keys) + t.name.capacity();
+    n += animations.animations.size() * (sizeof(AnimationEntry) + 32);
+    n += guns.size() * (sizeof(GunInfo) + 32) + hierarchy.size() * 96;
+    return n;
+}
+
+// ---- The history ----
+
+void EditHistory::clear()
+{
+    steps_.clear();
+    position_ = 0;
+    savedPosition_ = 0;
+    used_ = 0;
+}
+
+void EditHistory::push(EditStep step)
+{
+    // A new edit makes the steps after the position unreachable.
+    while (steps_.size() > position_) {
+        used_ -= steps_.back().bytes;
+        steps_.pop_back();
+    }
+    if (savedPosition_ > static_cast<long long>(position_))
+        savedPosition_ = -1;
+    step.bytes = step.before.bytes() + step.after.bytes();
+    used_ += step.bytes;
+    steps_.push_back(std::move(step));
+    ++position_;
+    trim();
+}
+
+const EditStep* EditHistory::stepBack()
+{
+    if (!canUndo())
+        return nullptr;
+    --position_;
+    return &steps_[position_];
+}
+
+const EditStep* EditHistory::stepForward()
+{
+    if (!canRedo())
+        return nullptr;
+    ++position_;
+    return &steps_[position_ - 1];
+}
+
+void EditHistory::setMemoryLimit(std::size_t bytes)
+{
+    limit_ = bytes;
+    trim();
+}
+
+void EditHistory::trim()
+{
+    // The newest step always stays, however large: the edit just made can be
+    // undone even on a ship larger than the bound.
+    while (used_ > limit_ && steps_.size() > 1 && position_ > 1) {
+        used_ -= steps_.front().bytes;
+        steps_.pop_front();
+        --position_;
+        savedPosition_ = savedPosition_ > 0 ? savedPosition_ - 1 : -1;
+    }
+}
+
+// ---- Recording ----
+
+EditRecorder::EditRecorder(Workspace& ws, std::string name, MeshScope scope)
+    : ws_(ws), name_(std::move(name)), scope_(std::move(scope)), objectsBefore_(ws.model.objects.size())
+{
+    // An edit made inside another (a gun chunk added by a clone) is part of
+    // the outer step.
+    outer_ = ws_.beginEdit();
+    if (outer_)
+        before_ = DocumentState::capture(ws_, scope_, objectsBefore_);
+}
+
+void EditRecorder::commit()
+{
+    if (!outer_ || committed_)
+        return;
+    committed_ = true;
+    EditStep step;
+    step.name = std::move(name_);
+    step.note = std::move(note_);
+    step.before = std::move(before_);
+    step.after = DocumentState::capture(ws_, scope_, objectsBefore_);
+    ws_.history().push(std::move(step));
+    ws_.notifyHistory();
+}
+
+EditRecorder::~EditRecorder() { ws_.endEdit(); }
+
+} // namespace skelvar

@@ -1,0 +1,126 @@
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "anim/animation_model.h"
+#include "base/keyed_tree.h"
+#include "geometry/model.h"
+#include "mex/mex_file.h"
+#include "shp/gun_info.h"
+
+namespace skelvar {
+
+class Workspace;
+
+// Which objects' meshes (polygons, vertices, normals) an edit changes. The
+// meshes are by far the largest part of a ship, so a step keeps copies of
+// only those; everything else of the documents is small and kept whole.
+struct MeshScope {
+    bool allObjects = false;
+    std::vector<int> objects;
+
+    static MeshScope none() { return {}; }
+    static MeshScope all() { return {true, {}}; }
+    static MeshScope of(std::vector<int> indices) { return {false, std::move(indices)}; }
+    bool covers(int index) const;
+};
+
+// The documents as one edit step found or left them.
+struct DocumentState {
+    ShipModel model;             // every object; mesh arrays only where hasMesh
+    std::vector<bool> hasMesh;   // per object
+    MexDocument mex;
+    AnimationSet animations;
+    std::vector<GunInfo> guns;
+    int gunCount = 0;
+    KeyedTree hierarchy;
+    int selectedObject = -1;
+
+    // Takes the documents of ws, with the meshes of the objects in scope
+    // (and of objects past `meshesFrom`, which the step added).
+    // (Each other mesh is set aside while its object is copied, so ws is
+    // taken as it is, unchanged.)
+    static DocumentState capture(Workspace& ws, const MeshScope& scope, std::size_t meshesFrom);
+    // Puts the documents back into ws. Meshes this state does not hold are
+    // taken from what ws holds now: a step's states are restored in history
+    // order, so those meshes are the ones the state saw.
+    void restore(Workspace& ws) const;
+    std::size_t bytes() const;
+};
+
+// One undoable edit.
+struct EditStep {
+    std::string name;  // "Rename Turret"
+    std::string note;  // what undo cannot take back (a file written on disk)
+    DocumentState before, after;
+    std::size_t bytes = 0;
+};
+
+// The undo history: steps in order, a position between them, and the
+// position at which the documents equal the files last loaded or saved.
+class EditHistory {
+public:
+    void clear();
+    void push(EditStep step);
+
+    bool canUndo() const { return position_ > 0; }
+    bool canRedo() const { return position_ < steps_.size(); }
+    // The step undo or redo would take; nullptr when there is none.
+    const EditStep* undoStep() const { return canUndo() ? &steps_[position_ - 1] : nullptr; }
+    const EditStep* redoStep() const { return canRedo() ? &steps_[position_] : nullptr; }
+    // Moves the position; returns the step to restore from (its before for
+    // undo, its after for redo).
+    const EditStep* stepBack();
+    const EditStep* stepForward();
+
+    // The documents now equal what is on disk.
+    void markSaved() { savedPosition_ = static_cast<long long>(position_); }
+    bool modified() const { return savedPosition_ != static_cast<long long>(position_); }
+
+    // The bound on the memory the steps hold; the oldest steps go first.
+    void setMemoryLimit(std::size_t bytes);
+    std::size_t memoryLimit() const { return limit_; }
+    std::size_t memoryUsed() const { return used_; }
+    std::size_t size() const { return steps_.size(); }
+
+private:
+    void trim();
+
+    std::deque<EditStep> steps_;
+    std::size_t position_ = 0;
+    // -1: the saved state was dropped or overwritten and cannot come back.
+    long long savedPosition_ = 0;
+    std::size_t used_ = 0;
+    std::size_t limit_ = std::size_t{256} << 20;
+};
+
+// Records one edit of ws as an undo step: construct it before the edit
+// changes anything, commit() once the edit succeeded. An edit that refuses
+// (and so changes nothing) simply does not commit.
+class EditRecorder {
+public:
+    EditRecorder(Workspace& ws, std::string name, MeshScope scope = MeshScope::none());
+    ~EditRecorder();
+    EditRecorder(const EditRecorder&) = delete;
+    EditRecorder& operator=(const EditRecorder&) = delete;
+    void setName(std::string name) { name_ = std::move(name); }
+    // What undo cannot take back, shown with the step.
+    void setNote(std::string note) { note_ = std::move(note); }
+    void commit();
+    bool committed() const { return committed_; }
+    // False for an edit made inside another, which is part of the outer step.
+    bool outermost() const { return outer_; }
+
+private:
+    Workspace& ws_;
+    std::string name_, note_;
+    MeshScope scope_;
+    std::size_t objectsBefore_;
+    DocumentState before_;
+    bool outer_ = false;
+    bool committed_ = false;
+};
+
+} // namespace skelvar

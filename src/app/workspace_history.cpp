@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cmath>
+
+#include "app/object_commands.h"
+#include "app/workspace.h"
+
+namespace skelvar {
+
+namespace {
+
+std::string withStep(const char* verb, const EditStep* step)
+{
+    return step ? std::string(verb) + " " + step->name : std::string(verb);
+}
+
+} // namespace
+
+std::string Workspace::undoText() const { return withStep("Undo", history_.undoStep()); }
+std::string Workspace::redoText() const { return withStep("Redo", history_.redoStep()); }
+
+bool Workspace::undo()
+{
+    const EditStep* step = history_.stepBack();
+    if (!step)
+        return false;
+    step->before.restore(*this);
+    afterRestore("Undo " + step->name, step->note);
+    return true;
+}
+
+bool Workspace::redo()
+{
+    const EditStep* step = history_.stepForward();
+    if (!step)
+        return false;
+    step->after.restore(*this);
+    afterRestore("Redo " + step->name, step->note);
+    return true;
+}
+
+void Workspace::afterRestore(const std::string& what, const std::string& note)
+{
+    log_.infoLine(note.empty() ? what : what + " (" + note + ")");
+
+    // What the pages list is derived from the documents again.
+    fillObjectLists();
+    materialList.clear();
+    for (const ObjectMaterial& m : model.materials)
+        materialList.push_back(m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()
+                                   ? model.textures[static_cast<std::size_t>(m.texture)].name
+                                   : std::string());
+    textureList.clear();
+    for (const TextureEntry& t : model.textures)
+        textureList.push_back(textureRowOf(t));
+    txtPublic = std::to_string(model.publicMaterialCount);
+    txtLocal = std::to_string(model.localMaterialCount);
+    viewScale = 0;
+    for (const PolygonObject& o : model.objects)
+        if (!o.isDeleted())
+            for (float v : {o.size.x, o.size.y, o.size.z})
+                viewScale = std::max(viewScale, std::abs(v));
+
+    // Positions the pages hold must name nodes that still exist.
+    auto keepNode = [](const KeyedTree& tree, KeyedTree::Position& p) {
+        if (!tree.contains(p))
+            p = tree.roots().empty() ? KeyedTree::kNone : tree.roots().front();
+    };
+    keepNode(hierarchy, panels.hierarchy.selectedNode);
+    panels.hierarchy.nodX = panels.hierarchy.dropHighlight = KeyedTree::kNone;
+    keepNode(mex.tree, panels.chunk.selectedNode);
+    if (panels.keys.selectedAnimation >= static_cast<int>(animations.animations.size()))
+        panels.keys.selectedAnimation = animations.animations.empty() ? -1 : 0;
+    if (panels.animationList.selected >= static_cast<int>(animations.animations.size()))
+        panels.animationList.selected = animations.animations.empty() ? -1 : 0;
+
+    notify(Change::DocumentsRestored);
+    if (objectExists(selectedObject)) {
+        selectObject(*this, selectedObject);
+    } else {
+        selectedObject = -1;
+        lblKey.clear();
+        dxLabel1 = "Nothing selected";
+        controls.applyButtons = false;
+    }
+    notifyHistory();
+}
+
+} // namespace skelvar
