@@ -222,7 +222,7 @@ static int doAddAnimation(Workspace& ws)
     keys.cmbObjAnims.push_back(entry.name);
     if (wasEmpty)
         selectObjectAnimation(ws, 0);
-    ws.controls.keyframesTab = true;
+    ws.panels.controls.keyframesTab = true;
     return static_cast<int>(set.animations.size()) - 1;
 }
 
@@ -641,7 +641,7 @@ static bool doAttachMadFileChosen(Workspace& ws, const std::string& path)
     ws.madRead = true;
     fillLists(ws);
     showObjectKeyframes(ws, firstNodeObject(ws));
-    ws.controls.keyframesTab = true;
+    ws.panels.controls.keyframesTab = true;
     return true;
 }
 

@@ -375,10 +375,10 @@ void mexNodeClicked(Workspace& ws, Position node)
 
     const bool editable = !key.empty() && !isFixedKind(key[0]);
     p.addCloneEnabled = editable;
-    ws.controls.mexDelete = editable;
+    ws.panels.controls.mexDelete = editable;
     p.shipFileDataEnabled = false;
     if (containsRoot(key)) {
-        ws.controls.mexDelete = false;
+        ws.panels.controls.mexDelete = false;
     } else if (chunkOfKey(ws, key, kind, index)) {
         ws.notify(Change::ChunkHighlighted, index, -1, true);
         showChunkFields(ws, kind, index);
@@ -511,7 +511,7 @@ static bool doDeleteSelectedChunk(Workspace& ws)
     p.selectedNode = parent;
     if (p.lblMexKey == key)
         p.lblMexKey.clear();
-    ws.controls.mexDelete = false;
+    ws.panels.controls.mexDelete = false;
     render(ws);
     return true;
 }
@@ -611,7 +611,7 @@ static bool doAttachMexFileChosen(Workspace& ws, const std::string& path)
     ws.panels.chunk.selectedNode = order.empty() ? KeyedTree::kNone : order.front();
     // The old key names a chunk of the replaced document.
     ws.panels.chunk.lblMexKey.clear();
-    ws.controls.mexDelete = false;
+    ws.panels.controls.mexDelete = false;
     for (Position q : order)
         tree.setTick(q, true);
     ws.host().setStatusPanel(2, "MEX");

@@ -43,15 +43,15 @@ void addObjectNode(Workspace& ws, int index)
     tree.setExpanded(node, true);
     if (base != KeyedTree::kNone)
         tree.setExpanded(base, true);
-    ws.objectList.push_back(name);
-    ws.matrixObjectList.push_back(name);
-    ws.gunObjectList.push_back(name);
+    ws.panels.objectList.push_back(name);
+    ws.panels.matrixObjectList.push_back(name);
+    ws.panels.gunObjectList.push_back(name);
 }
 
 // Adds `count` to the number shown in "Public:".
 void addToPublicBox(Workspace& ws, int count)
 {
-    ws.txtPublic = formatInt(roundToInteger(leadingNumber(ws.txtPublic)) + count);
+    ws.panels.txtPublic = formatInt(roundToInteger(leadingNumber(ws.panels.txtPublic)) + count);
 }
 
 
@@ -164,7 +164,7 @@ static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectI
     // The material list and "Public:".
     for (int m : result.materialIndices) {
         const ObjectMaterial& mat = ws.model.materials[static_cast<std::size_t>(m)];
-        ws.materialList.push_back(ws.model.textures[static_cast<std::size_t>(mat.texture)].name);
+        ws.panels.materialList.push_back(ws.model.textures[static_cast<std::size_t>(mat.texture)].name);
     }
     addToPublicBox(ws, static_cast<int>(result.materialIndices.size()));
 
@@ -197,12 +197,12 @@ static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectI
                 log.logLine(3, "  -> lif texture " + std::to_string(t.entryIndex) + " as " + t.targetLifPath);
             }
         }
-        ws.textureList.push_back(textureRowOf(entry));
+        ws.panels.textureList.push_back(textureRowOf(entry));
     }
     for (auto& [name, picture] : loader.takeImages())
         ws.textureImages[name] = std::move(picture);
     if (!result.newTextures.empty() && loader.anyDamaged())
-        ws.controls.fixLifs = true;
+        ws.panels.controls.fixLifs = true;
 
     // The objects: the preview, the tree, the lists and the links.
     if (!result.materialIndices.empty() || !result.newTextures.empty())
@@ -275,7 +275,7 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
             TextureEntry t;
             t.name = kNoTextureName;
             ws.model.textures.push_back(t);
-            ws.textureList.push_back(textureRowOf(t));
+            ws.panels.textureList.push_back(textureRowOf(t));
             entry = static_cast<int>(ws.model.textures.size()) - 1;
         }
         ObjectMaterial m;
@@ -283,7 +283,7 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
         ws.model.materials.push_back(m);
         ws.model.materialCount = static_cast<std::int16_t>(ws.model.materials.size());
         ws.model.publicMaterialCount = static_cast<std::int16_t>(ws.model.publicMaterialCount + 1);
-        ws.materialList.push_back(kNoTextureName);
+        ws.panels.materialList.push_back(kNoTextureName);
         addToPublicBox(ws, 1);
     }
 
@@ -355,7 +355,7 @@ static SmdImportResult doImportSmdFile(Workspace& ws, const std::string& path)
     if (ws.host().askYesNo(kSequencePreviewQuestion) && ws.scene())
         ws.scene()->playSequencePreview(ws, imported.sequence);
     selectObjectAnimation(ws, 0);
-    ws.controls.keyframesTab = true;
+    ws.panels.controls.keyframesTab = true;
     ws.host().requestRender();
     return SmdImportResult::Imported;
 }

@@ -85,15 +85,15 @@ std::string cmdTexture(ScriptRunner& r, const Args& a)
 {
     Workspace& ws = r.workspace();
     if (a.size() == 2 && a[1] == "list") {
-        for (const TextureRow& row : ws.textureList)
+        for (const TextureRow& row : ws.panels.textureList)
             r.host().info("texture: " + row.name + " " + row.width + " " + row.height + " " + row.flags);
         return {};
     }
     if (a.size() != 4 || a[1] != "rename")
         return std::string("usage: ") + kTextureUsage;
     int row = -1;
-    for (std::size_t i = 0; i < ws.textureList.size() && row < 0; ++i)
-        if (ws.textureList[i].name == a[2])
+    for (std::size_t i = 0; i < ws.panels.textureList.size() && row < 0; ++i)
+        if (ws.panels.textureList[i].name == a[2])
             row = static_cast<int>(i);
     if (row < 0)
         return "no texture named '" + a[2] + "' in the list";

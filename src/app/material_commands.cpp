@@ -86,9 +86,9 @@ void fillFields(Workspace& ws)
 
 void swapMaterialCounts(Workspace& ws)
 {
-    const std::string oldPublic = ws.txtPublic;
-    ws.txtPublic = ws.txtLocal;
-    ws.txtLocal = formatInt(roundToInteger(leadingNumber(oldPublic)));
+    const std::string oldPublic = ws.panels.txtPublic;
+    ws.panels.txtPublic = ws.panels.txtLocal;
+    ws.panels.txtLocal = formatInt(roundToInteger(leadingNumber(oldPublic)));
 }
 
 bool openMaterialWindow(Workspace& ws, int row)

@@ -36,9 +36,9 @@ void expandAll(KeyedTree& tree)
 std::vector<std::string>* objectLists(Workspace& ws, int k)
 {
     switch (k) {
-    case 0: return &ws.objectList;
-    case 1: return &ws.matrixObjectList;
-    default: return &ws.gunObjectList;
+    case 0: return &ws.panels.objectList;
+    case 1: return &ws.panels.matrixObjectList;
+    default: return &ws.panels.gunObjectList;
     }
 }
 
@@ -101,7 +101,7 @@ void selectObject(Workspace& ws, int index)
     if (!ws.objectExists(index))
         return;
     const PolygonObject& o = ws.model.objects[static_cast<std::size_t>(index)];
-    ws.lblObjectName = o.name;
+    ws.panels.lblObjectName = o.name;
     refreshObjectFrame(ws, index);
     getMatrix(ws, index);
     showRotationBoxes(ws, o.localMatrix);
@@ -110,7 +110,7 @@ void selectObject(Workspace& ws, int index)
         ws.hooks.showObjectKeyframes(ws, index);
     refreshObjectFrame(ws, index);
     const std::string& name = ws.model.objects[static_cast<std::size_t>(index)].name;
-    ws.controls.showGunRecoil =
+    ws.panels.controls.showGunRecoil =
         std::any_of(ws.guns.begin(), ws.guns.end(), [&](const GunInfo& g) { return g.boundObject == name; });
 }
 
@@ -142,11 +142,11 @@ void hierarchyNodeClicked(Workspace& ws, Position node)
     const int index = objectOfNode(ws, node);
     if (!ws.objectExists(index))
         return;
-    ws.lblKey = ws.hierarchy.key(node);
+    ws.panels.lblKey = ws.hierarchy.key(node);
     setSelectedObject(ws, index);
     selectObject(ws, index);
-    ws.dxLabel1 = "Selected object: " + ws.model.objects[static_cast<std::size_t>(index)].name;
-    ws.controls.applyButtons = true;
+    ws.panels.dxLabel1 = "Selected object: " + ws.model.objects[static_cast<std::size_t>(index)].name;
+    ws.panels.controls.applyButtons = true;
 }
 
 void hierarchyNodeTicked(Workspace& ws, Position node, bool ticked)
@@ -183,10 +183,10 @@ std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits)
 
 void deselectObject(Workspace& ws)
 {
-    ws.lblKey.clear();
+    ws.panels.lblKey.clear();
     setSelectedObject(ws, -1);
-    ws.dxLabel1 = "Nothing selected";
-    ws.controls.applyButtons = false;
+    ws.panels.dxLabel1 = "Nothing selected";
+    ws.panels.controls.applyButtons = false;
 }
 
 void pickObjectAt(Workspace& ws, double x, double y)
@@ -204,14 +204,14 @@ void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string
         return;
     }
     const std::string picked = pickedObjectName(hits);
-    ws.dxLabel1 = "Selected object: " + picked;
+    ws.panels.dxLabel1 = "Selected object: " + picked;
     if (!picked.empty()) {
         for (std::size_t k = 0; k < ws.model.objects.size(); ++k) {
             const PolygonObject& o = ws.model.objects[k];
             if (o.name != picked || o.isDeleted())
                 continue;
             const int index = static_cast<int>(k);
-            ws.lblKey = objectKey(index);
+            ws.panels.lblKey = objectKey(index);
             setSelectedObject(ws, index);
             selectObject(ws, index);
             if (ws.panels.mainTab < kTabShipInfo && ws.panels.objectPage != kPageKeyframes) {
@@ -225,7 +225,7 @@ void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string
     }
     // The Apply buttons follow the selection: a click that hits only gizmos
     // leaves whatever was selected before.
-    ws.controls.applyButtons = ws.objectExists(ws.selectedObject);
+    ws.panels.controls.applyButtons = ws.objectExists(ws.selectedObject);
 }
 
 // ---- The hierarchy tree ----
@@ -319,7 +319,7 @@ static bool doRenameHierarchyNode(Workspace& ws, Position node, const std::strin
         ws.animations.tracks[static_cast<std::size_t>(o.animationIndex)].name = newText;
     ws.notify(Change::ObjectRenamed, index);
     ws.hierarchy.setText(node, newText);
-    ws.lblObjectName = newText;
+    ws.panels.lblObjectName = newText;
     return true;
 }
 
@@ -443,10 +443,10 @@ static bool doDeleteSelectedObject(Workspace& ws)
     // A deleted object can't stay selected: its matrix and keys are no
     // longer anyone's to edit.
     if (ws.selectedObject >= 0 && !ws.objectExists(ws.selectedObject)) {
-        ws.lblKey.clear();
+        ws.panels.lblKey.clear();
         setSelectedObject(ws, -1);
-        ws.dxLabel1 = "Nothing selected";
-        ws.controls.applyButtons = false;
+        ws.panels.dxLabel1 = "Nothing selected";
+        ws.panels.controls.applyButtons = false;
     }
     return true;
 }

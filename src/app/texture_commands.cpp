@@ -19,10 +19,10 @@ std::string textureFileOf(const Workspace& ws, const std::string& textureName)
 
 static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= ws.textureList.size() ||
+    if (row < 0 || static_cast<std::size_t>(row) >= ws.panels.textureList.size() ||
         static_cast<std::size_t>(row) >= ws.model.textures.size())
         return false;
-    const std::string oldName = ws.textureList[static_cast<std::size_t>(row)].name;
+    const std::string oldName = ws.panels.textureList[static_cast<std::size_t>(row)].name;
     if (newName == oldName)
         return true;
     UiHost& host = ws.host();
@@ -55,10 +55,10 @@ static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
         }
     }
 
-    for (std::string& text : ws.materialList)
+    for (std::string& text : ws.panels.materialList)
         if (text == oldName)
             text = newName;
-    ws.textureList[static_cast<std::size_t>(row)].name = newName;
+    ws.panels.textureList[static_cast<std::size_t>(row)].name = newName;
     ws.model.textures[static_cast<std::size_t>(row)].name = newName;
 
     // The preview's picture follows the name. The old name keeps it too: an
@@ -70,7 +70,7 @@ static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
         try {
             const LifReadResult read = readLifFile(newPath, false, ws.lastLif, &ws.log());
             if (read.damaged)
-                ws.controls.fixLifs = true;
+                ws.panels.controls.fixLifs = true;
         } catch (const FormatError& e) {
             ws.log().logLine(0, std::string("Cannot read texture: ") + e.what());
         }
@@ -80,8 +80,8 @@ static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
 
 bool renameTexture(Workspace& ws, int row, const std::string& newName)
 {
-    const std::string oldName = row >= 0 && static_cast<std::size_t>(row) < ws.textureList.size()
-                                    ? ws.textureList[static_cast<std::size_t>(row)].name
+    const std::string oldName = row >= 0 && static_cast<std::size_t>(row) < ws.panels.textureList.size()
+                                    ? ws.panels.textureList[static_cast<std::size_t>(row)].name
                                     : std::string();
     EditRecorder edit(ws, "Rename Texture " + oldName);
     edit.setNote("the texture file keeps its new name");

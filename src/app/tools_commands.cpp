@@ -232,7 +232,7 @@ bool showAdvancedProperties(Workspace& ws)
         ws.host().showMessage(kSelectObjectFirstMessage);
         return false;
     }
-    ws.lblObjectName = ws.model.objects[static_cast<std::size_t>(ws.selectedObject)].name;
+    ws.panels.lblObjectName = ws.model.objects[static_cast<std::size_t>(ws.selectedObject)].name;
     return true;
 }
 

@@ -18,7 +18,7 @@ Workspace::Workspace(UiHost& host, Preferences& prefs, EventLog& log, Preference
     : host_(host), prefs_(prefs), log_(log), store_(store)
 {
     saveRiftfall = prefs_.DefaultFileFormat == kVersionFSR;
-    controls.createBackup = false;
+    panels.controls.createBackup = false;
     installChunkEditorHooks(*this);
     installAnimationEditorHooks(*this);
     // The size list starts at its first entry against a scene size of 1.
@@ -127,15 +127,15 @@ bool Workspace::objectExists(int index) const
 
 void Workspace::fillObjectLists()
 {
-    objectList.clear();
-    matrixObjectList.clear();
-    gunObjectList.clear();
+    panels.objectList.clear();
+    panels.matrixObjectList.clear();
+    panels.gunObjectList.clear();
     for (const PolygonObject& o : model.objects) {
         if (o.isDeleted())
             continue;
-        objectList.push_back(o.name);
-        matrixObjectList.push_back(o.name);
-        gunObjectList.push_back(o.name);
+        panels.objectList.push_back(o.name);
+        panels.matrixObjectList.push_back(o.name);
+        panels.gunObjectList.push_back(o.name);
     }
 }
 
@@ -144,12 +144,12 @@ void Workspace::showObjectProperties(int index)
     if (index < 0 || static_cast<std::size_t>(index) >= model.objects.size())
         return;
     const PolygonObject& o = model.objects[static_cast<std::size_t>(index)];
-    lblObjectFlags = "Object flags: " + std::to_string(o.flags) + " (" + bitString(o.flags) + ")";
+    panels.lblObjectFlags = "Object flags: " + std::to_string(o.flags) + " (" + bitString(o.flags) + ")";
     const Vector3* rows[3] = {&o.size, &o.maxExtent, &o.minExtent};
     for (int r = 0; r < 3; ++r) {
-        lblObjectSize[static_cast<std::size_t>(3 * r)] = formatSingle(rows[r]->x);
-        lblObjectSize[static_cast<std::size_t>(3 * r + 1)] = formatSingle(rows[r]->y);
-        lblObjectSize[static_cast<std::size_t>(3 * r + 2)] = formatSingle(rows[r]->z);
+        panels.lblObjectSize[static_cast<std::size_t>(3 * r)] = formatSingle(rows[r]->x);
+        panels.lblObjectSize[static_cast<std::size_t>(3 * r + 1)] = formatSingle(rows[r]->y);
+        panels.lblObjectSize[static_cast<std::size_t>(3 * r + 2)] = formatSingle(rows[r]->z);
     }
 }
 
@@ -158,7 +158,7 @@ void Workspace::calcHeirachy() { skelvar::calcHeirachy(hierarchy, model, log_); 
 void Workspace::showMaterials()
 {
     log_.infoLine("Loading materials....");
-    materialList.clear();
+    panels.materialList.clear();
     for (const ObjectMaterial& m : model.materials) {
         const std::string name =
             m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()
@@ -175,7 +175,7 @@ void Workspace::showMaterials()
             if (m.stripeColour) log_.infoLine("    -> Stripe Colour");
             if (m.selfIlluminated) log_.infoLine("    -> Self Illuminated");
         }
-        materialList.push_back(name);
+        panels.materialList.push_back(name);
     }
 }
 

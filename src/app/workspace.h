@@ -6,7 +6,7 @@
 
 #include "anim/animation_model.h"
 #include "app/edit_history.h"
-#include "app/editor_panels.h"
+#include "panels/editor_panels.h"
 #include "app/preferences.h"
 #include "app/ui_host.h"
 #include "app/workspace_change.h"
@@ -23,27 +23,6 @@ namespace skelvar {
 class WorkspaceScene;
 struct SequenceFile;
 
-// Which controls of the window are enabled, as the commands leave them.
-struct WorkspaceControls {
-    bool saveMenu = false;          // "&Save"
-    bool shpOnly = false;           // "&SHP only"
-    bool multiFileMenu = false;     // "Multi-file menu"
-    bool addToFileList = false;     // "Add to File List"
-    bool revertFromBackup = false;  // "Revert from backup"
-    bool createBackup = false;      // "Create backup"
-    bool applyButtons = false;      // cmdApplyMatrix and cmdKeyfApply
-    bool allTabs = false;           // every tab of the main tab control
-    bool keyframesTab = false;      // the third object tab
-    bool mexDelete = false;         // the chunk "Delete" button
-    bool fixLifs = false;           // "Fix 3dex Lifs"
-    bool showGunRecoil = false;     // "Show Gun Recoil"
-};
-
-// One row of the texture list: name, width, height, flags (empty texts for a
-// texture that was not loaded).
-struct TextureRow {
-    std::string name, width, height, flags;
-};
 TextureRow textureRowOf(const TextureEntry& t);
 
 // The documents of one ship and the file state around them. Every command a
@@ -75,29 +54,18 @@ public:
     bool mexRead = false;
     bool madRead = false;
 
-    // What the window mirrors.
+    // The object hierarchy: while a ship is open the tree is the source of
+    // the objects' links (calcHeirachy).
     KeyedTree hierarchy;                      // treeHeirachy
-    std::vector<std::string> objectList;      // cmbObjectList
-    std::vector<std::string> matrixObjectList;// cmbMatrixObjectList
-    std::vector<std::string> gunObjectList;   // cmbShpGunName
-    std::vector<std::string> materialList;    // lstMaterial
-    std::vector<TextureRow> textureList;      // lstTextures
-    std::vector<std::string> lodList;         // lstLodFiles
-    std::string txtPublic, txtLocal;
-    std::string lblKey;                       // key of the selected node
-    std::string dxLabel1;                     // "Selected object: ..." under the preview
-    std::string lblObjectName;                // both object name labels
-    std::string lblObjectFlags;               // advanced properties
-    std::vector<std::string> lblObjectSize = std::vector<std::string>(9);
-    std::string statusPanelGeometry;          // status bar panel 1
+    std::vector<std::string> lodList;         // the level-of-detail files (lstLodFiles)
     bool saveRiftfall = false;                // "FS:&R" ticked, else "&FS"
     bool textured = true;                     // "&Textured" ticked, else "&Wireframe"
-    WorkspaceControls controls;
     float viewScale = 1;                      // largest absolute object size component
     // Options of the options dialog that live only while the program runs.
     bool checkExistingNormals = false;        // "Always check for existing vertex normals"
     bool invertXRotation = false;             // "Save keyframes with inverted X rotation"
-    // Window state of the editing commands (object, matrix, material and tool commands).
+    // What the pages show and the state of their controls: the panel models
+    // the editing commands fill and read (src/panels).
     EditorPanels panels;
     WorkspaceHooks hooks;
 

@@ -60,8 +60,8 @@ void Workspace::createBackup()
         reportFileError("Cannot create the backup", backupPathOf(currentGeometryPath), e.what());
         return;
     }
-    controls.revertFromBackup = true;
-    controls.createBackup = false;
+    panels.controls.revertFromBackup = true;
+    panels.controls.createBackup = false;
 }
 
 bool Workspace::revertFromBackup()
@@ -100,7 +100,7 @@ void Workspace::addToFileList(const ChosenFile& chosen)
     } else {
         lodList.push_back(chosen.path);
     }
-    controls.multiFileMenu = true;
+    panels.controls.multiFileMenu = true;
 }
 
 void Workspace::deleteLodItem(int index)
@@ -109,7 +109,7 @@ void Workspace::deleteLodItem(int index)
         return;
     lodList.erase(lodList.begin() + index);
     if (lodList.empty())
-        controls.multiFileMenu = false;
+        panels.controls.multiFileMenu = false;
 }
 
 std::string Workspace::lodEntryPath(const std::string& entry) const

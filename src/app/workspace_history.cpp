@@ -44,16 +44,16 @@ void Workspace::afterRestore(const std::string& what, const std::string& note)
 
     // What the pages list is derived from the documents again.
     fillObjectLists();
-    materialList.clear();
+    panels.materialList.clear();
     for (const ObjectMaterial& m : model.materials)
-        materialList.push_back(m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()
+        panels.materialList.push_back(m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()
                                    ? model.textures[static_cast<std::size_t>(m.texture)].name
                                    : std::string());
-    textureList.clear();
+    panels.textureList.clear();
     for (const TextureEntry& t : model.textures)
-        textureList.push_back(textureRowOf(t));
-    txtPublic = std::to_string(model.publicMaterialCount);
-    txtLocal = std::to_string(model.localMaterialCount);
+        panels.textureList.push_back(textureRowOf(t));
+    panels.txtPublic = std::to_string(model.publicMaterialCount);
+    panels.txtLocal = std::to_string(model.localMaterialCount);
     viewScale = 0;
     for (const PolygonObject& o : model.objects)
         if (!o.isDeleted())
@@ -78,9 +78,9 @@ void Workspace::afterRestore(const std::string& what, const std::string& note)
         selectObject(*this, selectedObject);
     } else {
         selectedObject = -1;
-        lblKey.clear();
-        dxLabel1 = "Nothing selected";
-        controls.applyButtons = false;
+        panels.lblKey.clear();
+        panels.dxLabel1 = "Nothing selected";
+        panels.controls.applyButtons = false;
     }
     notifyHistory();
 }

@@ -41,7 +41,7 @@ struct FileStateSnapshot {
     explicit FileStateSnapshot(const Workspace& ws)
         : currentGeometryPath(ws.currentGeometryPath), lodFolder(ws.lodFolder), lodFilePath(ws.lodFilePath),
           madPath(ws.madPath), lodList(ws.lodList), guns(ws.guns), gunCount(ws.gunCount),
-          selectedObject(ws.selectedObject), controls(ws.controls)
+          selectedObject(ws.selectedObject), controls(ws.panels.controls)
     {
     }
     void restore(Workspace& ws) const
@@ -54,7 +54,7 @@ struct FileStateSnapshot {
         ws.guns = guns;
         ws.gunCount = gunCount;
         ws.selectedObject = selectedObject;
-        ws.controls = controls;
+        ws.panels.controls = controls;
     }
 };
 
@@ -85,13 +85,13 @@ bool Workspace::openChosen(const ChosenFile& chosen)
     lodFilePath.clear();
     madPath.clear();
     lodList.clear();
-    dxLabel1.clear();
+    panels.dxLabel1.clear();
     selectedObject = -1;
     bool loaded;
     if (chosen.filterIndex == 1) {
         lodFolder.clear();
         currentGeometryPath = chosen.path;
-        controls.shpOnly = false;
+        panels.controls.shpOnly = false;
         loaded = runLoadPipeline();
     } else {
         loaded = openShipDefinition(chosen.path);
@@ -130,8 +130,8 @@ bool Workspace::openShipDefinition(const std::string& path)
         reportFileError("Cannot open", e.file(), e.what());
         return false;
     }
-    controls.multiFileMenu = true;
-    controls.shpOnly = true;
+    panels.controls.multiFileMenu = true;
+    panels.controls.shpOnly = true;
     return runLoadPipeline();
 }
 
@@ -142,7 +142,7 @@ bool Workspace::startWith(const std::string& path)
     if (path.size() >= 3 && path.substr(path.size() - 3) == "peo") {
         lodFolder.clear();
         currentGeometryPath = path;
-        controls.shpOnly = false;
+        panels.controls.shpOnly = false;
         return runLoadPipeline();
     }
     const FileStateSnapshot before(*this);
@@ -155,14 +155,14 @@ bool Workspace::startWith(const std::string& path)
 void Workspace::checkBackupForLoad(const std::string& path)
 {
     const bool hasBackup = prefs_.AlwaysShowBackup && checkBackup(path);
-    controls.revertFromBackup = hasBackup;
-    controls.createBackup = !hasBackup;
+    panels.controls.revertFromBackup = hasBackup;
+    panels.controls.createBackup = !hasBackup;
 }
 
 void Workspace::clearWorkspace(bool keepScene)
 {
-    materialList.clear();
-    textureList.clear();
+    panels.materialList.clear();
+    panels.textureList.clear();
     hierarchy.clear();
     log_.clearInfo();
     model.clearArrays();
@@ -171,9 +171,9 @@ void Workspace::clearWorkspace(bool keepScene)
     animations = AnimationSet{};
     textureImages.clear();
     panels.material.chkFlags = {};
-    objectList.clear();
-    matrixObjectList.clear();
-    gunObjectList.clear();
+    panels.objectList.clear();
+    panels.matrixObjectList.clear();
+    panels.gunObjectList.clear();
     notify(Change::Cleared, -1, -1, keepScene);
 }
 
@@ -236,20 +236,20 @@ bool Workspace::runLoadPipeline()
     }
 
     clearWorkspace(false);
-    controls.saveMenu = true;
+    panels.controls.saveMenu = true;
     model = std::move(newModel);
     textureImages = textures.takeImages();
     lastLif = textures.lastImage();
-    controls.fixLifs = textures.anyDamaged();
+    panels.controls.fixLifs = textures.anyDamaged();
     for (const TextureEntry& t : model.textures)
-        textureList.push_back(textureRowOf(t));
-    statusPanelGeometry = currentGeometryPath;
+        panels.textureList.push_back(textureRowOf(t));
+    panels.statusPanelGeometry = currentGeometryPath;
     host_.setStatusPanel(0, currentGeometryPath);
 
     // The preview.
     viewScale = 0;
-    txtPublic = std::to_string(model.publicMaterialCount);
-    txtLocal = std::to_string(model.localMaterialCount);
+    panels.txtPublic = std::to_string(model.publicMaterialCount);
+    panels.txtLocal = std::to_string(model.localMaterialCount);
     for (const PolygonObject& o : model.objects) {
         if (o.isDeleted())
             continue;
@@ -270,7 +270,7 @@ bool Workspace::runLoadPipeline()
     panels.hierarchy.selectedNode = hierarchy.roots().empty() ? KeyedTree::kNone : hierarchy.roots().front();
     fillObjectLists();
     if (!model.objects.empty()) {
-        lblObjectName = model.objects.front().name;
+        panels.lblObjectName = model.objects.front().name;
         showObjectProperties(0);
     }
 
@@ -303,7 +303,7 @@ bool Workspace::runLoadPipeline()
         addMexChunkNode(mex.tree, mex.chunks[1], 1);
         host_.setStatusPanel(2, "");
     }
-    controls.mexDelete = false;
+    panels.controls.mexDelete = false;
     notify(Change::ChunksLoaded);
     chunkTreeLoaded(*this);
 
@@ -311,7 +311,7 @@ bool Workspace::runLoadPipeline()
     madRead = haveMad;
     if (haveMad) {
         animations = std::move(newAnimations);
-        controls.keyframesTab = true;
+        panels.controls.keyframesTab = true;
         host_.setStatusPanel(3, "MAD");
     } else {
         host_.setStatusPanel(3, "");
@@ -319,10 +319,10 @@ bool Workspace::runLoadPipeline()
     animationsLoaded(*this, haveMad);
 
     selectedObject = -1;
-    lblKey.clear();
-    controls.applyButtons = false;
-    controls.allTabs = true;
-    controls.addToFileList = true;
+    panels.lblKey.clear();
+    panels.controls.applyButtons = false;
+    panels.controls.allTabs = true;
+    panels.controls.addToFileList = true;
     // Selecting the second size entry and then the first runs the list's
     // handler, which works the preset out for the new ship's size.
     chooseSizePreset(*this, 1);

@@ -74,7 +74,7 @@ static bool writeShp(Workspace& ws, const std::string& path)
 
 bool Workspace::saveAll()
 {
-    if (!controls.saveMenu)
+    if (!panels.controls.saveMenu)
         return false;
     calcHeirachy();
     const std::string base = targetBase();
@@ -93,7 +93,7 @@ bool Workspace::saveAll()
 
 bool Workspace::savePeoOnly()
 {
-    if (!controls.saveMenu)
+    if (!panels.controls.saveMenu)
         return false;
     calcHeirachy();
     const bool ok = writeGeometry(*this, currentGeometryPath, checkExistingNormals);
@@ -105,7 +105,7 @@ bool Workspace::savePeoOnly()
 
 bool Workspace::saveMexOnly()
 {
-    if (!controls.saveMenu)
+    if (!panels.controls.saveMenu)
         return false;
     const bool ok = writeMex(*this, mexPath());
     if (ok)
@@ -115,7 +115,7 @@ bool Workspace::saveMexOnly()
 
 bool Workspace::saveMadOnly()
 {
-    if (!controls.saveMenu)
+    if (!panels.controls.saveMenu)
         return false;
     const bool ok = writeMad(*this, targetBase() + "mad", invertXRotation);
     if (ok)
@@ -125,7 +125,7 @@ bool Workspace::saveMadOnly()
 
 bool Workspace::saveShpOnly()
 {
-    if (!controls.saveMenu || !controls.shpOnly)
+    if (!panels.controls.saveMenu || !panels.controls.shpOnly)
         return false;
     const bool ok = writeShp(*this, targetBase() + "shp");
     if (ok)

@@ -109,7 +109,7 @@ TEST(AnimationCommands, AddApplyAndDelete)
     EXPECT_FLOAT_EQ(list[1].endTime, 4.03334f);
     EXPECT_EQ(ws.panels.animationList.lstAnimations, (std::vector<std::string>{"Animation_#1", "Animation_#2"}));
     EXPECT_EQ(ws.panels.keys.selectedAnimation, 0);
-    EXPECT_TRUE(ws.controls.keyframesTab);
+    EXPECT_TRUE(ws.panels.controls.keyframesTab);
 
     AnimationListPanel& panel = ws.panels.animationList;
     selectAnimation(ws, 1);
@@ -435,7 +435,7 @@ TEST(AnimationCommands, AttachAndLoad)
     ASSERT_TRUE(f.ws->reload());
     EXPECT_EQ(f.ws->panels.animationList.lstAnimations, (std::vector<std::string>{"Open", "Close", "Spin"}));
     EXPECT_EQ(f.ws->panels.keys.cmbObjAnims.size(), 3u);
-    EXPECT_TRUE(f.ws->controls.keyframesTab);
+    EXPECT_TRUE(f.ws->panels.controls.keyframesTab);
     EXPECT_EQ(f.ws->panels.keys.frameCaption, kNoKeysForObjectCaption); // Hull has no track
 
     const std::string other = f.dir.file("other.mad");

@@ -160,7 +160,7 @@ TEST(ChunkCommands, AddRefusals)
     EXPECT_EQ(addOrCloneChunk(*f.ws), -1);
     f.click("c0");
     EXPECT_FALSE(f.ws->panels.chunk.addCloneEnabled);
-    EXPECT_FALSE(f.ws->controls.mexDelete);
+    EXPECT_FALSE(f.ws->panels.controls.mexDelete);
     EXPECT_EQ(addOrCloneChunk(*f.ws), -1);
     EXPECT_FALSE(deleteSelectedChunk(*f.ws));
     // Names the file cannot hold are refused before anything changes.
@@ -196,7 +196,7 @@ TEST(ChunkCommands, FieldsShownByKind)
 
     // A gun shown after the sphere: the sphere's fields were hidden by the click.
     f.click("g1");
-    EXPECT_TRUE(f.ws->controls.mexDelete);
+    EXPECT_TRUE(f.ws->panels.controls.mexDelete);
     EXPECT_EQ(p.mexLabel[0].text, "Pos X");
     EXPECT_EQ(p.mexLabel[5].text, "Normal Z");
     EXPECT_EQ(p.txtAngle[0].text, "10");
@@ -223,7 +223,7 @@ TEST(ChunkCommands, FieldsShownByKind)
 
     f.click("nRoot");
     EXPECT_FALSE(p.applyEnabled || p.lblChunkIDVisible || p.txtChunkId.visible);
-    EXPECT_FALSE(f.ws->controls.mexDelete);
+    EXPECT_FALSE(f.ws->panels.controls.mexDelete);
     EXPECT_TRUE(p.addCloneEnabled);
 }
 
@@ -314,7 +314,7 @@ TEST(ChunkCommands, DeleteSaveAndReload)
     EXPECT_NE(f.mexNode("g3"), KeyedTree::kNone); // later chunks keep their keys
     EXPECT_EQ(f.groupText("g"), "Guns (4)");
     EXPECT_TRUE(f.scene->called("chunk-deleted", 2));
-    EXPECT_FALSE(f.ws->controls.mexDelete);
+    EXPECT_FALSE(f.ws->panels.controls.mexDelete);
     EXPECT_FALSE(deleteSelectedChunk(*f.ws)); // the group is selected now
 
     ASSERT_TRUE(f.ws->saveMexOnly());
@@ -368,7 +368,7 @@ TEST(ChunkCommands, AttachReplacesTheChunks)
         EXPECT_TRUE(f.tree().tick(q));
     EXPECT_EQ(f.ws->panels.chunk.selectedNode, f.mexNode("Root"));
     EXPECT_TRUE(f.ws->panels.chunk.lblMexKey.empty());
-    EXPECT_FALSE(f.ws->controls.mexDelete);
+    EXPECT_FALSE(f.ws->panels.controls.mexDelete);
 
     // A file that is not an extension file is reported and changes nothing.
     const std::string bad = f.dir.file("bad.mex");

@@ -110,9 +110,9 @@ TEST(ObjectImport, AppendsObjectsWithRenumberedMaterialsAndCopiedTextures)
         used.push_back(p.material);
     EXPECT_EQ(used, (std::vector<int>{3, 4, 3}));
     EXPECT_EQ(ws.model.materialCount, 5);
-    EXPECT_EQ(ws.txtPublic, "5");
-    EXPECT_EQ(ws.materialList.back(), "ship2../escape");
-    EXPECT_EQ(ws.materialList[3], "ship2hull01");
+    EXPECT_EQ(ws.panels.txtPublic, "5");
+    EXPECT_EQ(ws.panels.materialList.back(), "ship2../escape");
+    EXPECT_EQ(ws.panels.materialList[3], "ship2hull01");
     // An imported material is not in the file yet: "Apply" refuses it.
     EXPECT_EQ(ws.model.materials[3].filePosition, 0);
     const Bytes peoBefore = readWholeFile(f.peo);
@@ -135,9 +135,9 @@ TEST(ObjectImport, AppendsObjectsWithRenumberedMaterialsAndCopiedTextures)
     ASSERT_GE(escape, 0);
     EXPECT_TRUE(ws.model.textures[static_cast<std::size_t>(hull)].loaded);
     EXPECT_FALSE(ws.model.textures[static_cast<std::size_t>(escape)].loaded);
-    EXPECT_EQ(ws.textureList.size(), ws.model.textures.size());
-    EXPECT_EQ(ws.textureList[static_cast<std::size_t>(hull)].width, "2");
-    EXPECT_EQ(ws.textureList[static_cast<std::size_t>(escape)].width, "");
+    EXPECT_EQ(ws.panels.textureList.size(), ws.model.textures.size());
+    EXPECT_EQ(ws.panels.textureList[static_cast<std::size_t>(hull)].width, "2");
+    EXPECT_EQ(ws.panels.textureList[static_cast<std::size_t>(escape)].width, "");
     EXPECT_TRUE(ws.textureImages.count("ship2hull01"));
     EXPECT_THAT(f.host.messages.front(), HasSubstr("cannot name a file"));
 
@@ -146,8 +146,8 @@ TEST(ObjectImport, AppendsObjectsWithRenumberedMaterialsAndCopiedTextures)
     ASSERT_NE(node, KeyedTree::kNone);
     EXPECT_EQ(ws.hierarchy.parent(node), ws.hierarchy.find("o0"));
     EXPECT_TRUE(ws.hierarchy.tick(node));
-    EXPECT_EQ(ws.objectList.back(), "Turret");
-    EXPECT_EQ(ws.gunObjectList.back(), "Turret");
+    EXPECT_EQ(ws.panels.objectList.back(), "Turret");
+    EXPECT_EQ(ws.panels.gunObjectList.back(), "Turret");
     EXPECT_TRUE(f.scene->called("added", 4));
     EXPECT_TRUE(f.scene->called("attach", 4));
     EXPECT_TRUE(f.saw("Added material: 5"));
@@ -266,7 +266,7 @@ TEST(ObjImport, GroupsJoinTheLoadedShip)
         EXPECT_TRUE(f.scene->called("added", i));
         EXPECT_TRUE(f.scene->called("attach", i));
     }
-    EXPECT_EQ(ws.objectList.back(), "Right");
+    EXPECT_EQ(ws.panels.objectList.back(), "Right");
     EXPECT_TRUE(f.saw("Loading object: Left"));
     // The links come from the tree: the new objects are the base object's
     // last children.
@@ -385,7 +385,7 @@ TEST(SmdImport, QuestionsDecideWhatHappens)
         EXPECT_EQ(ws.panels.keys.selectedAnimation, 0);
         // The selected gun's keys are in the panel.
         EXPECT_TRUE(ws.panels.keys.visible);
-        EXPECT_TRUE(ws.controls.keyframesTab);
+        EXPECT_TRUE(ws.panels.controls.keyframesTab);
         ASSERT_EQ(ws.animations.animations.size(), 1u);
         EXPECT_EQ(ws.animations.animations[0].name, "Animation_#1");
         EXPECT_EQ(ws.animations.animations[0].endTime, 2.0f);

@@ -65,11 +65,11 @@ TEST(MaterialCommands, WindowFieldsNavigationAndSwatches)
     EXPECT_EQ(mw.txtColours[8], "250");
 
     // "Swap" exchanges the shown counts only.
-    ws.txtPublic = "3";
-    ws.txtLocal = "0";
+    ws.panels.txtPublic = "3";
+    ws.panels.txtLocal = "0";
     swapMaterialCounts(ws);
-    EXPECT_EQ(ws.txtPublic, "0");
-    EXPECT_EQ(ws.txtLocal, "3");
+    EXPECT_EQ(ws.panels.txtPublic, "0");
+    EXPECT_EQ(ws.panels.txtLocal, "3");
     EXPECT_EQ(ws.model.publicMaterialCount, 3);
 
     ws.model.materials.resize(1);

@@ -43,8 +43,8 @@ TEST(ObjectCommands, CloneSubtreeDeleteSaveAndReload)
     EXPECT_EQ(f.object(4).daughter, 6);
     EXPECT_EQ(f.object(4).sharedWith, 1);
     EXPECT_EQ(f.object(4).localMatrix, f.object(1).localMatrix);
-    EXPECT_EQ(ws.objectList.back(), "Barrel2");
-    EXPECT_EQ(ws.gunObjectList.size(), 6u);
+    EXPECT_EQ(ws.panels.objectList.back(), "Barrel2");
+    EXPECT_EQ(ws.panels.gunObjectList.size(), 6u);
     EXPECT_TRUE(f.scene->called("added", 5));
     EXPECT_TRUE(f.scene->called("attach", 3));
 
@@ -60,11 +60,11 @@ TEST(ObjectCommands, CloneSubtreeDeleteSaveAndReload)
     EXPECT_TRUE(f.object(4).isDeleted());
     EXPECT_TRUE(f.object(5).isDeleted());
     EXPECT_FALSE(ws.hierarchy.contains(ws.hierarchy.find("o5")));
-    EXPECT_EQ(ws.objectList, (std::vector<std::string>{"Hull", "Gun", "Barrel", "Engine", "Gun3", "Barrel3"}));
+    EXPECT_EQ(ws.panels.objectList, (std::vector<std::string>{"Hull", "Gun", "Barrel", "Engine", "Gun3", "Barrel3"}));
     EXPECT_TRUE(f.scene->called("deleted", 5));
     // The deleted object can't stay selected.
     EXPECT_EQ(ws.selectedObject, -1);
-    EXPECT_FALSE(ws.controls.applyButtons);
+    EXPECT_FALSE(ws.panels.controls.applyButtons);
     // The next clone still gets index objectCount.
     f.click("Barrel");
     ASSERT_TRUE(cloneSelectedObject(ws));
@@ -156,15 +156,15 @@ TEST(ObjectCommands, RenameFollowsEveryLinkAndRefusesClashes)
     EXPECT_EQ(ws.hierarchy.text(f.node("o1")), "Turret");
     EXPECT_EQ(ws.guns[1].boundObject, "Turret");
     EXPECT_EQ(ws.animations.tracks[0].name, "Turret");
-    EXPECT_EQ(ws.matrixObjectList[1], "Turret");
-    EXPECT_EQ(ws.lblObjectName, "Turret");
+    EXPECT_EQ(ws.panels.matrixObjectList[1], "Turret");
+    EXPECT_EQ(ws.panels.lblObjectName, "Turret");
     EXPECT_TRUE(f.scene->called("renamed", 1));
 
     // The base object: every list entry follows.
     ASSERT_TRUE(renameHierarchyNode(ws, f.node("o0"), "Ship"));
-    EXPECT_EQ(ws.objectList[0], "Ship");
-    EXPECT_EQ(ws.matrixObjectList[0], "Ship");
-    EXPECT_EQ(ws.gunObjectList[0], "Ship");
+    EXPECT_EQ(ws.panels.objectList[0], "Ship");
+    EXPECT_EQ(ws.panels.matrixObjectList[0], "Ship");
+    EXPECT_EQ(ws.panels.gunObjectList[0], "Ship");
 
     // Names find objects: empty, reserved and taken names are refused.
     for (const std::string bad : {"", "**DELETED**", "Engine"}) {
@@ -189,16 +189,16 @@ TEST(ObjectCommands, SelectionAndPicking)
 
     f.click("Barrel");
     EXPECT_EQ(ws.selectedObject, 2);
-    EXPECT_EQ(ws.lblKey, "o2");
-    EXPECT_EQ(ws.dxLabel1, "Selected object: Barrel");
-    EXPECT_TRUE(ws.controls.applyButtons);
-    EXPECT_TRUE(ws.controls.showGunRecoil);
+    EXPECT_EQ(ws.panels.lblKey, "o2");
+    EXPECT_EQ(ws.panels.dxLabel1, "Selected object: Barrel");
+    EXPECT_TRUE(ws.panels.controls.applyButtons);
+    EXPECT_TRUE(ws.panels.controls.showGunRecoil);
     EXPECT_EQ(ws.panels.matrix.posX, "2");
     EXPECT_EQ(ws.panels.matrix.shearX, "0.5");
     EXPECT_TRUE(f.scene->called("highlight", 2));
     f.click("Gun");
     EXPECT_TRUE(f.scene->called("unhighlight", 2));
-    EXPECT_FALSE(ws.controls.showGunRecoil);
+    EXPECT_FALSE(ws.panels.controls.showGunRecoil);
 
     // The deepest object frame wins, the first found among equals.
     EXPECT_EQ(pickedObjectName({{"scene", "pivot", "peo_Hull", "mesh"},
@@ -216,8 +216,8 @@ TEST(ObjectCommands, SelectionAndPicking)
     EXPECT_EQ(f.scene->pickedX, 10);
     EXPECT_EQ(f.scene->pickedY, 21);
     EXPECT_EQ(ws.selectedObject, 3);
-    EXPECT_EQ(ws.lblKey, "o3");
-    EXPECT_EQ(ws.dxLabel1, "Selected object: Engine");
+    EXPECT_EQ(ws.panels.lblKey, "o3");
+    EXPECT_EQ(ws.panels.dxLabel1, "Selected object: Engine");
     EXPECT_EQ(ws.panels.mainTab, kTabObjects);
     EXPECT_EQ(ws.panels.objectPage, kPageMatrix);
     EXPECT_EQ(ws.panels.hierarchy.selectedNode, f.node("o3"));
@@ -225,24 +225,24 @@ TEST(ObjectCommands, SelectionAndPicking)
     // Only gizmos under the point: no name, the selection stays.
     ws.panels.mainTab = kTabShipInfo;
     pickObjectFromHits(ws, {{"scene", "root", "mex_Gun0"}});
-    EXPECT_EQ(ws.dxLabel1, "Selected object: ");
+    EXPECT_EQ(ws.panels.dxLabel1, "Selected object: ");
     EXPECT_EQ(ws.selectedObject, 3);
-    EXPECT_TRUE(ws.controls.applyButtons);
+    EXPECT_TRUE(ws.panels.controls.applyButtons);
     EXPECT_EQ(ws.panels.mainTab, kTabShipInfo);
 
     // Empty space deselects; the tree keeps its node.
     f.scene->calls.clear();
     pickObjectFromHits(ws, {});
-    EXPECT_EQ(ws.dxLabel1, "Nothing selected");
+    EXPECT_EQ(ws.panels.dxLabel1, "Nothing selected");
     EXPECT_EQ(ws.selectedObject, -1);
-    EXPECT_EQ(ws.lblKey, "");
-    EXPECT_FALSE(ws.controls.applyButtons);
+    EXPECT_EQ(ws.panels.lblKey, "");
+    EXPECT_FALSE(ws.panels.controls.applyButtons);
     EXPECT_TRUE(f.scene->called("unhighlight", 3));
     EXPECT_EQ(ws.panels.hierarchy.selectedNode, f.node("o3"));
 
     // Only gizmos hit with nothing selected: the Apply buttons stay off.
     pickObjectFromHits(ws, {{"scene", "mex_Col0"}});
-    EXPECT_FALSE(ws.controls.applyButtons);
+    EXPECT_FALSE(ws.panels.controls.applyButtons);
 }
 
 TEST(ObjectCommands, TicksAndTheAnimatedFilter)

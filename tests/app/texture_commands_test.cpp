@@ -26,17 +26,17 @@ TEST(TextureRename, MovesTheFileAndRenamesTheEntry)
     Workspace& ws = *f.ws;
     const Bytes hull = lifBytes(2);
     writeFileAtomically(f.dir.file("hull.lif"), hull);
-    ws.textureList[0].width = "2";
+    ws.panels.textureList[0].width = "2";
 
     ASSERT_TRUE(renameTexture(ws, 0, "plating"));
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("hull.lif")));
     EXPECT_EQ(readWholeFile(f.dir.file("plating.lif")), hull);
     EXPECT_EQ(ws.model.textures[0].name, "plating");
     EXPECT_EQ(ws.model.textures[1].name, kNoTextureName);
-    EXPECT_EQ(ws.textureList[0].name, "plating");
-    EXPECT_EQ(ws.textureList[0].width, "2");
-    EXPECT_EQ(ws.materialList[0], "plating");
-    EXPECT_EQ(ws.materialList[2], "guns");
+    EXPECT_EQ(ws.panels.textureList[0].name, "plating");
+    EXPECT_EQ(ws.panels.textureList[0].width, "2");
+    EXPECT_EQ(ws.panels.materialList[0], "plating");
+    EXPECT_EQ(ws.panels.materialList[2], "guns");
     EXPECT_EQ(ws.lastLif.width, 2);
 
     // Renaming onto a file that exists leaves both files alone.
@@ -47,7 +47,7 @@ TEST(TextureRename, MovesTheFileAndRenamesTheEntry)
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("guns.lif")));
     EXPECT_EQ(readWholeFile(f.dir.file("armour.lif")), other);
     EXPECT_EQ(ws.model.textures[2].name, "armour");
-    EXPECT_EQ(ws.materialList[2], "armour");
+    EXPECT_EQ(ws.panels.materialList[2], "armour");
     EXPECT_EQ(ws.lastLif.width, 3);
 
     // The geometry file takes the names at the next save.
@@ -70,8 +70,8 @@ TEST(TextureRename, RefusesNamesThatAreNotFileNames)
         ASSERT_EQ(f.host.messages.size(), 1u) << name;
         EXPECT_THAT(f.host.messages[0], HasSubstr("\"hull\" was kept")) << name;
         EXPECT_EQ(ws.model.textures[0].name, "hull");
-        EXPECT_EQ(ws.textureList[0].name, "hull");
-        EXPECT_EQ(ws.materialList[0], "hull");
+        EXPECT_EQ(ws.panels.textureList[0].name, "hull");
+        EXPECT_EQ(ws.panels.materialList[0], "hull");
         EXPECT_TRUE(std::filesystem::exists(f.dir.file("hull.lif"))) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(f.dir.path().parent_path() / "hull.lif"));

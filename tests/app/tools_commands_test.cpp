@@ -60,7 +60,7 @@ TEST(ToolsCommands, CloneObjectCopiesWhatTheFileHolds)
     EXPECT_TRUE(copy.vertexNormals.empty());
     EXPECT_EQ(copy.vertexNormalCount, 0);
     ws.showObjectProperties(4);
-    EXPECT_EQ(ws.lblObjectSize, std::vector<std::string>(9, "0"));
+    EXPECT_EQ(ws.panels.lblObjectSize, std::vector<std::string>(9, "0"));
     EXPECT_TRUE(f.saw("Increasing total objects: 5"));
     EXPECT_TRUE(f.saw("Creating: 4 Copy"));
     EXPECT_TRUE(f.scene->called("added", 4));

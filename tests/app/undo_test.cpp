@@ -131,7 +131,7 @@ TEST(Undo, StepsAreNamedAndScriptsCanUndo)
     s.run("redo");
     EXPECT_EQ(s.ws->model.objects[1].name, "Cannon");
     // The lists derived from the documents follow.
-    EXPECT_NE(std::find(s.ws->objectList.begin(), s.ws->objectList.end(), "Cannon"), s.ws->objectList.end());
+    EXPECT_NE(std::find(s.ws->panels.objectList.begin(), s.ws->panels.objectList.end(), "Cannon"), s.ws->panels.objectList.end());
 
     std::string error;
     EXPECT_EQ(s.runner->runLine("redo"), "nothing to redo");

@@ -57,7 +57,7 @@ TEST(Workspace, OpenDragSaveAndReload)
     Workspace& ws = *f.ws;
     EXPECT_TRUE(ws.shipLoaded);
     EXPECT_EQ(ws.hierarchy.size(), 4u);
-    EXPECT_EQ(ws.objectList, (std::vector<std::string>{"Hull", "Gun", "Barrel", "Engine"}));
+    EXPECT_EQ(ws.panels.objectList, (std::vector<std::string>{"Hull", "Gun", "Barrel", "Engine"}));
     // No extension file: a collision sphere and a bounding box from the root.
     ASSERT_EQ(ws.mex.chunks.size(), 2u);
     EXPECT_EQ(ws.mex.chunks[0].name, "Col0");
@@ -101,12 +101,12 @@ TEST(Workspace, BackupsAskAndRevert)
     ASSERT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.host.questions[0],
               "No backup of ship.peo exists!\nIt is HIGHLY recommend that you backup now.\n       Backup?");
-    EXPECT_FALSE(f.ws->controls.revertFromBackup);
-    EXPECT_TRUE(f.ws->controls.createBackup);
+    EXPECT_FALSE(f.ws->panels.controls.revertFromBackup);
+    EXPECT_TRUE(f.ws->panels.controls.createBackup);
 
     f.ws->createBackup();
     EXPECT_TRUE(fileExists(f.dir.file("Backup of ship.peo")));
-    EXPECT_TRUE(f.ws->controls.revertFromBackup);
+    EXPECT_TRUE(f.ws->panels.controls.revertFromBackup);
 
     // Damage the ship on disk; reverting brings the backup back.
     f.ws->model.objects[1].name = "Changed";
@@ -125,7 +125,7 @@ TEST(Workspace, LevelOfDetailEntriesAndApply)
     std::filesystem::copy_file(f.peo, other);
     f.ws->addToFileList({other, 1});
     ASSERT_EQ(f.ws->lodList.size(), 1u);
-    EXPECT_TRUE(f.ws->controls.multiFileMenu);
+    EXPECT_TRUE(f.ws->panels.controls.multiFileMenu);
 
     f.ws->model.objects[2].localMatrix[3] = 42.0f;
     ASSERT_TRUE(f.ws->hierarchy.move(f.ws->hierarchy.find("o3"), f.ws->hierarchy.find("o2")));
@@ -139,7 +139,7 @@ TEST(Workspace, LevelOfDetailEntriesAndApply)
     ASSERT_TRUE(f.ws->switchToLod(0));
     EXPECT_EQ(f.ws->currentGeometryPath, other);
     f.ws->deleteLodItem(0);
-    EXPECT_FALSE(f.ws->controls.multiFileMenu);
+    EXPECT_FALSE(f.ws->panels.controls.multiFileMenu);
 }
 
 TEST(Workspace, OpensTheSampleShipThroughItsShipDefinition)
@@ -157,8 +157,8 @@ TEST(Workspace, OpensTheSampleShipThroughItsShipDefinition)
     EXPECT_EQ(ws.currentGeometryPath, dir.file("sample.peo"));
     EXPECT_EQ(ws.lodList, std::vector<std::string>{"sample_lod1.peo"});
     EXPECT_EQ(ws.lodFolder, dir.path().string() + "/");
-    EXPECT_TRUE(ws.controls.multiFileMenu);
-    EXPECT_TRUE(ws.controls.shpOnly);
+    EXPECT_TRUE(ws.panels.controls.multiFileMenu);
+    EXPECT_TRUE(ws.panels.controls.shpOnly);
     EXPECT_TRUE(ws.mexRead);
     EXPECT_TRUE(ws.madRead);
     EXPECT_FALSE(ws.guns.empty());
@@ -194,6 +194,6 @@ TEST(Workspace, BackupRemindersYesNoYes)
     EXPECT_FALSE(fileExists(dir.file("Backup of sample.mex")));
     EXPECT_TRUE(fileExists(dir.file("Backup of sample.mad")));
     // The animation file, checked last, has a backup now.
-    EXPECT_TRUE(ws.controls.revertFromBackup);
-    EXPECT_FALSE(ws.controls.createBackup);
+    EXPECT_TRUE(ws.panels.controls.revertFromBackup);
+    EXPECT_FALSE(ws.panels.controls.createBackup);
 }

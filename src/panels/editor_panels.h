@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/chunk_panel.h"
-#include "app/key_panel.h"
+#include "panels/chunk_panel.h"
+#include "panels/key_panel.h"
 #include "base/keyed_tree.h"
 
 namespace skelvar {
@@ -86,8 +86,44 @@ struct GeometryInspectorWindow {
     std::vector<std::array<std::string, 4>> listView2; // Normal, X, Y, Z
 };
 
+// Which controls of the window are enabled, as the commands leave them.
+struct WorkspaceControls {
+    bool saveMenu = false;          // "&Save"
+    bool shpOnly = false;           // "&SHP only"
+    bool multiFileMenu = false;     // "Multi-file menu"
+    bool addToFileList = false;     // "Add to File List"
+    bool revertFromBackup = false;  // "Revert from backup"
+    bool createBackup = false;      // "Create backup"
+    bool applyButtons = false;      // cmdApplyMatrix and cmdKeyfApply
+    bool allTabs = false;           // every tab of the main tab control
+    bool keyframesTab = false;      // the third object tab
+    bool mexDelete = false;         // the chunk "Delete" button
+    bool fixLifs = false;           // "Fix 3dex Lifs"
+    bool showGunRecoil = false;     // "Show Gun Recoil"
+};
+
+// One row of the texture list: name, width, height, flags (empty texts for a
+// texture that was not loaded).
+struct TextureRow {
+    std::string name, width, height, flags;
+};
 // The window state the editing commands keep beside the documents.
 struct EditorPanels {
+    // Lists and labels the pages show.
+    std::vector<std::string> objectList;      // cmbObjectList
+    std::vector<std::string> matrixObjectList;// cmbMatrixObjectList
+    std::vector<std::string> gunObjectList;   // cmbShpGunName
+    std::vector<std::string> materialList;    // lstMaterial
+    std::vector<TextureRow> textureList;      // lstTextures
+    std::string txtPublic, txtLocal;
+    std::string lblKey;                       // key of the selected node
+    std::string dxLabel1;                     // "Selected object: ..." under the preview
+    std::string lblObjectName;                // both object name labels
+    std::string lblObjectFlags;               // advanced properties
+    std::vector<std::string> lblObjectSize = std::vector<std::string>(9);
+    std::string statusPanelGeometry;          // status bar panel 1
+    WorkspaceControls controls;
+
     int mainTab = kTabGeneral;
     int objectPage = kPageHeirachy;
     HierarchyPanel hierarchy;
