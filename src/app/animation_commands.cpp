@@ -10,8 +10,9 @@
 #include "anim/animation_model.h"
 #include "anim/mad_file.h"
 #include "app/chunk_commands.h"
-#include "app/panel_numbers.h"
+#include "panels/panel_numbers.h"
 #include "app/edit_history.h"
+#include "app/edits.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -429,52 +430,30 @@ static bool doApplyKeyframe(Workspace& ws)
     const int v = keys.slider.value;
     if (!validIndex(v, ws.animations.tracks[static_cast<std::size_t>(t)].keys.size()))
         return false;
-    float f[10];
-    for (int j = 0; j < 10; ++j)
-        if (!boxNumber(keys.txtKeyVal[static_cast<std::size_t>(j)], f[j])) {
-            ws.host().showMessage(kInvalidNumericInputMessage);
-            return false;
-        }
-    Keyframe edited;
-    edited.time = f[0];
-    edited.x = f[1];
-    edited.y = f[2];
-    edited.z = f[3];
-    // An angle box left as it was shown keeps the key's exact angle: degrees
-    // and back would move it by a rounding step.
-    const Keyframe& current = ws.animations.tracks[static_cast<std::size_t>(t)].keys[static_cast<std::size_t>(v)];
-    const auto angle = [&](int box, float shownRadians) {
-        if (keys.txtKeyVal[static_cast<std::size_t>(box)] == num(degrees(shownRadians)))
-            return shownRadians;
-        return static_cast<float>(degreesToRadians(f[box]));
-    };
-    edited.rotX = angle(4, current.rotX);
-    edited.rotY = angle(6, current.rotY);
-    edited.rotZ = angle(5, current.rotZ);
-    edited.tension = f[7];
-    edited.continuity = f[8];
-    edited.bias = f[9];
-
+    const PageValue<Keyframe> edited =
+        readKeyPage(keys, ws.animations.tracks[static_cast<std::size_t>(t)].keys[static_cast<std::size_t>(v)]);
+    if (!edited) {
+        ws.host().showMessage(edited.refusal);
+        return false;
+    }
     switch (keys.applyMode) {
     case KeyApplyMode::CurrentKey:
-        ws.animations.tracks[static_cast<std::size_t>(t)].keys[static_cast<std::size_t>(v)] = edited;
-        pose(ws, edited);
+        setKey(ws, t, v, *edited);
+        pose(ws, *edited);
         break;
     case KeyApplyMode::CurrentKeyAllObjects:
-        for (int other : tracksInObjectOrder(ws)) {
-            AnimationTrack& track = ws.animations.tracks[static_cast<std::size_t>(other)];
-            if (track.keyCount() - 1 > v)
-                copyChecked(edited, track.keys[static_cast<std::size_t>(v)], keys.chkKeyfUse);
-        }
+        for (int other : tracksInObjectOrder(ws))
+            if (ws.animations.tracks[static_cast<std::size_t>(other)].keyCount() - 1 > v)
+                setKey(ws, other, v, *edited, keys.chkKeyfUse);
         break;
     case KeyApplyMode::AllKeysCurrentObject: {
-        AnimationTrack& track = ws.animations.tracks[static_cast<std::size_t>(t)];
+        const AnimationTrack& track = ws.animations.tracks[static_cast<std::size_t>(t)];
         if (const AnimationEntry* a = selectedObjectAnimation(ws)) {
             const int first = firstKeyInRange(track, *a), last = lastKeyInRange(track, *a);
             for (int k = first; k <= last && validIndex(k, track.keys.size()); ++k)
-                copyChecked(edited, track.keys[static_cast<std::size_t>(k)], keys.chkKeyfUse);
+                setKey(ws, t, k, *edited, keys.chkKeyfUse);
         }
-        pose(ws, edited);
+        pose(ws, *edited);
         break;
     }
     }

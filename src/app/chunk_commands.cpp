@@ -4,8 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "app/panel_numbers.h"
+#include "panels/panel_numbers.h"
 #include "app/edit_history.h"
+#include "app/edits.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
@@ -74,49 +75,6 @@ DigitSplit splitDigits(const std::string& text)
     return {text.substr(0, start), text.substr(start, end - start), text.substr(end)};
 }
 
-// A box's text as a finite single-precision number.
-bool boxNumber(const std::string& text, float& out) { return panelNumber(text, out); }
-
-// A level box as the int32 it is stored in, halves to even.
-bool levelNumber(float value, std::int32_t& out)
-{
-    const double rounded = static_cast<double>(roundToInteger(value));
-    if (rounded < -2147483648.0 || rounded > 2147483647.0)
-        return false;
-    out = static_cast<std::int32_t>(rounded);
-    return true;
-}
-
-// Bytes the reader drops from names: the terminator and the fill bytes.
-bool nameBytesReadBack(const std::string& name)
-{
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == 0 || b == 0xAB || b == 0xCD;
-    });
-}
-
-// Why a name or long name can't be written, empty when it can.
-std::string nameRefusal(const std::string& name, const std::string& longName, bool withLongName)
-{
-    if (name.size() > kMexNameMax)
-        return kChunkNameTooLongMessage;
-    if (withLongName && longName.size() > kMexLongNameMax)
-        return kChunkLongNameTooLongMessage;
-    if (!nameBytesReadBack(name) || (withLongName && !nameBytesReadBack(longName)))
-        return kChunkNameCharacterMessage;
-    return {};
-}
-
-void setKindColour(MexChunk& chunk)
-{
-    const KindStyle style = kindStyle(chunk.kind);
-    if (style.ownColour)
-        return;
-    chunk.colour = MexColour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
-                             static_cast<float>(style.colour[2])};
-}
-
 void showBox(PanelBox& box, const std::string& text, bool enabled = true)
 {
     box.text = text;
@@ -143,60 +101,6 @@ void showVector(std::array<PanelBox, 3>& boxes, std::array<PanelCaption, 9>& lab
     }
 }
 
-// updateMexValues: the boxes, already checked, into chunk i.
-void updateMexValues(Workspace& ws, Position node, const std::string& kind, int i, const float pos[3],
-                     const float ort[3], const float angle[2], std::int32_t level)
-{
-    const ChunkPanel& p = ws.panels.chunk;
-    MexChunk& c = ws.mex.chunks[static_cast<std::size_t>(i)];
-    const Vector3 posV{pos[0], pos[1], pos[2]};
-    const Vector3 ortV{ort[0], ort[1], ort[2]};
-    c.name = p.txtChunkId.text;
-    switch (kind[0]) {
-    case 'c':
-        c.position = ortV;
-        c.level = level;
-        c.coneAngle = pos[2];
-        break;
-    case 'e':
-    case 'k':
-    case 's':
-        c.longName = p.txtMexName.text;
-        c.direction = ortV;
-        c.position = posV;
-        c.coneAngle = angle[0];
-        c.edgeAngle = angle[1];
-        break;
-    case 'g':
-        // The edge angle box is shown and checked for a gun, so it is stored too.
-        c.direction = ortV;
-        c.position = posV;
-        c.coneAngle = angle[0];
-        c.edgeAngle = angle[1];
-        break;
-    case 'd':
-        c.direction = ortV;
-        c.position = posV;
-        break;
-    case 'r':
-        c.direction = ortV;
-        c.position = posV;
-        c.level = level;
-        break;
-    case 'n':
-        c.longName = p.txtMexName.text;
-        c.colour = MexColour{ort[0], ort[1], ort[2]};
-        c.position = posV;
-        c.coneAngle = ws.prefs().NavLightSize;
-        break;
-    default:
-        break;
-    }
-    setKindColour(c);
-    // The node shows what the tree shows for the kind everywhere else (an
-    // engine keeps its name: it has no long name in the file).
-    ws.mex.tree.setText(node, mexNodeText(c));
-}
 
 } // namespace
 
@@ -460,7 +364,7 @@ static int doAddOrCloneChunk(Workspace& ws)
     }
     chunk.kind = kind;
     // A name the file can't hold is refused now rather than when saving.
-    if (const std::string why = nameRefusal(chunk.name, chunk.longName, hasLongName(kind)); !why.empty()) {
+    if (const std::string why = chunkNameRefusal(chunk.name, chunk.longName, hasLongName(kind)); !why.empty()) {
         ws.host().showMessage(why);
         return -1;
     }
@@ -516,50 +420,6 @@ static bool doDeleteSelectedChunk(Workspace& ws)
     return true;
 }
 
-static bool doApplyChunkChanges(Workspace& ws)
-{
-    KeyedTree& tree = ws.mex.tree;
-    ChunkPanel& p = ws.panels.chunk;
-    const Position selected = p.selectedNode;
-    if (!tree.contains(selected))
-        return false;
-    std::string kind;
-    int index = -1;
-    if (!chunkOfKey(ws, tree.key(selected), kind, index))
-        return false;
-
-    float pos[3], ort[3], angle[2];
-    bool numbers = boxNumber(p.txtAngle[0].text, angle[0]) && boxNumber(p.txtAngle[1].text, angle[1]);
-    for (int j = 0; j < 3; ++j)
-        numbers = numbers && boxNumber(p.txtMexPos[static_cast<std::size_t>(j)].text, pos[j]) &&
-                  boxNumber(p.txtMexOrt[static_cast<std::size_t>(j)].text, ort[j]);
-    if (!numbers) {
-        ws.host().showMessage(kInvalidNumericInputMessage);
-        return false;
-    }
-    // What the file can't hold is refused here, before anything changes.
-    const bool withLongName = hasLongName(kind) || kind == "e";
-    if (const std::string why = nameRefusal(p.txtChunkId.text, p.txtMexName.text, withLongName); !why.empty()) {
-        ws.host().showMessage(why);
-        return false;
-    }
-    std::int32_t level = 0;
-    if ((kind == "c" && !levelNumber(pos[0], level)) || (kind == "r" && !levelNumber(angle[1], level))) {
-        ws.host().showMessage(kChunkLevelRangeMessage);
-        return false;
-    }
-    if (kind == "n")
-        for (float v : ort)
-            if (roundToInteger(v) < 0 || roundToInteger(v) > 255) {
-                ws.host().showMessage(kLightColourRangeMessage);
-                return false;
-            }
-
-    updateMexValues(ws, selected, kind, index, pos, ort, angle, level);
-    ws.notify(Change::ChunkEdited, index);
-    render(ws);
-    return true;
-}
 
 bool attachMexFile(Workspace& ws)
 {
@@ -619,46 +479,6 @@ static bool doAttachMexFileChosen(Workspace& ws, const std::string& path)
     return true;
 }
 
-static bool doApplyGunSettings(Workspace& ws)
-{
-    KeyedTree& tree = ws.mex.tree;
-    ChunkPanel& p = ws.panels.chunk;
-    if (!tree.contains(p.selectedNode))
-        return false;
-    const std::string text = tree.text(p.selectedNode);
-    const std::string number = text.size() > 3 ? text.substr(3) : std::string();
-    const bool digits = !number.empty() && number.size() <= 5 &&
-                        std::all_of(number.begin(), number.end(), [](char c) { return isDigit(c); });
-    const std::size_t gun = digits ? static_cast<std::size_t>(std::stoi(number)) : 0;
-    if (!digits || gun >= ws.guns.size() || containsRoot(tree.key(p.selectedNode))) {
-        ws.host().showMessage(kNoGunForChunkMessage);
-        return false;
-    }
-    // An empty box counts as 0.
-    const auto value = [](const std::string& box, float& out) {
-        if (trimLeadingBlanks(box).empty()) {
-            out = 0;
-            return true;
-        }
-        return boxNumber(box, out);
-    };
-    float recoil = 0, barrel = 0, limits[4] = {};
-    bool ok = value(p.txtShpGunInfo[0], recoil) && value(p.txtShpGunInfo[1], barrel);
-    for (int j = 0; j < 4; ++j)
-        ok = ok && value(p.txtShpGunAngles[static_cast<std::size_t>(j)], limits[j]);
-    if (!ok) {
-        ws.host().showMessage(kInvalidNumericInputMessage);
-        return false;
-    }
-    GunInfo& g = ws.guns[gun];
-    g.recoilLength = std::fabs(recoil);
-    g.barrelLength = std::fabs(barrel);
-    g.minTurnAngle = limits[0];
-    g.maxTurnAngle = limits[1];
-    g.minDeclination = limits[2];
-    g.maxDeclination = limits[3];
-    return applyChunkChanges(ws);
-}
 
 // ---- The load pipeline and object cloning ----
 
@@ -681,6 +501,52 @@ void installChunkEditorHooks(Workspace& ws)
             w.panels.chunk.selectedNode = order[1];
     };
     ws.hooks.createGunChunkOnClone = [](Workspace& w) { addOrCloneChunk(w); };
+}
+
+bool applyChunkChanges(Workspace& ws)
+{
+    const KeyedTree& tree = ws.mex.tree;
+    const Position selected = ws.panels.chunk.selectedNode;
+    if (!tree.contains(selected))
+        return false;
+    std::string kind;
+    int index = -1;
+    if (!chunkOfKey(ws, tree.key(selected), kind, index))
+        return false;
+    const PageValue<MexChunk> fields = readChunkPage(ws.panels.chunk, ws.mex.chunks[static_cast<std::size_t>(index)],
+                                                     static_cast<float>(ws.prefs().NavLightSize));
+    if (!fields) {
+        ws.host().showMessage(fields.refusal);
+        return false;
+    }
+    if (!setChunkFields(ws, index, *fields))
+        return false;
+    render(ws);
+    return true;
+}
+
+bool applyGunSettings(Workspace& ws)
+{
+    const KeyedTree& tree = ws.mex.tree;
+    const ChunkPanel& p = ws.panels.chunk;
+    if (!tree.contains(p.selectedNode))
+        return false;
+    const int gun = gunNumberOfChunkText(tree.text(p.selectedNode));
+    if (gun < 0 || static_cast<std::size_t>(gun) >= ws.guns.size() || containsRoot(tree.key(p.selectedNode))) {
+        ws.host().showMessage(kNoGunForChunkMessage);
+        return false;
+    }
+    const PageValue<GunSettings> settings = readGunPage(p);
+    if (!settings) {
+        ws.host().showMessage(settings.refusal);
+        return false;
+    }
+    // The gun and its chunk change as one step.
+    EditRecorder edit(ws, "Edit Gun Settings of " + tree.text(p.selectedNode));
+    setGunSettings(ws, gun, *settings);
+    const bool applied = applyChunkChanges(ws);
+    edit.commit();
+    return applied;
 }
 
 // ---- The undoable forms ----
@@ -717,14 +583,6 @@ bool deleteSelectedChunk(Workspace& ws)
     return deleted;
 }
 
-bool applyChunkChanges(Workspace& ws)
-{
-    EditRecorder edit(ws, "Edit " + selectedChunkText(ws));
-    const bool applied = doApplyChunkChanges(ws);
-    if (applied)
-        edit.commit();
-    return applied;
-}
 
 bool attachMexFileChosen(Workspace& ws, const std::string& path)
 {
@@ -735,15 +593,5 @@ bool attachMexFileChosen(Workspace& ws, const std::string& path)
     return attached;
 }
 
-bool applyGunSettings(Workspace& ws)
-{
-    EditRecorder edit(ws, "Edit Gun Settings of " + selectedChunkText(ws));
-    const bool applied = doApplyGunSettings(ws);
-    if (applied) {
-        ws.notify(Change::GunsChanged);
-        edit.commit();
-    }
-    return applied;
-}
 
 } // namespace skelvar

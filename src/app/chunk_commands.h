@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/keyed_tree.h"
+#include "panels/page_input.h"
 
 namespace skelvar {
 
@@ -10,20 +11,7 @@ class Workspace;
 struct MexChunk;
 
 inline constexpr const char* kCantAddFromRootMessage = "Can't add from root!";
-inline constexpr const char* kInvalidNumericInputMessage = "Invalid numeric input. Please check and re-enter";
-// Refusals of names the file cannot hold (its name fields have fixed widths).
-inline constexpr const char* kChunkNameTooLongMessage =
-    "A chunk name can be at most 7 characters long. Please choose a shorter name.";
-inline constexpr const char* kChunkLongNameTooLongMessage =
-    "A chunk's long name can be at most 19 characters long. Please choose a shorter name.";
-inline constexpr const char* kChunkNameCharacterMessage =
-    "A chunk name can't hold the characters with the codes 0, 171 (0xAB) or 205 (0xCD).";
-inline constexpr const char* kLightColourRangeMessage = "A light's colour components must lie between 0 and 255.";
-inline constexpr const char* kChunkLevelRangeMessage = "The level must be a whole number that fits 32 bits.";
 inline constexpr const char* kTooManyChunksMessage = "Can't add the chunk: an extension file holds at most 32767 chunks.";
-inline constexpr const char* kNoGunForChunkMessage =
-    "The selected chunk names no gun of the ship definition: its name must be Gun followed by a gun number.";
-
 // ---- The page's fields ----
 
 // Fills the "Mex Data" page for chunk index of the given kind. An empty kind

@@ -43,9 +43,6 @@ void addObjectNode(Workspace& ws, int index)
     tree.setExpanded(node, true);
     if (base != KeyedTree::kNone)
         tree.setExpanded(base, true);
-    ws.panels.objectList.push_back(name);
-    ws.panels.matrixObjectList.push_back(name);
-    ws.panels.gunObjectList.push_back(name);
 }
 
 // Adds `count` to the number shown in "Public:".

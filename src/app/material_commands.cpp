@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/edit_history.h"
+#include "app/edits.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/number_format.h"
@@ -211,51 +212,6 @@ void patchMaterialRecord(Bytes& file, std::size_t offset, const ObjectMaterial& 
     record[27] = static_cast<std::uint8_t>(full >> 8);
 }
 
-static bool doApplyMaterial(Workspace& ws)
-{
-    MaterialWindow& mw = ws.panels.material;
-    if (!validMaterial(ws, mw.current))
-        return false;
-    const int index = mw.current;
-    ObjectMaterial m = ws.model.materials[static_cast<std::size_t>(index)];
-    m.smoothing = mw.chkFlags[0];
-    m.flatShaded = mw.chkFlags[1];
-    m.twoSided = mw.chkFlags[2];
-    m.baseColour = mw.chkFlags[3];
-    m.stripeColour = mw.chkFlags[4];
-    m.selfIlluminated = mw.chkFlags[5];
-    ColourBytes* rows[3] = {&m.ambient, &m.diffuse, &m.specular};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            (*rows[r])[static_cast<std::size_t>(c)] = boxByte(mw.txtColours[static_cast<std::size_t>(3 * r + c)]);
-        (*rows[r])[3] = boxByte(mw.txtColours[static_cast<std::size_t>(9 + r)]);
-    }
-    m.fullAmbient = roundToInt16(leadingNumber(mw.txtFullAmbient));
-
-    // The file is patched first; a refusal or a failed write leaves both the
-    // file and the material as they were.
-    const std::string& path = ws.currentGeometryPath;
-    try {
-        Bytes data = readWholeFile(path);
-        std::string why;
-        const auto offset = locateMaterialRecord(data, index, m, textureNameOf(ws, m), why);
-        if (!offset) {
-            ws.host().showMessage("Cannot apply material " + std::to_string(index) + " to " + path + ": " + why + ".");
-            return false;
-        }
-        patchMaterialRecord(data, *offset, m);
-        writeFileAtomically(path, data);
-        m.filePosition = static_cast<std::int32_t>(*offset + 1);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
-        return false;
-    } catch (const SaveError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
-        return false;
-    }
-    ws.model.materials[static_cast<std::size_t>(index)] = m;
-    return true;
-}
 
 bool openGeometryInspector(Workspace& ws, int faceRow)
 {
@@ -311,18 +267,13 @@ void closeGeometryInspector(Workspace& ws)
         fillMaterialWindow(ws);
 }
 
+
 bool applyMaterial(Workspace& ws)
 {
-    EditRecorder edit(ws, "Edit Material " + std::to_string(ws.panels.material.current));
-    // The record in the geometry file is patched at once; undo takes back
-    // the material in memory, and the next save writes it again.
-    edit.setNote("the geometry file keeps the applied material until the next save");
-    const bool applied = doApplyMaterial(ws);
-    if (applied) {
-        ws.notify(Change::MaterialChanged, ws.panels.material.current);
-        edit.commit();
-    }
-    return applied;
+    const MaterialWindow& mw = ws.panels.material;
+    if (!validMaterial(ws, mw.current))
+        return false;
+    return setMaterial(ws, mw.current, readMaterialWindow(mw, ws.model.materials[static_cast<std::size_t>(mw.current)]));
 }
 
 } // namespace skelvar

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "geometry/math_types.h"
+#include "panels/page_input.h"
 
 namespace skelvar {
 
 class Workspace;
 
-inline constexpr const char* kNumericInputMessage = "Error in numeric input, please check and re-enter";
 
 // Fills the sixteen read-only boxes from the object's local matrix, and the
 // position, shear and scale boxes from them.

@@ -7,6 +7,7 @@
 #include "app/matrix_commands.h"
 #include "app/tools_commands.h"
 #include "app/edit_history.h"
+#include "app/edits.h"
 #include "app/workspace.h"
 #include "panels/hierarchy.h"
 
@@ -30,42 +31,6 @@ void expandAll(KeyedTree& tree)
 {
     for (Position p : tree.collectionOrder())
         tree.setExpanded(p, true);
-}
-
-// The three object lists (keyframe page, advanced properties, ship info).
-std::vector<std::string>* objectLists(Workspace& ws, int k)
-{
-    switch (k) {
-    case 0: return &ws.panels.objectList;
-    case 1: return &ws.panels.matrixObjectList;
-    default: return &ws.panels.gunObjectList;
-    }
-}
-
-void addToObjectLists(Workspace& ws, const std::string& name)
-{
-    for (int k = 0; k < 3; ++k)
-        objectLists(ws, k)->push_back(name);
-}
-
-void removeFromObjectLists(Workspace& ws, const std::string& name)
-{
-    for (int k = 0; k < 3; ++k) {
-        auto& list = *objectLists(ws, k);
-        const auto it = std::find(list.begin(), list.end(), name);
-        if (it != list.end())
-            list.erase(it);
-    }
-}
-
-void renameInObjectLists(Workspace& ws, const std::string& from, const std::string& to)
-{
-    for (int k = 0; k < 3; ++k) {
-        auto& list = *objectLists(ws, k);
-        const auto it = std::find(list.begin(), list.end(), from);
-        if (it != list.end())
-            *it = to;
-    }
 }
 
 // After a structural change every frame hangs under its mother again.
@@ -252,76 +217,7 @@ bool hierarchyMouseMove(Workspace& ws, double timeOfDay, bool leftButtonHeld)
 
 void hierarchyMouseUp(Workspace& ws) { ws.panels.hierarchy.dragStartTime = -1; }
 
-static bool doDropHierarchyNode(Workspace& ws, Position dragged, Position target)
-{
-    HierarchyPanel& hp = ws.panels.hierarchy;
-    KeyedTree& tree = ws.hierarchy;
-    hp.dragStartTime = -1;
-    hp.dropHighlight = tree.contains(target) ? target : KeyedTree::kNone;
-    if (hp.dropHighlight == KeyedTree::kNone || !tree.contains(dragged))
-        return false;
-    if (tree.text(target) == tree.text(dragged)) {
-        hp.dropHighlight = KeyedTree::kNone;
-        return false;
-    }
-    if (!tree.move(dragged, target)) {
-        if (ws.host().ask(kChildOfOwnChildMessage, MessageButtons::OkCancel) == MessageAnswer::Ok)
-            hp.dropHighlight = KeyedTree::kNone;
-        return false;
-    }
-    const int index = objectOfNode(ws, dragged);
-    ws.calcHeirachy();
-    if (validIndex(ws, index))
-        ws.notify(Change::ObjectReparented, index);
-    refreshObjectFrame(ws, index);
-    hp.dropHighlight = KeyedTree::kNone;
-    return true;
-}
 
-static bool doRenameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
-{
-    const int index = objectOfNode(ws, node);
-    if (!ws.objectExists(index))
-        return false;
-    PolygonObject& o = ws.model.objects[static_cast<std::size_t>(index)];
-    const std::string oldName = o.name;
-    if (newText == oldName)
-        return true;
-    // Tracks, guns, the links rebuilt from the tree and the files all find
-    // an object by its name, so a name must be there and be its own.
-    if (newText.empty()) {
-        ws.host().showMessage("An object needs a name; the name \"" + oldName + "\" was kept.");
-        return false;
-    }
-    if (newText == kDeletedName) {
-        ws.host().showMessage("\"" + newText + "\" marks deleted objects and can't be used as a name.");
-        return false;
-    }
-    if (newText.find('\0') != std::string::npos) {
-        ws.host().showMessage("An object name can't hold a NUL character.");
-        return false;
-    }
-    if (ws.model.findObject(newText) >= 0) {
-        ws.host().showMessage("Another object is already named \"" + newText +
-                              "\". Objects are linked to their animation tracks and guns by name, so each name "
-                              "must be unique; the name \"" + oldName + "\" was kept.");
-        return false;
-    }
-    renameInObjectLists(ws, oldName, newText);
-    for (GunInfo& gun : ws.guns) {
-        if (gun.boundObject == oldName) {
-            gun.boundObject = newText;
-            break;
-        }
-    }
-    o.name = newText;
-    if (o.animationIndex >= 0 && static_cast<std::size_t>(o.animationIndex) < ws.animations.tracks.size())
-        ws.animations.tracks[static_cast<std::size_t>(o.animationIndex)].name = newText;
-    ws.notify(Change::ObjectRenamed, index);
-    ws.hierarchy.setText(node, newText);
-    ws.panels.lblObjectName = newText;
-    return true;
-}
 
 namespace {
 
@@ -350,7 +246,6 @@ void traverseTree(Workspace& ws, Position p, int q, std::map<Position, Position>
         const int created = cloneObject(ws, objectOfNode(ws, p), m, name);
         if (created >= 0) {
             const Position copy = tree.addChild(r, objectKey(created), name);
-            addToObjectLists(ws, name);
             tree.setTick(copy, true);
             copies[p] = copy;
         }
@@ -376,7 +271,6 @@ void traverseTreeDelete(Workspace& ws, Position p)
         traverseTreeDelete(ws, child);
     const std::string text = tree.text(p);
     ws.log().logLine(2, "Deleting object: " + text);
-    removeFromObjectLists(ws, text);
     const int index = objectOfNode(ws, p);
     if (!validIndex(ws, index))
         return;
@@ -414,7 +308,6 @@ static bool doCloneSelectedObject(Workspace& ws)
     if (created < 0)
         return false;
     const Position copy = tree.addChild(tree.parent(node), objectKey(created), name);
-    addToObjectLists(ws, name);
     tree.setTick(copy, true);
     std::map<Position, Position> copies{{node, copy}};
     traverseTree(ws, node, -1, copies);
@@ -475,6 +368,48 @@ void showObjectPage(Workspace& ws, int page)
     ws.panels.objectPage = page;
 }
 
+bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
+{
+    HierarchyPanel& hp = ws.panels.hierarchy;
+    const KeyedTree& tree = ws.hierarchy;
+    hp.dragStartTime = -1;
+    hp.dropHighlight = tree.contains(target) ? target : KeyedTree::kNone;
+    if (hp.dropHighlight == KeyedTree::kNone || !tree.contains(dragged))
+        return false;
+    if (tree.text(target) == tree.text(dragged)) {
+        hp.dropHighlight = KeyedTree::kNone;
+        return false;
+    }
+    switch (reparentObject(ws, objectOfNode(ws, dragged), objectOfNode(ws, target))) {
+    case ReparentResult::Moved:
+        hp.dropHighlight = KeyedTree::kNone;
+        return true;
+    case ReparentResult::OwnChild:
+        if (ws.host().ask(kChildOfOwnChildMessage, MessageButtons::OkCancel) == MessageAnswer::Ok)
+            hp.dropHighlight = KeyedTree::kNone;
+        return false;
+    case ReparentResult::Invalid:
+        break;
+    }
+    return false;
+}
+
+bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
+{
+    const int index = objectOfNode(ws, node);
+    if (!ws.objectExists(index))
+        return false;
+    const std::string oldName = ws.model.objects[static_cast<std::size_t>(index)].name;
+    if (const std::string why = objectNameRefusal(ws.model, oldName, newText); !why.empty()) {
+        ws.host().showMessage(why);
+        return false;
+    }
+    if (!renameObject(ws, index, newText))
+        return false;
+    ws.panels.lblObjectName = newText;
+    return true;
+}
+
 // ---- The undoable forms ----
 
 namespace {
@@ -483,24 +418,7 @@ std::string nodeText(const KeyedTree& tree, Position p) { return tree.contains(p
 
 } // namespace
 
-bool dropHierarchyNode(Workspace& ws, Position dragged, Position target)
-{
-    EditRecorder edit(ws, "Move " + nodeText(ws.hierarchy, dragged));
-    const bool moved = doDropHierarchyNode(ws, dragged, target);
-    if (moved)
-        edit.commit();
-    return moved;
-}
 
-bool renameHierarchyNode(Workspace& ws, Position node, const std::string& newText)
-{
-    const std::string oldText = nodeText(ws.hierarchy, node);
-    EditRecorder edit(ws, "Rename " + oldText);
-    const bool renamed = doRenameHierarchyNode(ws, node, newText);
-    if (renamed && newText != oldText)
-        edit.commit();
-    return renamed;
-}
 
 bool cloneSelectedObject(Workspace& ws)
 {

@@ -96,6 +96,18 @@ void Workspace::removeObserver(WorkspaceObserver* observer)
 
 void Workspace::notify(const WorkspaceChange& change)
 {
+    // The object lists of the pages follow every change of the objects.
+    switch (change.what) {
+    case Change::ObjectsLoaded:
+    case Change::ObjectAdded:
+    case Change::ObjectDeleted:
+    case Change::ObjectRenamed:
+    case Change::DocumentsRestored:
+        fillObjectLists();
+        break;
+    default:
+        break;
+    }
     // An observer may remove itself while being told; work on a copy.
     const std::vector<WorkspaceObserver*> observers = observers_;
     for (WorkspaceObserver* o : observers)

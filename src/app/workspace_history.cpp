@@ -43,7 +43,6 @@ void Workspace::afterRestore(const std::string& what, const std::string& note)
     log_.infoLine(note.empty() ? what : what + " (" + note + ")");
 
     // What the pages list is derived from the documents again.
-    fillObjectLists();
     panels.materialList.clear();
     for (const ObjectMaterial& m : model.materials)
         panels.materialList.push_back(m.texture >= 0 && static_cast<std::size_t>(m.texture) < model.textures.size()

@@ -268,7 +268,6 @@ bool Workspace::runLoadPipeline()
     buildHierarchyTree(hierarchy, model);
     panels.hierarchy.nodX = panels.hierarchy.dropHighlight = KeyedTree::kNone;
     panels.hierarchy.selectedNode = hierarchy.roots().empty() ? KeyedTree::kNone : hierarchy.roots().front();
-    fillObjectLists();
     if (!model.objects.empty()) {
         panels.lblObjectName = model.objects.front().name;
         showObjectProperties(0);

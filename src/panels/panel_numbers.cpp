@@ -1,4 +1,4 @@
-#include "app/panel_numbers.h"
+#include "panels/panel_numbers.h"
 
 #include <cfloat>
 #include <charconv>
