@@ -6,7 +6,7 @@
 #include "base/event_log.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
-#include "preview_bench_model.h"
+#include "bench_models.h"
 
 namespace skelvar {
 namespace {

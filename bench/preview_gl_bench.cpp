@@ -9,7 +9,7 @@
 #include "base/event_log.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
-#include "preview_bench_model.h"
+#include "bench_models.h"
 #include "ui/offscreen_renderer.h"
 
 namespace skelvar {

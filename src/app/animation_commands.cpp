@@ -589,34 +589,15 @@ static bool doCopyAllKeys(Workspace& ws)
 
 bool attachMadFile(Workspace& ws)
 {
-    OpenFileRequest request;
-    request.filter = "Farstead Animation Files (*.mad)|*.mad";
-    request.filterIndex = 1;
-    request.startFolder = !ws.lodFolder.empty() ? ws.lodFolder : folderOf(ws.currentGeometryPath);
-    const auto chosen = ws.host().chooseOpenFile(request);
-    if (!chosen || chosen->path.empty())
-        return false;
-    return attachMadFileChosen(ws, chosen->path);
+    const auto path = ws.chooseFileToAttach("Farstead Animation Files (*.mad)|*.mad",
+                                            !ws.lodFolder.empty() ? ws.lodFolder : folderOf(ws.currentGeometryPath));
+    return path && attachMadFileChosen(ws, *path);
 }
 
 static bool doAttachMadFileChosen(Workspace& ws, const std::string& path)
 {
-    // Reading nothing would empty the lists while the animations stay; a
-    // missing file is reported instead and nothing changes.
-    if (!fileExists(path)) {
-        ws.reportFileError("Cannot open", path, "the file does not exist");
+    if (!ws.readAttachedFile(path, [&] { return readAnimationFile(path, ws.animations, ws.model, ws.log(), ws.host()); }))
         return false;
-    }
-    ws.checkBackupForLoad(path);
-    try {
-        if (!readAnimationFile(path, ws.animations, ws.model, ws.log(), ws.host())) {
-            ws.reportFileError("Cannot open", path, "the file does not exist");
-            return false;
-        }
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
-        return false;
-    }
     ws.madRead = true;
     fillLists(ws);
     showObjectKeyframes(ws, firstNodeObject(ws));

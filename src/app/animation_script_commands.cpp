@@ -91,10 +91,9 @@ std::string selectKey(ScriptRunner& r, const Args& a, std::size_t indexWord)
 // One FIELD=VALUE of "key apply" into the panel.
 std::string setKeyField(KeyPanel& keys, const std::string& word)
 {
-    const std::size_t eq = word.find('=');
-    if (eq == std::string::npos)
-        return "expected FIELD=VALUE, got '" + word + "'";
-    const std::string field = word.substr(0, eq), value = word.substr(eq + 1);
+    std::string field, value, error;
+    if (!splitScriptField(word, field, value, error))
+        return error;
     std::vector<std::string> parts;
     auto& f = keys.txtKeyVal;
     if (field == "mode") {
@@ -171,11 +170,9 @@ std::string cmdAnim(ScriptRunner& r, const Args& a)
         if (auto e = selectAnimationNamed(ws, a[2]); !e.empty())
             return e;
         for (std::size_t i = 3; i < a.size(); ++i) {
-            const std::size_t eq = a[i].find('=');
-            const std::string field = a[i].substr(0, eq);
-            const std::string value = eq == std::string::npos ? std::string() : a[i].substr(eq + 1);
-            if (eq == std::string::npos)
-                return "expected FIELD=VALUE, got '" + a[i] + "'";
+            std::string field, value, error;
+            if (!splitScriptField(a[i], field, value, error))
+                return error;
             if (field == "name")
                 list.txtAnimName = value;
             else if (field == "start")

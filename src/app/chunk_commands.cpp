@@ -423,40 +423,23 @@ static bool doDeleteSelectedChunk(Workspace& ws)
 
 bool attachMexFile(Workspace& ws)
 {
-    OpenFileRequest request;
-    request.filter = "Farstead MEX Files (*.mex)|*.mex";
-    request.startFolder = folderOf(ws.currentGeometryPath);
-    const auto chosen = ws.host().chooseOpenFile(request);
-    if (!chosen || chosen->path.empty())
-        return false;
-    return attachMexFileChosen(ws, chosen->path);
+    const auto path = ws.chooseFileToAttach("Farstead MEX Files (*.mex)|*.mex", folderOf(ws.currentGeometryPath));
+    return path && attachMexFileChosen(ws, *path);
 }
 
 static bool doAttachMexFileChosen(Workspace& ws, const std::string& path)
 {
-    // A missing file would leave the chunks without their tree; it is
-    // reported and nothing changes.
-    if (!fileExists(path)) {
-        ws.reportFileError("Cannot open", path, "the file does not exist");
-        return false;
-    }
-    ws.checkBackupForLoad(path);
-    ws.log().clearInfo();
-
     MexDocument doc;
-    try {
+    const bool read = ws.readAttachedFile(path, [&] {
+        ws.log().clearInfo();
         MexReadOptions options;
         options.navLightSize = ws.prefs().NavLightSize;
         options.log = &ws.log();
         options.status = &ws.host();
-        if (!readMexFile(path, doc, options)) {
-            ws.reportFileError("Cannot open", path, "the file does not exist");
-            return false;
-        }
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
+        return readMexFile(path, doc, options);
+    });
+    if (!read)
         return false;
-    }
 
     if (ws.mex.chunkCount() > 0)
         showChunkFields(ws, "", -1);

@@ -34,11 +34,9 @@ std::string clickNode(Workspace& ws, const std::string& key)
 // One FIELD=VALUE of "chunk apply" into the page's boxes.
 std::string setChunkField(ChunkPanel& p, const std::string& word)
 {
-    const std::size_t eq = word.find('=');
-    if (eq == std::string::npos)
-        return "expected FIELD=VALUE, got '" + word + "'";
-    const std::string field = word.substr(0, eq);
-    const std::string value = word.substr(eq + 1);
+    std::string field, value, error;
+    if (!splitScriptField(word, field, value, error))
+        return error;
     std::vector<std::string> parts;
     const auto vector3 = [&](std::array<PanelBox, 3>& boxes) -> std::string {
         if (!splitScriptList(value, 3, parts))
@@ -142,10 +140,9 @@ std::string cmdGun(ScriptRunner& r, const Args& a)
     }
     static const char* const angleNames[4] = {"minturn", "maxturn", "mindecl", "maxdecl"};
     for (std::size_t i = 3; i < a.size(); ++i) {
-        const std::size_t eq = a[i].find('=');
-        if (eq == std::string::npos)
-            return "expected FIELD=VALUE, got '" + a[i] + "'";
-        const std::string field = a[i].substr(0, eq), value = a[i].substr(eq + 1);
+        std::string field, value, error;
+        if (!splitScriptField(a[i], field, value, error))
+            return error;
         bool known = false;
         if (field == "recoil" || field == "barrel") {
             p.txtShpGunInfo[field == "recoil" ? 0 : 1] = value;

@@ -267,14 +267,10 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
         anyPolygon = anyPolygon || !o.polygons.empty();
     const bool addMaterial = anyPolygon && ws.model.materials.empty();
     if (addMaterial) {
-        int entry = ws.model.findTexture(kNoTextureName);
-        if (entry < 0) {
-            TextureEntry t;
-            t.name = kNoTextureName;
-            ws.model.textures.push_back(t);
-            ws.panels.textureList.push_back(textureRowOf(t));
-            entry = static_cast<int>(ws.model.textures.size()) - 1;
-        }
+        bool added = false;
+        const int entry = ws.model.findOrAddTexture(kNoTextureName, &added);
+        if (added)
+            ws.panels.textureList.push_back(textureRowOf(ws.model.textures.back()));
         ObjectMaterial m;
         m.texture = static_cast<std::int16_t>(entry);
         ws.model.materials.push_back(m);

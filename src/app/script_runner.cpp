@@ -147,6 +147,18 @@ std::string scriptUsage(const ScriptRunner::Args& a, std::size_t min, std::size_
     return {};
 }
 
+bool splitScriptField(const std::string& word, std::string& field, std::string& value, std::string& error)
+{
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+        error = "expected FIELD=VALUE, got '" + word + "'";
+        return false;
+    }
+    field = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
 bool splitScriptList(const std::string& text, std::size_t n, std::vector<std::string>& out)
 {
     out.clear();

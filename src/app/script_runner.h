@@ -56,6 +56,10 @@ void registerObjectScriptCommands(ScriptRunner::CommandTable& table);
 // import, texture (import_script_commands.cpp).
 void registerImportScriptCommands(ScriptRunner::CommandTable& table);
 
+// Splits "FIELD=VALUE" into field and value; false (with the error text
+// in error) for a word without "=".
+bool splitScriptField(const std::string& word, std::string& field, std::string& value, std::string& error);
+
 // Splits "a,b,c" into its texts; true when there are exactly n of them.
 bool splitScriptList(const std::string& text, std::size_t n, std::vector<std::string>& out);
 

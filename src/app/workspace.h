@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +161,13 @@ public:
     std::string lodEntryPath(const std::string& entry) const;
 
     // ---- Helpers shared by the command files ----
+    // Asks for a file to attach through the host; no value when cancelled.
+    std::optional<std::string> chooseFileToAttach(const std::string& filter, const std::string& startFolder);
+    // The steps every attached file (extension or animation) goes through:
+    // a missing file is reported, the backup reminder runs, then read()
+    // reads it into new documents; a read that fails is reported and
+    // changes nothing. Returns what read() returned.
+    bool readAttachedFile(const std::string& path, const std::function<bool()>& read);
     // Shows "<what> <path>: <reason>" for a failed file operation.
     void reportFileError(const std::string& what, const std::string& path, const std::string& reason);
     std::string mexPath() const;

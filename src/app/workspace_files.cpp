@@ -196,4 +196,37 @@ bool Workspace::applyMatrixToAllFiles()
     return true;
 }
 
+std::optional<std::string> Workspace::chooseFileToAttach(const std::string& filter, const std::string& startFolder)
+{
+    OpenFileRequest request;
+    request.filter = filter;
+    request.filterIndex = 1;
+    request.startFolder = startFolder;
+    const auto chosen = host_.chooseOpenFile(request);
+    if (!chosen || chosen->path.empty())
+        return std::nullopt;
+    return chosen->path;
+}
+
+bool Workspace::readAttachedFile(const std::string& path, const std::function<bool()>& read)
+{
+    // Reading nothing would leave the documents without their lists; a
+    // missing file is reported instead and nothing changes.
+    if (!fileExists(path)) {
+        reportFileError("Cannot open", path, "the file does not exist");
+        return false;
+    }
+    checkBackupForLoad(path);
+    try {
+        if (!read()) {
+            reportFileError("Cannot open", path, "the file does not exist");
+            return false;
+        }
+    } catch (const FormatError& e) {
+        reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
+        return false;
+    }
+    return true;
+}
+
 } // namespace skelvar

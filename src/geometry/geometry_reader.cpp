@@ -160,15 +160,10 @@ private:
             if (textureNameOffset < 0 || static_cast<std::uint64_t>(textureNameOffset) >= r_.size())
                 r_.fail(nameFieldOffset, "a texture name offset inside the file, found " + num(textureNameOffset));
             textureName = r_.cStringAt(textureNameOffset, "a texture name");
-            int textureIndex = model_.findTexture(textureName);
-            if (textureIndex < 0) {
-                if (model_.textures.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
-                    r_.fail(nameFieldOffset, "at most 32767 texture names");
-                TextureEntry entry;
-                entry.name = textureName;
-                model_.textures.push_back(entry);
-                textureIndex = static_cast<int>(model_.textures.size()) - 1;
-            }
+            if (model_.findTexture(textureName) < 0 &&
+                model_.textures.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+                r_.fail(nameFieldOffset, "at most 32767 texture names");
+            const int textureIndex = model_.findOrAddTexture(textureName);
             m.texture = static_cast<std::int16_t>(textureIndex);
             info("- Material: " + num(i) + " name: " + textureName + " textureNo: " + num(textureIndex));
             setOverall(i + 1);

@@ -39,6 +39,20 @@ int ShipModel::findTexture(const std::string& name) const
     return -1;
 }
 
+int ShipModel::findOrAddTexture(const std::string& name, bool* added)
+{
+    int index = findTexture(name);
+    if (added)
+        *added = index < 0;
+    if (index < 0) {
+        TextureEntry entry;
+        entry.name = name;
+        textures.push_back(entry);
+        index = static_cast<int>(textures.size()) - 1;
+    }
+    return index;
+}
+
 int ShipModel::findObject(const std::string& name) const
 {
     for (std::size_t i = 0; i < objects.size(); ++i)

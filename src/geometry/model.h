@@ -92,6 +92,9 @@ struct ShipModel {
     void clearArrays();
     // Index of the texture entry with this exact name, or -1.
     int findTexture(const std::string& name) const;
+    // Index of the texture entry with this exact name, appending a new entry
+    // (not loaded) when there is none; *added says which.
+    int findOrAddTexture(const std::string& name, bool* added = nullptr);
     // Index of the first object with this exact name, or -1.
     int findObject(const std::string& name) const;
 };

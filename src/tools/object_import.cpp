@@ -225,12 +225,9 @@ ImportResult importRecords(ShipModel& model, const ImportSource& source, const s
             ObjectMaterial material = src.material;
             const bool noTexture = src.textureName == kNoTextureName;
             const std::string name = noTexture ? src.textureName : otherBase + src.textureName;
-            int entry = model.findTexture(name);
-            if (entry < 0) {
-                TextureEntry t;
-                t.name = name;
-                model.textures.push_back(t);
-                entry = static_cast<int>(model.textures.size()) - 1;
+            bool addedEntry = false;
+            const int entry = model.findOrAddTexture(name, &addedEntry);
+            if (addedEntry) {
                 ImportedTexture added;
                 added.entryIndex = entry;
                 added.name = name;

@@ -32,13 +32,7 @@ void addMaterials(ShipModel& model)
     };
     for (const MaterialSpec& spec : specs) {
         const std::string name = spec.texture ? spec.texture : kNoTextureName;
-        int texture = model.findTexture(name);
-        if (texture < 0) {
-            TextureEntry entry;
-            entry.name = name;
-            model.textures.push_back(entry);
-            texture = static_cast<int>(model.textures.size()) - 1;
-        }
+        const int texture = model.findOrAddTexture(name);
         ObjectMaterial m;
         m.ambient = spec.ambient;
         m.diffuse = spec.diffuse;

@@ -1,7 +1,7 @@
 #pragma once
-// A large model for the preview benchmarks: one object whose polygons are a
-// bumpy grid of about the given number of triangles, textured on one
-// material, and a few small objects under it.
+// The models every benchmark measures on: bumpy grids of a given number of
+// triangles, alone (normals) or as a large textured ship with small objects
+// under it (preview).
 
 #include <cmath>
 #include <cstdint>
@@ -70,6 +70,24 @@ inline ShipModel largeShip(std::int64_t triangles)
     t.loaded = true;
     m.textures = {t};
     return m;
+}
+
+// One grid object of about `triangles` triangles with one face normal per
+// triangle, for the normals benchmark: every inner vertex is shared by six
+// triangles.
+inline ShipModel gridModel(std::int64_t triangles)
+{
+    ShipModel model;
+    PolygonObject o = gridObject("Grid", 0, triangles, 1000);
+    o.faceNormals.reserve(o.polygons.size());
+    for (Polygon& p : o.polygons) {
+        p.faceNormal = static_cast<std::int32_t>(o.faceNormals.size());
+        const float t = 0.001f * static_cast<float>(o.faceNormals.size() % 997);
+        o.faceNormals.push_back(Vector3{t, 0.0f, std::sqrt(1.0f - t * t)});
+    }
+    o.faceNormalCount = static_cast<std::int32_t>(o.faceNormals.size());
+    model.objects.push_back(std::move(o));
+    return model;
 }
 
 } // namespace skelvar::bench
