@@ -49,7 +49,9 @@ static bool writeGeometry(Workspace& ws, const std::string& path, bool checkExis
         NormalsOptions normals;
         normals.creaseAngle = ws.prefs().CreaseAngle;
         normals.checkExisting = checkExisting;
-        writeGeometryFile(ws.model, path, ws.saveRiftfall, normals, ws.log());
+        prepareGeometryForSave(ws.model, ws.saveRiftfall, normals, ws.log());
+        const GeometryLayout layout = writeGeometryFile(path, ws.model, ws.saveRiftfall, ws.log());
+        applyWrittenLayout(ws.model, layout);
     });
 }
 

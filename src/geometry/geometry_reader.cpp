@@ -114,9 +114,9 @@ private:
         riftfall_ = model_.isRiftfall();
         recordSize_ = objectRecordSize(riftfall_);
 
-        model_.objectCount = headerCount(r_, 40, h.objectCount, "a number of objects");
-        model_.publicMaterialCount = headerCount(r_, 24, h.publicMaterialCount, "a number of public materials");
-        model_.localMaterialCount = headerCount(r_, 28, h.localMaterialCount, "a number of local materials");
+        model_.objectCount = headerCount(r_, kHeaderObjectCountAt, h.objectCount, "a number of objects");
+        model_.publicMaterialCount = headerCount(r_, kHeaderPublicMaterialCountAt, h.publicMaterialCount, "a number of public materials");
+        model_.localMaterialCount = headerCount(r_, kHeaderLocalMaterialCountAt, h.localMaterialCount, "a number of local materials");
         info(num(h.objectCount) + " objects found");
         info(num(h.fileSize) + " filesize & " + num(h.localSize) + " local size");
         info(num(h.publicMaterialCount) + " public + " + num(h.localMaterialCount) + " local materials found");

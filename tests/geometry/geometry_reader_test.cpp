@@ -56,7 +56,7 @@ ShipModel richModel()
 Bytes writtenFile(ShipModel model, bool riftfall, TracedLog& traced, const std::string& name = "ship.peo")
 {
     const std::string path = traced.dir.file(name);
-    writeGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
+    saveGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
     return readWholeFile(path);
 }
 
@@ -113,7 +113,7 @@ TEST(GeometryReader, WriteThenReadGivesTheSameModel)
         model.objects[4].sharedWith = 1;
         model.objectCount = 5;
         const std::string path = traced.dir.file("ship.peo");
-        writeGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
+        saveGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
 
         const ShipModel back = readGeometryFile(path, kVersionFS, GeometryReadOptions{}, traced.log);
         EXPECT_EQ(back.formatVersion, riftfall ? kVersionFSR : kVersionFS);
@@ -164,7 +164,7 @@ TEST(GeometryReader, WriteThenReadGivesTheSameModel)
         // A second round trip gives the same bytes.
         ShipModel again = back;
         const std::string second = traced.dir.file("again.peo");
-        writeGeometryFile(again, second, riftfall, NormalsOptions{}, traced.log);
+        saveGeometryFile(again, second, riftfall, NormalsOptions{}, traced.log);
         EXPECT_EQ(readWholeFile(second), readWholeFile(path));
     }
 }
@@ -266,7 +266,7 @@ TEST(GeometryReader, TracesEveryRecord)
     TracedLog traced;
     const std::string path = traced.dir.file("ship.peo");
     ShipModel model = richModel();
-    writeGeometryFile(model, path, true, NormalsOptions{}, traced.log);
+    saveGeometryFile(model, path, true, NormalsOptions{}, traced.log);
     TracedLog reading;
     readGeometryFile(path, kVersionFS, GeometryReadOptions{}, reading.log);
     const auto lines = reading.shipLog();
