@@ -65,6 +65,7 @@ static bool writeMad(Workspace& ws, const std::string& path, bool invertX)
     return saveStep(ws, path, [&] {
         MadWriteOptions options;
         options.invertXRotation = invertX;
+        prepareAnimationsForSave(ws.animations);
         writeAnimationFile(path, ws.animations, ws.model, options, ws.log());
     });
 }

@@ -57,7 +57,7 @@ std::vector<std::string> writeSampleFamily(const std::string& folder, const Samp
         written.push_back(pathOf(base + ".mex"));
 
     AnimationSet animations = buildSampleAnimations(model);
-    if (writeAnimationFile(pathOf(base + ".mad"), animations, model, MadWriteOptions{}, log))
+    if (saveAnimationFile(pathOf(base + ".mad"), animations, model, MadWriteOptions{}, log))
         written.push_back(pathOf(base + ".mad"));
 
     writeText(base + ".smd", sampleSmdText(model));
