@@ -545,8 +545,6 @@ void applyWrittenLayout(ShipModel& model, const GeometryLayout& layout)
         o.writtenVertexNormalOffset = lo.vertexNormal;
         o.writtenPolygonOffset = lo.polygon;
     }
-    for (std::size_t m = 0; m < model.materials.size() && m < layout.materialPositions.size(); ++m)
-        model.materials[m].filePosition = layout.materialPositions[m];
 }
 
 void saveGeometryFile(ShipModel& model, const std::string& path, bool isRiftfall, const NormalsOptions& normals,

@@ -32,7 +32,8 @@ struct WrittenObjectLists {
 struct GeometryLayout {
     // One entry per object of the model, same index.
     std::vector<WrittenObjectLists> objects;
-    // The 1-based file position of each material's record, same index.
+    // The 1-based file position of each material's record in the file
+    // written, same index.
     std::vector<std::int32_t> materialPositions;
 };
 
@@ -67,9 +68,10 @@ EncodedGeometry encodeGeometryFile(const ShipModel& model, bool isRiftfall, Even
 // when the model is refused or the file cannot be written.
 GeometryLayout writeGeometryFile(const std::string& path, const ShipModel& model, bool isRiftfall, EventLog& log);
 
-// Stores the list offsets and material positions of a file that has been
-// written into the model (writtenVertexOffset and its companions,
-// filePosition).
+// Stores the list offsets of a file that has been written into the model
+// (writtenVertexOffset and its companions). A material's filePosition keeps
+// naming the record in the file it was read from; the materials editor finds
+// the record in the file on disk either way.
 void applyWrittenLayout(ShipModel& model, const GeometryLayout& layout);
 
 // Prepares, writes and, once the file is written, applies the layout: the

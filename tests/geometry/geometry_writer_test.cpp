@@ -457,7 +457,7 @@ TEST(GeometryWriter, EncodingAConstModelTwiceGivesTheSameBytesAndChangesNothing)
         applyWrittenLayout(model, first.layout);
         EXPECT_EQ(model.objects[static_cast<std::size_t>(gun)].writtenPolygonOffset, g.polygon);
         EXPECT_EQ(model.objects[static_cast<std::size_t>(clone)].writtenVertexOffset, g.vertex);
-        EXPECT_EQ(model.materials[1].filePosition, first.layout.materialPositions[1]);
+        EXPECT_EQ(model.materials[1].filePosition, prepared.materials[1].filePosition);
         EXPECT_EQ(model.objects[3].writtenPolygonOffset, prepared.objects[3].writtenPolygonOffset);
     }
 }
