@@ -18,6 +18,7 @@
 #include "geometry/matrix_math.h"
 #include "panels/hierarchy.h"
 #include "preview/preview_scene.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -168,8 +169,8 @@ std::string writeDump(Workspace& ws, const std::string& text)
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         writeFileAtomically(path, text);
-    } catch (const std::exception& e) {
-        ws.reportFileError("Cannot write", path, e.what());
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot write", path, std::current_exception());
         return {};
     }
     ws.host().openTextFile(path);
@@ -632,8 +633,8 @@ bool attachMadFileChosen(Workspace& ws, const std::string& path)
             ws.reportFileError("Cannot open", path, "the file does not exist");
             return false;
         }
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot open", path, std::current_exception());
         return false;
     }
     ws.madRead = true;

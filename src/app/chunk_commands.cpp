@@ -13,6 +13,7 @@
 #include "mex/mex_file.h"
 #include "mex/mex_tree.h"
 #include "preview/gizmos.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -602,8 +603,8 @@ bool attachMexFileChosen(Workspace& ws, const std::string& path)
             ws.reportFileError("Cannot open", path, "the file does not exist");
             return false;
         }
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot open", path, std::current_exception());
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "base/atomic_file.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -245,11 +246,8 @@ bool applyMaterial(Workspace& ws)
         patchMaterialRecord(data, *offset, m);
         writeFileAtomically(path, data);
         m.filePosition = static_cast<std::int32_t>(*offset + 1);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
-        return false;
-    } catch (const SaveError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot apply the material to", path, std::current_exception());
         return false;
     }
     ws.model.materials[static_cast<std::size_t>(index)] = m;

@@ -75,8 +75,8 @@ bool renameTexture(Workspace& ws, int row, const std::string& newName)
             const LifReadResult read = readLifFile(newPath, false, ws.lastLif, &ws.log());
             if (read.damaged)
                 ws.controls.fixLifs = true;
-        } catch (const FormatError& e) {
-            ws.log().logLine(0, std::string("Cannot read texture: ") + e.what());
+        } catch (const std::exception&) {
+            ws.log().logLine(0, "Cannot read texture: " + describeFailure(std::current_exception()));
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include "geometry/matrix_math.h"
 #include "shp/lod_file.h"
 #include "shp/relative_name.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -29,8 +30,8 @@ bool Workspace::checkBackup(const std::string& path)
         return false;
     try {
         copyFileSafely(path, backup);
-    } catch (const std::exception& e) {
-        reportFileError("Cannot create the backup", backup, e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot create the backup", backup, std::current_exception());
         return false;
     }
     return true;
@@ -43,8 +44,8 @@ bool Workspace::restoreBackup(const std::string& path)
         return false;
     try {
         copyFileSafely(backup, path);
-    } catch (const std::exception& e) {
-        reportFileError("Cannot restore the backup of", path, e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot restore the backup of", path, std::current_exception());
         return false;
     }
     return true;
@@ -56,8 +57,8 @@ void Workspace::createBackup()
         return;
     try {
         copyFileSafely(currentGeometryPath, backupPathOf(currentGeometryPath));
-    } catch (const std::exception& e) {
-        reportFileError("Cannot create the backup", backupPathOf(currentGeometryPath), e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot create the backup", backupPathOf(currentGeometryPath), std::current_exception());
         return;
     }
     controls.revertFromBackup = true;
@@ -93,8 +94,8 @@ void Workspace::addToFileList(const ChosenFile& chosen)
                             listed = level.path;
                 lodList.push_back(listed);
             }
-        } catch (const FormatError& e) {
-            reportFileError("Cannot read", chosen.path, e.what());
+        } catch (const std::exception&) {
+            reportFailure(*this, "Cannot read", chosen.path, std::current_exception());
             return;
         }
     } else {
@@ -185,8 +186,8 @@ bool Workspace::applyMatrixToAllFiles()
         const std::string path = lodEntryPath(entry);
         try {
             applyMatrixToFile(*this, path);
-        } catch (const std::exception& e) {
-            reportFileError("Cannot apply the matrices to", path, e.what());
+        } catch (const std::exception&) {
+            reportFailure(*this, "Cannot apply the matrices to", path, std::current_exception());
             log_.flush();
             return false;
         }

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "geometry/geometry_writer.h"
 #include "shp/shp_writer.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -28,17 +29,7 @@ namespace {
 template <typename Fn>
 bool saveStep(Workspace& ws, const std::string& path, Fn&& write)
 {
-    try {
-        write();
-        return true;
-    } catch (const SaveError& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    } catch (const std::exception& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    }
-    return false;
+    return runReportingFailure(ws, "Cannot save", path, write);
 }
 
 } // namespace
