@@ -129,7 +129,7 @@ void requireWritableName(const std::string& name)
 
 } // namespace
 
-AnimationSet decodeAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log)
+AnimationSet parseAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log)
 {
     ByteReader r(data, fileName);
     r.skip(8, "the file's magic text");
@@ -256,7 +256,7 @@ bool readAnimationFile(const std::string& path, AnimationSet& set, ShipModel& mo
     status.setStatusPanel(3, "MAD");
     // The whole file is decoded before anything changes, so a damaged file
     // leaves the previous document and its links in place.
-    AnimationSet decoded = decodeAnimationFile(data, path, log);
+    AnimationSet decoded = parseAnimationFile(data, path, log);
     set = std::move(decoded);
     linkTracksToObjects(set, model);
     return true;

@@ -26,7 +26,7 @@ struct MadWriteOptions {
 // Decodes a whole animation file held in memory. Every offset and count is
 // checked against the data; a malformed file throws FormatError naming the
 // byte offset. Traces each record with infoLine.
-AnimationSet decodeAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log);
+AnimationSet parseAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log);
 
 // Links objects to tracks by exact name: every object named like track j gets
 // animationIndex j (a later track of the same name wins); every other object

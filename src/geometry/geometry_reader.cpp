@@ -363,7 +363,7 @@ private:
 
 } // namespace
 
-ShipModel readGeometryBytes(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
+ShipModel parseGeometryFile(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
                             const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
     LogFlushGuard flush(log);
@@ -375,7 +375,7 @@ ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatV
                            const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
     const Bytes data = readWholeFile(path);
-    return readGeometryBytes(data, path, previousFormatVersion, options, log, status);
+    return parseGeometryFile(data, path, previousFormatVersion, options, log, status);
 }
 
 std::int32_t linkNumberFromOffset(std::int32_t offset, bool isRiftfall)

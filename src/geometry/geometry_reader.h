@@ -66,7 +66,7 @@ ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatV
 
 // The same from bytes already in memory; path names the file in messages and
 // gives the folder of the texture files.
-ShipModel readGeometryBytes(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
+ShipModel parseGeometryFile(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
                             const GeometryReadOptions& options, EventLog& log,
                             StatusReporter& status = nullStatus());
 

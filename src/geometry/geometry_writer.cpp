@@ -193,6 +193,16 @@ private:
     std::string position() const { return num(static_cast<std::int64_t>(w_.pos()) + 1); }
     bool owns(std::size_t i) const { return source_[i] < 0; }
 
+    // Runs fn on each written object that owns its lists, in file order:
+    // the objects whose data the list blocks hold.
+    template <typename Fn>
+    void eachOwning(Fn&& fn) const
+    {
+        for (std::size_t i : written_)
+            if (owns(i))
+                fn(model_.objects[i]);
+    }
+
     void traceStart()
     {
         log_.clearInfo();
@@ -387,10 +397,7 @@ private:
     void writePolygonLists()
     {
         info("Writing poly list: " + position());
-        for (std::size_t i : written_) {
-            if (!owns(i))
-                continue;
-            const PolygonObject& o = model_.objects[i];
+        eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " polys @ " + position());
             for (const Polygon& p : o.polygons) {
                 w_.i32(p.faceNormal);
@@ -403,16 +410,13 @@ private:
                 w_.i16(p.flags);
                 w_.i16(p.reserved);
             }
-        }
+        });
     }
 
     void writeVertexLists()
     {
         info("Writing vertex list: " + position());
-        for (std::size_t i : written_) {
-            if (!owns(i))
-                continue;
-            const PolygonObject& o = model_.objects[i];
+        eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " verts @ " + position());
             for (const Vertex& v : o.vertices) {
                 w_.f32(v.x);
@@ -420,29 +424,25 @@ private:
                 w_.f32(v.z);
                 w_.i32(v.normalIndex);
             }
-        }
+        });
     }
 
     // FS:R only: one zero record per vertex normal of each owning object.
     void writeZeroedVertexNormals()
     {
         info("Writing vertex normals list: " + position());
-        for (std::size_t i : written_) {
-            const PolygonObject& o = model_.objects[i];
-            if (!owns(i) || o.vertexNormalCount <= 0)
-                continue;
+        eachOwning([&](const PolygonObject& o) {
+            if (o.vertexNormalCount <= 0)
+                return;
             info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
             w_.fill(0, static_cast<std::size_t>(kNormalRecordSize) * static_cast<std::size_t>(o.vertexNormalCount));
-        }
+        });
     }
 
     void writeNormalLists()
     {
         info("Writing normals list: " + position());
-        for (std::size_t i : written_) {
-            if (!owns(i))
-                continue;
-            const PolygonObject& o = model_.objects[i];
+        eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " " + num(o.faceNormalCount) + " face normals @ " + position());
             for (std::int32_t k = 0; k < o.faceNormalCount; ++k)
                 writeNormal(w_, o.faceNormals[static_cast<std::size_t>(k)]);
@@ -451,7 +451,7 @@ private:
                 for (std::int32_t k = 0; k < o.vertexNormalCount; ++k)
                     writeNormal(w_, o.vertexNormals[static_cast<std::size_t>(k)]);
             }
-        }
+        });
     }
 
     void writeNameBlocks()

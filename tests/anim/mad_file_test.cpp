@@ -49,7 +49,7 @@ Bytes encode(AnimationSet set, const ShipModel& model, MadWriteOptions options =
 AnimationSet decode(const Bytes& bytes)
 {
     EventLog log;
-    return decodeAnimationFile(bytes, "test.mad", log);
+    return parseAnimationFile(bytes, "test.mad", log);
 }
 
 float floatAt(const Bytes& bytes, std::size_t offset)
