@@ -129,7 +129,7 @@ void requireWritableName(const std::string& name)
 
 } // namespace
 
-AnimationSet decodeAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log)
+AnimationSet parseAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log)
 {
     ByteReader r(data, fileName);
     r.skip(8, "the file's magic text");
@@ -256,7 +256,7 @@ bool readAnimationFile(const std::string& path, AnimationSet& set, ShipModel& mo
     status.setStatusPanel(3, "MAD");
     // The whole file is decoded before anything changes, so a damaged file
     // leaves the previous document and its links in place.
-    AnimationSet decoded = decodeAnimationFile(data, path, log);
+    AnimationSet decoded = parseAnimationFile(data, path, log);
     set = std::move(decoded);
     linkTracksToObjects(set, model);
     return true;
@@ -279,7 +279,13 @@ std::vector<LinkedObjectName> tracksAsLinkedNames(const AnimationSet& set)
     return linked;
 }
 
-std::optional<Bytes> encodeAnimationFile(AnimationSet& set, const std::vector<LinkedObjectName>& linked,
+void prepareAnimationsForSave(AnimationSet& set)
+{
+    for (AnimationTrack& track : set.tracks)
+        refreshEndKeys(track);
+}
+
+std::optional<Bytes> encodeAnimationFile(const AnimationSet& set, const std::vector<LinkedObjectName>& linked,
                                          const MadWriteOptions& options, EventLog& log, const std::string& path)
 {
     std::int64_t linkedKeys = 0;
@@ -332,9 +338,6 @@ std::optional<Bytes> encodeAnimationFile(AnimationSet& set, const std::vector<Li
     const std::uint64_t blockOffset = dataStart + kMadBytesPerKey * totalKeys;
     if (blockOffset + strings.size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
         throw SaveError("The animations are too large for an animation file (its offsets are 32-bit)");
-
-    for (AnimationTrack& track : set.tracks)
-        refreshEndKeys(track);
 
     log.clearInfo();
     log.infoLine("Saving MAD anim: " + path, true);
@@ -408,7 +411,7 @@ std::optional<Bytes> encodeAnimationFile(AnimationSet& set, const std::vector<Li
     return w.take();
 }
 
-bool writeAnimationFile(const std::string& path, AnimationSet& set, const ShipModel& model,
+bool writeAnimationFile(const std::string& path, const AnimationSet& set, const ShipModel& model,
                         const MadWriteOptions& options, EventLog& log)
 {
     LogFlushGuard flush(log);
@@ -417,6 +420,13 @@ bool writeAnimationFile(const std::string& path, AnimationSet& set, const ShipMo
         return false;
     writeFileAtomically(path, *bytes);
     return true;
+}
+
+bool saveAnimationFile(const std::string& path, AnimationSet& set, const ShipModel& model,
+                       const MadWriteOptions& options, EventLog& log)
+{
+    prepareAnimationsForSave(set);
+    return writeAnimationFile(path, set, model, options, log);
 }
 
 } // namespace skelvar

@@ -26,7 +26,7 @@ struct MadWriteOptions {
 // Decodes a whole animation file held in memory. Every offset and count is
 // checked against the data; a malformed file throws FormatError naming the
 // byte offset. Traces each record with infoLine.
-AnimationSet decodeAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log);
+AnimationSet parseAnimationFile(const Bytes& data, const std::string& fileName, EventLog& log);
 
 // Links objects to tracks by exact name: every object named like track j gets
 // animationIndex j (a later track of the same name wins); every other object
@@ -54,19 +54,28 @@ std::vector<LinkedObjectName> linkedObjectNames(const AnimationSet& set, const S
 // part of the string block for a file rewritten without its ship.
 std::vector<LinkedObjectName> tracksAsLinkedNames(const AnimationSet& set);
 
+// Brings the values the file derives from the keys up to date before a
+// save: the end keys of every track of two keys or more are rewritten from
+// their neighbours.
+void prepareAnimationsForSave(AnimationSet& set);
+
 // The bytes of the file for set, with the given object part of the string
-// block (path only names the file in the trace). Refreshes the end keys of
-// every track of two keys or more. Returns nothing when no object is linked
-// or the linked tracks hold no key. Throws SaveError when the document cannot
-// be represented in the format.
-std::optional<Bytes> encodeAnimationFile(AnimationSet& set, const std::vector<LinkedObjectName>& linked,
+// block (path only names the file in the trace). Only reads set: the caller
+// runs prepareAnimationsForSave first. Returns nothing when no object is
+// linked or the linked tracks hold no key. Throws SaveError when the
+// document cannot be represented in the format.
+std::optional<Bytes> encodeAnimationFile(const AnimationSet& set, const std::vector<LinkedObjectName>& linked,
                                          const MadWriteOptions& options, EventLog& log,
                                          const std::string& path = {});
 
 // Writes set to path (atomically: the old file stays whole when anything
 // fails). Returns false, writing nothing, when no object is linked to a track
 // or the linked tracks hold no key. Throws SaveError on failure.
-bool writeAnimationFile(const std::string& path, AnimationSet& set, const ShipModel& model,
+bool writeAnimationFile(const std::string& path, const AnimationSet& set, const ShipModel& model,
                         const MadWriteOptions& options, EventLog& log);
+
+// Prepares set and writes it: the whole save of one animation file.
+bool saveAnimationFile(const std::string& path, AnimationSet& set, const ShipModel& model,
+                       const MadWriteOptions& options, EventLog& log);
 
 } // namespace skelvar

@@ -1,5 +1,7 @@
 #include "app/edits.h"
 
+#include "app/failure_report.h"
+
 #include "app/edit_history.h"
 #include "app/material_commands.h"
 #include "app/object_commands.h"
@@ -205,11 +207,8 @@ bool setMaterial(Workspace& ws, int index, const ObjectMaterial& material)
         patchMaterialRecord(data, *offset, m);
         writeFileAtomically(path, data);
         m.filePosition = static_cast<std::int32_t>(*offset + 1);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
-        return false;
-    } catch (const SaveError& e) {
-        ws.reportFileError("Cannot apply the material to", path, e.what());
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot apply the material to", path, std::current_exception());
         return false;
     }
     ws.model.materials[static_cast<std::size_t>(index)] = m;

@@ -16,6 +16,7 @@
 #include "lif/lif_texture_loader.h"
 #include "panels/hierarchy.h"
 #include "tools/obj_reader.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -108,11 +109,8 @@ bool listImportFile(Workspace& ws, ImportWindow& window, const std::string& path
         window.sourceRiftfall = source.isRiftfall;
         window.source = std::move(source);
         window.tree = std::move(tree);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot import from", path, e.what());
-        return false;
-    } catch (const std::bad_alloc&) {
-        ws.reportFileError("Cannot import from", path, "the file needs more memory than there is");
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot import from", path, std::current_exception());
         return false;
     }
     return true;
@@ -145,11 +143,8 @@ static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectI
         // imported is what the tree showed even if the file changed since.
         try {
             result = importRecords(ws.model, window.source, records, ws.currentGeometryPath);
-        } catch (const FormatError& e) {
-            ws.reportFileError("Cannot import from", window.source.path, e.what());
-            return false;
-        } catch (const std::bad_alloc&) {
-            ws.reportFileError("Cannot import from", window.source.path, "the objects need more memory than there is");
+        } catch (const std::exception&) {
+            reportFailure(ws, "Cannot import from", window.source.path, std::current_exception());
             return false;
         }
     }
@@ -184,10 +179,8 @@ static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectI
                     writeFileAtomically(t.targetLifPath, readWholeFile(t.sourceLifPath));
                 inPlace = true;
                 copied.push_back(t.targetLifPath);
-            } catch (const FormatError& e) {
-                problems.push_back(std::string("the texture file could not be copied: ") + e.what());
-            } catch (const SaveError& e) {
-                problems.push_back(std::string("the texture file could not be copied: ") + e.what());
+            } catch (const std::exception&) {
+                problems.push_back("the texture file could not be copied: " + describeFailure(std::current_exception()));
             }
             if (inPlace && loader.load(t.targetLifPath, entry)) {
                 entry.loaded = true;
@@ -241,11 +234,8 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
     ObjImport imported;
     try {
         imported = readObjFile(path, first);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot import", path, e.what());
-        return -1;
-    } catch (const std::bad_alloc&) {
-        ws.reportFileError("Cannot import", path, "the file needs more memory than there is");
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot import", path, std::current_exception());
         return -1;
     }
     if (ws.model.objects.size() + imported.objects.size() > kMaxObjects) {
@@ -330,11 +320,8 @@ static SmdImportResult doImportSmdFile(Workspace& ws, const std::string& path)
     SequenceImport imported;
     try {
         imported = importSequenceFile(path, ws.model, questions);
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot import", path, e.what());
-        return SmdImportResult::Failed;
-    } catch (const std::bad_alloc&) {
-        ws.reportFileError("Cannot import", path, "the file needs more memory than there is");
+    } catch (const std::exception&) {
+        reportFailure(ws, "Cannot import", path, std::current_exception());
         return SmdImportResult::Failed;
     }
     if (imported.outcome == SequenceImportOutcome::FileMissing)

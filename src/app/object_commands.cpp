@@ -221,6 +221,23 @@ void hierarchyMouseUp(Workspace& ws) { ws.panels.hierarchy.dragStartTime = -1; }
 
 namespace {
 
+// A clone is saved as one record that points at its source's lists, which
+// the writer allows while the two hold the same data. So the clone shares
+// with its source and holds what those lists hold, the source's normal
+// indices included; an edit of the clone then makes it write its own lists.
+int cloneSharingSource(Workspace& ws, int source, int newIndex, const std::string& name)
+{
+    const int created = cloneObject(ws, source, newIndex, name);
+    if (created < 0)
+        return created;
+    const PolygonObject& s = ws.model.objects[static_cast<std::size_t>(source)];
+    PolygonObject& clone = ws.model.objects[static_cast<std::size_t>(created)];
+    clone.sharedWith = static_cast<std::int16_t>(source);
+    for (std::size_t v = 0; v < clone.vertices.size() && v < s.vertices.size(); ++v)
+        clone.vertices[v].normalIndex = s.vertices[v].normalIndex;
+    return created;
+}
+
 // Copies the subtree below p, where q is the node p hangs under (-1 for the
 // clicked node itself, whose copy was made by the caller). copies maps every
 // node copied in this clone to its copy.
@@ -243,7 +260,7 @@ void traverseTree(Workspace& ws, Position p, int q, std::map<Position, Position>
             r = made->second;
         log.logLine(2, "   new parent: " + tree.text(r));
         log.logLine(2, "             : " + tree.key(r));
-        const int created = cloneObject(ws, objectOfNode(ws, p), m, name);
+        const int created = cloneSharingSource(ws, objectOfNode(ws, p), m, name);
         if (created >= 0) {
             const Position copy = tree.addChild(r, objectKey(created), name);
             tree.setTick(copy, true);
@@ -304,7 +321,7 @@ static bool doCloneSelectedObject(Workspace& ws)
     if (ws.prefs().CreateGunChunkOnClone && ws.hooks.selectChunkForClone)
         ws.hooks.selectChunkForClone(ws);
     ws.log().logLine(2, "Adding object: " + name + "/" + std::to_string(n));
-    const int created = cloneObject(ws, source, n + 1, name);
+    const int created = cloneSharingSource(ws, source, n + 1, name);
     if (created < 0)
         return false;
     const Position copy = tree.addChild(tree.parent(node), objectKey(created), name);

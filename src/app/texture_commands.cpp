@@ -71,8 +71,8 @@ static bool doRenameTexture(Workspace& ws, int row, const std::string& newName)
             const LifReadResult read = readLifFile(newPath, false, ws.lastLif, &ws.log());
             if (read.damaged)
                 ws.panels.controls.fixLifs = true;
-        } catch (const FormatError& e) {
-            ws.log().logLine(0, std::string("Cannot read texture: ") + e.what());
+        } catch (const std::exception&) {
+            ws.log().logLine(0, "Cannot read texture: " + describeFailure(std::current_exception()));
         }
     }
     return true;

@@ -1,4 +1,5 @@
 #include "app/workspace.h"
+#include "app/failure_report.h"
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/text.h"
@@ -6,6 +7,7 @@
 #include "geometry/matrix_math.h"
 #include "shp/lod_file.h"
 #include "shp/relative_name.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -29,8 +31,8 @@ bool Workspace::checkBackup(const std::string& path)
         return false;
     try {
         copyFileSafely(path, backup);
-    } catch (const std::exception& e) {
-        reportFileError("Cannot create the backup", backup, e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot create the backup", backup, std::current_exception());
         return false;
     }
     return true;
@@ -43,8 +45,8 @@ bool Workspace::restoreBackup(const std::string& path)
         return false;
     try {
         copyFileSafely(backup, path);
-    } catch (const std::exception& e) {
-        reportFileError("Cannot restore the backup of", path, e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot restore the backup of", path, std::current_exception());
         return false;
     }
     return true;
@@ -56,8 +58,8 @@ void Workspace::createBackup()
         return;
     try {
         copyFileSafely(currentGeometryPath, backupPathOf(currentGeometryPath));
-    } catch (const std::exception& e) {
-        reportFileError("Cannot create the backup", backupPathOf(currentGeometryPath), e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot create the backup", backupPathOf(currentGeometryPath), std::current_exception());
         return;
     }
     panels.controls.revertFromBackup = true;
@@ -93,8 +95,8 @@ void Workspace::addToFileList(const ChosenFile& chosen)
                             listed = level.path;
                 lodList.push_back(listed);
             }
-        } catch (const FormatError& e) {
-            reportFileError("Cannot read", chosen.path, e.what());
+        } catch (const std::exception&) {
+            reportFailure(*this, "Cannot read", chosen.path, std::current_exception());
             return;
         }
     } else {
@@ -185,8 +187,8 @@ bool Workspace::applyMatrixToAllFiles()
         const std::string path = lodEntryPath(entry);
         try {
             applyMatrixToFile(*this, path);
-        } catch (const std::exception& e) {
-            reportFileError("Cannot apply the matrices to", path, e.what());
+        } catch (const std::exception&) {
+            reportFailure(*this, "Cannot apply the matrices to", path, std::current_exception());
             log_.flush();
             return false;
         }
@@ -222,8 +224,8 @@ bool Workspace::readAttachedFile(const std::string& path, const std::function<bo
             reportFileError("Cannot open", path, "the file does not exist");
             return false;
         }
-    } catch (const FormatError& e) {
-        reportFileError("Cannot open", e.file().empty() ? path : e.file(), e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot open", path, std::current_exception());
         return false;
     }
     return true;

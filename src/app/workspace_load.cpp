@@ -14,6 +14,7 @@
 #include "shp/shp_questions.h"
 #include "shp/shp_reader.h"
 #include "anim/mad_file.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -126,8 +127,8 @@ bool Workspace::openShipDefinition(const std::string& path)
         }
         currentGeometryPath = update.currentGeometryPath;
         lodList = update.entries;
-    } catch (const FormatError& e) {
-        reportFileError("Cannot open", e.file(), e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot open", path, std::current_exception());
         return false;
     }
     panels.controls.multiFileMenu = true;
@@ -224,13 +225,9 @@ bool Workspace::runLoadPipeline()
             checkBackupForLoad(madFile);
             haveMad = readAnimationFile(madFile, newAnimations, newModel, log_, host_);
         }
-    } catch (const FormatError& e) {
-        reportFileError("Cannot open", e.file().empty() ? reading : e.file(), e.what());
+    } catch (const std::exception&) {
+        reportFailure(*this, "Cannot open", reading, std::current_exception());
         host_.setStatus(StatusLabel::Main, "");
-        shipLoaded = wasLoaded;
-        return false;
-    } catch (const std::bad_alloc&) {
-        reportFileError("Cannot open", reading, "the file needs more memory than there is");
         shipLoaded = wasLoaded;
         return false;
     }

@@ -103,7 +103,7 @@ void PreviewWorkspaceScene::clear(bool keepScene)
 
 float PreviewWorkspaceScene::buildShip(Workspace& ws)
 {
-    ShipModel& model = ws.model;
+    const ShipModel& model = ws.model;
     preview_.rig.viewScale = 0;
     createPreviewMaterials(preview_, model);
     for (std::size_t t = 0; t < model.textures.size(); ++t) {

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "geometry/geometry_writer.h"
 #include "shp/shp_writer.h"
+#include "app/failure_report.h"
 
 namespace skelvar {
 
@@ -28,17 +29,7 @@ namespace {
 template <typename Fn>
 bool saveStep(Workspace& ws, const std::string& path, Fn&& write)
 {
-    try {
-        write();
-        return true;
-    } catch (const SaveError& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    } catch (const FormatError& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    } catch (const std::exception& e) {
-        ws.reportFileError("Cannot save", path, e.what());
-    }
-    return false;
+    return runReportingFailure(ws, "Cannot save", path, write);
 }
 
 } // namespace
@@ -49,7 +40,9 @@ static bool writeGeometry(Workspace& ws, const std::string& path, bool checkExis
         NormalsOptions normals;
         normals.creaseAngle = ws.prefs().CreaseAngle;
         normals.checkExisting = checkExisting;
-        writeGeometryFile(ws.model, path, ws.saveRiftfall, normals, ws.log());
+        prepareGeometryForSave(ws.model, ws.saveRiftfall, normals, ws.log());
+        const GeometryLayout layout = writeGeometryFile(path, ws.model, ws.saveRiftfall, ws.log());
+        applyWrittenLayout(ws.model, layout);
     });
 }
 
@@ -63,6 +56,7 @@ static bool writeMad(Workspace& ws, const std::string& path, bool invertX)
     return saveStep(ws, path, [&] {
         MadWriteOptions options;
         options.invertXRotation = invertX;
+        prepareAnimationsForSave(ws.animations);
         writeAnimationFile(path, ws.animations, ws.model, options, ws.log());
     });
 }

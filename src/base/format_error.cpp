@@ -1,5 +1,7 @@
 #include "base/format_error.h"
 
+#include <new>
+
 namespace skelvar {
 
 namespace {
@@ -12,9 +14,36 @@ std::string describe(const std::string& file, std::int64_t offset, const std::st
 } // namespace
 
 FormatError::FormatError(std::string file, std::int64_t offset, std::string expected)
-    : std::runtime_error(describe(file, offset, expected)),
-      file_(std::move(file)), offset_(offset), expected_(std::move(expected))
+    : FileError(describe(file, offset, expected), file), offset_(offset), expected_(std::move(expected))
 {
+}
+
+std::string describeFailure(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemoryMessage;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+    return {};
+}
+
+std::string failedFile(std::exception_ptr failure, const std::string& fallback)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const FileError& e) {
+        if (!e.file().empty())
+            return e.file();
+    } catch (...) {
+    }
+    return fallback;
 }
 
 } // namespace skelvar

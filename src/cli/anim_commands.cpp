@@ -141,6 +141,7 @@ int convertMad(const std::vector<std::string>& args)
     return guarded([&] {
         AnimationSet set = loadMad(in);
         EventLog log;
+        prepareAnimationsForSave(set);
         const std::optional<Bytes> bytes = encodeAnimationFile(set, tracksAsLinkedNames(set), options, log, out);
         if (!bytes)
             throw std::runtime_error(in + " holds no keys; nothing was written");
@@ -198,7 +199,7 @@ int importSmd(const std::string& shipPath, const std::string& smdPath, const std
     }
     AnimationSet set;
     applySequenceImport(result, set, model);
-    if (!writeAnimationFile(outPath, set, model, MadWriteOptions{}, log)) {
+    if (!saveAnimationFile(outPath, set, model, MadWriteOptions{}, log)) {
         std::cerr << "skelvar-cli smd import: no bone of " << smdPath << " names an object of " << shipPath
                   << "; nothing written\n";
         return kExitBadInput;

@@ -151,14 +151,8 @@ int guarded(const std::function<int()>& body)
 {
     try {
         return body();
-    } catch (const FormatError& e) {
-        std::cerr << e.what() << "\n";
-    } catch (const SaveError& e) {
-        std::cerr << e.what() << "\n";
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Out of memory\n";
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+    } catch (const std::exception&) {
+        std::cerr << describeFailure(std::current_exception()) << "\n";
     }
     return kExitBadInput;
 }

@@ -227,7 +227,7 @@ int geometryConvert(const std::vector<std::string>& args)
         NormalsOptions normals;
         normals.creaseAngle = crease;
         normals.checkExisting = checkExisting;
-        writeGeometryFile(model, out, riftfall, normals, quiet);
+        saveGeometryFile(model, out, riftfall, normals, quiet);
         std::size_t written = 0;
         for (const PolygonObject& o : model.objects)
             written += o.isDeleted() ? 0 : 1;

@@ -71,8 +71,8 @@ int printLifInfo(const std::string& path, bool json)
     try {
         holdsPixels = readLifFile(path, true, withPixels).ok;
         image = withPixels;
-    } catch (const FormatError& e) {
-        pixelError = e.what();
+    } catch (const std::exception&) {
+        pixelError = describeFailure(std::current_exception());
     }
 
     nlohmann::ordered_json j;

@@ -114,9 +114,9 @@ private:
         riftfall_ = model_.isRiftfall();
         recordSize_ = objectRecordSize(riftfall_);
 
-        model_.objectCount = headerCount(r_, 40, h.objectCount, "a number of objects");
-        model_.publicMaterialCount = headerCount(r_, 24, h.publicMaterialCount, "a number of public materials");
-        model_.localMaterialCount = headerCount(r_, 28, h.localMaterialCount, "a number of local materials");
+        model_.objectCount = headerCount(r_, kHeaderObjectCountAt, h.objectCount, "a number of objects");
+        model_.publicMaterialCount = headerCount(r_, kHeaderPublicMaterialCountAt, h.publicMaterialCount, "a number of public materials");
+        model_.localMaterialCount = headerCount(r_, kHeaderLocalMaterialCountAt, h.localMaterialCount, "a number of local materials");
         info(num(h.objectCount) + " objects found");
         info(num(h.fileSize) + " filesize & " + num(h.localSize) + " local size");
         info(num(h.publicMaterialCount) + " public + " + num(h.localMaterialCount) + " local materials found");
@@ -358,7 +358,7 @@ private:
 
 } // namespace
 
-ShipModel readGeometryBytes(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
+ShipModel parseGeometryFile(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
                             const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
     LogFlushGuard flush(log);
@@ -370,7 +370,7 @@ ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatV
                            const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
     const Bytes data = readWholeFile(path);
-    return readGeometryBytes(data, path, previousFormatVersion, options, log, status);
+    return parseGeometryFile(data, path, previousFormatVersion, options, log, status);
 }
 
 std::int32_t linkNumberFromOffset(std::int32_t offset, bool isRiftfall)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,18 @@ inline constexpr std::int32_t kMaterialRecordSize = 32;
 inline constexpr std::int32_t kPolygonRecordSize = 40;
 inline constexpr std::int32_t kVertexRecordSize = 16;
 inline constexpr std::int32_t kNormalRecordSize = 16;
+
+// Byte offsets of the header fields that are read or patched by position.
+inline constexpr std::size_t kHeaderVersionAt = 8;
+inline constexpr std::size_t kHeaderFileSizeAt = 16;
+inline constexpr std::size_t kHeaderLocalSizeAt = 20;
+inline constexpr std::size_t kHeaderPublicMaterialCountAt = 24;
+inline constexpr std::size_t kHeaderLocalMaterialCountAt = 28;
+inline constexpr std::size_t kHeaderPublicMaterialListAt = 32;
+inline constexpr std::size_t kHeaderLocalMaterialListAt = 36;
+inline constexpr std::size_t kHeaderObjectCountAt = 40;
+inline constexpr std::size_t kHeaderReservedAt = 44;
+inline constexpr std::size_t kHeaderReservedSize = 24;
 
 inline constexpr std::int32_t objectRecordSize(bool isRiftfall)
 {
@@ -53,7 +66,7 @@ ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatV
 
 // The same from bytes already in memory; path names the file in messages and
 // gives the folder of the texture files.
-ShipModel readGeometryBytes(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
+ShipModel parseGeometryFile(const Bytes& data, const std::string& path, std::int32_t previousFormatVersion,
                             const GeometryReadOptions& options, EventLog& log,
                             StatusReporter& status = nullStatus());
 

@@ -145,7 +145,7 @@ void growExtents(PolygonObject& o)
             }
         }
     }
-    o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+    refreshObjectSize(o);
 }
 
 } // namespace skelvar

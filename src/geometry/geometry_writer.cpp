@@ -19,11 +19,6 @@ const std::string kDashes(30, '-');
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// The four list offsets an object's record gets.
-struct ListOffsets {
-    std::int32_t vertex = 0, vertexNormal = 0, normal = 0, polygon = 0;
-};
-
 // Refuses, before anything changes, a model that cannot be laid out in the
 // file's fixed-width fields.
 void checkFits(const ShipModel& model)
@@ -136,6 +131,372 @@ std::string blockText(const std::string& block)
     return s;
 }
 
+
+// Where each block of the file starts, worked out before anything is
+// written (the object records point forward into every block).
+struct BlockStarts {
+    std::int64_t materials = 0;       // M
+    std::int64_t polygons = 0;        // P
+    std::int64_t vertices = 0;        // V
+    std::int64_t zeroedNormals = 0;   // Z (FS:R; equals N in FS)
+    std::int64_t normals = 0;         // N
+    std::int64_t names = 0;           // B
+    std::int64_t total = 0;           // end of the texture names
+};
+
+// Sums over the objects that own their data.
+struct OwnedCounts {
+    std::int64_t polygons = 0, vertices = 0, faceNormals = 0, vertexNormals = 0;
+};
+
+// The running list offsets of the owning objects, advanced past each one.
+struct RunningOffsets {
+    std::int64_t polygon = 0, vertex = 0, zeroed = 0, normal = 0;
+};
+
+// Lays one const model out as a geometry file, block by block, in the order
+// the file holds them.
+class GeometryEncoder {
+public:
+    GeometryEncoder(const ShipModel& model, bool isRiftfall, EventLog& log)
+        : model_(model), riftfall_(isRiftfall), recordSize_(objectRecordSize(isRiftfall)), log_(log)
+    {
+    }
+
+    EncodedGeometry run()
+    {
+        checkFits(model_);
+        traceStart();
+        blocks_.materials =
+            kGeometryHeaderSize + std::int64_t{recordSize_} * static_cast<std::int64_t>(written_.size());
+        checkNormalCounts(model_);
+        info("public material offset: " + num(blocks_.materials));
+        planSharing();
+        writeHeader();
+        collectObjectNames();
+        planBlocks();
+        writeObjectRecords();
+        writeMaterialRecords();
+        writePolygonLists();
+        writeVertexLists();
+        if (riftfall_)
+            writeZeroedVertexNormals();
+        writeNormalLists();
+        writeNameBlocks();
+        fixUpHeader();
+        return {w_.take(), std::move(layout_)};
+    }
+
+private:
+    void info(const std::string& text) { log_.infoLine(text, true); }
+    // Positions in trace lines are 1-based file positions.
+    std::string position() const { return num(static_cast<std::int64_t>(w_.pos()) + 1); }
+    bool owns(std::size_t i) const { return source_[i] < 0; }
+
+    // Runs fn on each written object that owns its lists, in file order:
+    // the objects whose data the list blocks hold.
+    template <typename Fn>
+    void eachOwning(Fn&& fn) const
+    {
+        for (std::size_t i : written_)
+            if (owns(i))
+                fn(model_.objects[i]);
+    }
+
+    void traceStart()
+    {
+        log_.clearInfo();
+        info(kDashes);
+        info(riftfall_ ? "Saving Farstead:Riftfall format" : "Saving Farstead format");
+        for (std::size_t i = 0; i < model_.objects.size(); ++i)
+            if (!model_.objects[i].isDeleted())
+                written_.push_back(i);
+        info(num(model_.objectCount) + " total objects found");
+        info(num(static_cast<std::int64_t>(written_.size())) + " active objects found");
+    }
+
+    void planSharing()
+    {
+        source_.assign(model_.objects.size(), -1);
+        for (std::size_t i : written_)
+            source_[i] = shareSource(model_, i);
+    }
+
+    // The header, with the material list offsets and the file size patched
+    // once the layout is known.
+    void writeHeader()
+    {
+        w_.bytes(kNoTextureName, 7);
+        w_.u8(0);
+        w_.i32(riftfall_ ? kVersionFSR : kVersionFS);
+        w_.i32(0); // name offset
+        w_.i32(0); // file size
+        w_.i32(0); // local size
+        w_.i32(model_.publicMaterialCount);
+        w_.i32(model_.localMaterialCount);
+        w_.i32(0); // public material list
+        w_.i32(0); // local material list
+        w_.i32(static_cast<std::int32_t>(written_.size()));
+        w_.fill(0xAB, kHeaderReservedSize);
+    }
+
+    void collectObjectNames()
+    {
+        for (std::size_t i : written_) {
+            const PolygonObject& o = model_.objects[i];
+            nameOffsets_.push_back(static_cast<std::int64_t>(objectNames_.size()));
+            objectNames_ += o.name;
+            objectNames_ += '\0';
+            if (owns(i)) {
+                owned_.polygons += static_cast<std::int64_t>(o.polygons.size());
+                owned_.vertices += static_cast<std::int64_t>(o.vertices.size());
+                owned_.faceNormals += o.faceNormalCount;
+                owned_.vertexNormals += o.vertexNormalCount;
+            }
+            info("  " + o.name + " " + num(static_cast<std::int64_t>(o.vertices.size())) + "/" +
+                 num(static_cast<std::int64_t>(o.polygons.size())) + "/" + num(o.faceNormalCount) + "/" +
+                 num(o.vertexNormalCount));
+        }
+    }
+
+    void planBlocks()
+    {
+        info("Materials: " + num(static_cast<std::int64_t>(model_.materials.size())));
+        BlockStarts& b = blocks_;
+        b.polygons = b.materials + std::int64_t{kMaterialRecordSize} * static_cast<std::int64_t>(model_.materials.size());
+        b.vertices = b.polygons + std::int64_t{kPolygonRecordSize} * owned_.polygons;
+        b.zeroedNormals = b.vertices + std::int64_t{kVertexRecordSize} * owned_.vertices;
+        b.normals = riftfall_ ? b.zeroedNormals + std::int64_t{kNormalRecordSize} * owned_.vertexNormals
+                              : b.zeroedNormals;
+        b.names = b.normals + std::int64_t{kNormalRecordSize} * (owned_.faceNormals + owned_.vertexNormals);
+
+        textureOffsets_.assign(model_.textures.size(), 0);
+        for (std::size_t t = 0; t < model_.textures.size(); ++t) {
+            if (model_.textures[t].name == kNoTextureName)
+                continue;
+            textureOffsets_[t] = b.names + static_cast<std::int64_t>(objectNames_.size() + textureNames_.size());
+            textureNames_ += model_.textures[t].name;
+            textureNames_ += '\0';
+        }
+        b.total = b.names + static_cast<std::int64_t>(objectNames_.size() + textureNames_.size());
+        if (b.total > std::numeric_limits<std::int32_t>::max())
+            throw SaveError("Cannot save: the model needs " + num(b.total) +
+                            " bytes, more than a geometry file's offsets can address");
+        w_.reserve(static_cast<std::size_t>(b.total));
+        w_.patchI32(kHeaderPublicMaterialListAt, static_cast<std::int32_t>(b.materials));
+        w_.patchI32(kHeaderLocalMaterialListAt, static_cast<std::int32_t>(b.materials));
+
+        log_.logLine(3, "poly offset: " + num(b.polygons));
+        log_.logLine(3, "vertex offset: " + num(b.vertices));
+        log_.logLine(3, "faceNormal offset: " + num(b.normals));
+        log_.logLine(3, "vertNormal offset: " +
+                            num(riftfall_ ? b.zeroedNormals
+                                          : b.normals + std::int64_t{kNormalRecordSize} * owned_.faceNormals));
+        log_.logLine(3, "baseObjName offset: " + num(b.names));
+    }
+
+    void writeObjectRecords()
+    {
+        info("Writing object list: " + position());
+        layout_.objects.assign(model_.objects.size(), WrittenObjectLists{});
+        RunningOffsets run{blocks_.polygons, blocks_.vertices, blocks_.zeroedNormals, blocks_.normals};
+        for (std::size_t k = 0; k < written_.size(); ++k)
+            writeObjectRecord(k, run);
+    }
+
+    // The list offsets of object i: a sharing object repeats its source's,
+    // an owning one takes the running offsets and advances them past its data.
+    WrittenObjectLists listOffsets(std::size_t i, RunningOffsets& run) const
+    {
+        if (!owns(i))
+            return layout_.objects[static_cast<std::size_t>(source_[i])];
+        const PolygonObject& o = model_.objects[i];
+        WrittenObjectLists lo;
+        lo.written = true;
+        lo.polygon = static_cast<std::int32_t>(run.polygon);
+        lo.vertex = static_cast<std::int32_t>(run.vertex);
+        lo.faceNormal = static_cast<std::int32_t>(run.normal);
+        // FS has no separate vertex-normal area: the vertex normals follow
+        // the face normals in the object's normal list.
+        lo.vertexNormal = static_cast<std::int32_t>(
+            riftfall_ ? run.zeroed : run.normal + std::int64_t{kNormalRecordSize} * o.faceNormalCount);
+        run.polygon += std::int64_t{kPolygonRecordSize} * static_cast<std::int64_t>(o.polygons.size());
+        run.vertex += std::int64_t{kVertexRecordSize} * static_cast<std::int64_t>(o.vertices.size());
+        run.zeroed += std::int64_t{kNormalRecordSize} * o.vertexNormalCount;
+        run.normal += std::int64_t{kNormalRecordSize} * (std::int64_t{o.faceNormalCount} + o.vertexNormalCount);
+        return lo;
+    }
+
+    void writeObjectRecord(std::size_t k, RunningOffsets& run)
+    {
+        const std::size_t i = written_[k];
+        const PolygonObject& o = model_.objects[i];
+        const std::int64_t nameOffset = blocks_.names + nameOffsets_[k];
+        info(o.name + " @ " + position() + " has name offset: " + num(nameOffset));
+        w_.i32(static_cast<std::int32_t>(nameOffset));
+        w_.i32(o.flags);
+        w_.i32(static_cast<std::int32_t>(o.vertices.size()));
+        w_.i32(o.faceNormalCount);
+        w_.i32(o.vertexNormalCount);
+        w_.i32(static_cast<std::int32_t>(o.polygons.size()));
+
+        const WrittenObjectLists lo = listOffsets(i, run);
+        layout_.objects[i] = lo;
+        info("  Polygon offset: " + num(lo.polygon));
+        info("  Vertex offset: " + num(lo.vertex));
+        if (riftfall_) {
+            info("  Vert Normal offset: " + num(lo.vertexNormal) + " / " + num(o.vertexNormalCount));
+            info("  Face Normal offset: " + num(lo.faceNormal) + " / " + num(o.faceNormalCount));
+        } else {
+            info("  Face Normal offset: " + num(lo.faceNormal) + " / " + num(o.faceNormalCount) + " / " +
+                 num(o.vertexNormalCount));
+        }
+        w_.i32(lo.vertex);
+        if (riftfall_)
+            w_.i32(lo.vertexNormal);
+        w_.i32(lo.faceNormal);
+        w_.i32(lo.polygon);
+        writeLinks(o);
+        const Matrix4 fileMatrix = transposeMatrix(o.localMatrix);
+        for (int e = 0; e < 16; ++e)
+            w_.f32(fileMatrix[e]);
+    }
+
+    // Mother, daughter and sister as offsets of the records they name.
+    void writeLinks(const PolygonObject& o)
+    {
+        const std::int32_t links[3] = {o.mother, o.daughter, o.sister};
+        const char* labels[3] = {"  Mother @ ", "  Daughter @ ", "  Sister @ "};
+        for (int l = 0; l < 3; ++l) {
+            const std::int32_t offset = linkOffsetFromNumber(model_, links[l], riftfall_);
+            log_.logLine(2, labels[l] + num(offset) + " " + num(links[l]) + " - " + linkName(model_, links[l]));
+            w_.i32(offset);
+        }
+    }
+
+    void writeMaterialRecords()
+    {
+        info("Writing material list: " + position());
+        for (std::size_t m = 0; m < model_.materials.size(); ++m) {
+            const ObjectMaterial& mat = model_.materials[m];
+            const std::int64_t textureOffset = textureOffsets_[static_cast<std::size_t>(mat.texture)];
+            layout_.materialPositions.push_back(static_cast<std::int32_t>(w_.pos() + 1));
+            w_.i32(0);
+            w_.bytes(mat.ambient.data(), 4);
+            w_.bytes(mat.diffuse.data(), 4);
+            w_.bytes(mat.specular.data(), 4);
+            w_.f32(mat.kAlpha);
+            w_.i32(static_cast<std::int32_t>(textureOffset));
+            w_.u16(mat.flagsWord());
+            w_.i16(mat.fullAmbient);
+            w_.fill(0xAB, 4);
+            info("  " + num(static_cast<std::int64_t>(m)) + ": @ " + num(textureOffset));
+        }
+    }
+
+    void writePolygonLists()
+    {
+        info("Writing poly list: " + position());
+        eachOwning([&](const PolygonObject& o) {
+            info("  " + o.name + " polys @ " + position());
+            for (const Polygon& p : o.polygons) {
+                w_.i32(p.faceNormal);
+                w_.i16(static_cast<std::int16_t>(p.vertex0));
+                w_.i16(static_cast<std::int16_t>(p.vertex1));
+                w_.i16(static_cast<std::int16_t>(p.vertex2));
+                w_.i16(static_cast<std::int16_t>(p.material));
+                for (float f : {p.s0, p.t0, p.s1, p.t1, p.s2, p.t2})
+                    w_.f32(f);
+                w_.i16(p.flags);
+                w_.i16(p.reserved);
+            }
+        });
+    }
+
+    void writeVertexLists()
+    {
+        info("Writing vertex list: " + position());
+        eachOwning([&](const PolygonObject& o) {
+            info("  " + o.name + " verts @ " + position());
+            for (const Vertex& v : o.vertices) {
+                w_.f32(v.x);
+                w_.f32(v.y);
+                w_.f32(v.z);
+                w_.i32(v.normalIndex);
+            }
+        });
+    }
+
+    // FS:R only: one zero record per vertex normal of each owning object.
+    void writeZeroedVertexNormals()
+    {
+        info("Writing vertex normals list: " + position());
+        eachOwning([&](const PolygonObject& o) {
+            if (o.vertexNormalCount <= 0)
+                return;
+            info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
+            w_.fill(0, static_cast<std::size_t>(kNormalRecordSize) * static_cast<std::size_t>(o.vertexNormalCount));
+        });
+    }
+
+    void writeNormalLists()
+    {
+        info("Writing normals list: " + position());
+        eachOwning([&](const PolygonObject& o) {
+            info("  " + o.name + " " + num(o.faceNormalCount) + " face normals @ " + position());
+            for (std::int32_t k = 0; k < o.faceNormalCount; ++k)
+                writeNormal(w_, o.faceNormals[static_cast<std::size_t>(k)]);
+            if (o.vertexNormalCount > 0) {
+                info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
+                for (std::int32_t k = 0; k < o.vertexNormalCount; ++k)
+                    writeNormal(w_, o.vertexNormals[static_cast<std::size_t>(k)]);
+            }
+        });
+    }
+
+    void writeNameBlocks()
+    {
+        info("Writing names list: " + position());
+        info("Objects: " + blockText(objectNames_) + " (" + num(static_cast<std::int64_t>(objectNames_.size())) + ")");
+        info("Textures: " + blockText(textureNames_) + " (" + num(static_cast<std::int64_t>(textureNames_.size())) +
+             ")");
+        w_.bytes(objectNames_.data(), objectNames_.size());
+        w_.bytes(textureNames_.data(), textureNames_.size());
+    }
+
+    // The file size goes into the header once every block is written; a
+    // length that disagrees with the planned blocks would mean wrong offsets
+    // throughout, so such bytes are never handed out.
+    void fixUpHeader()
+    {
+        const std::int64_t fileSize = static_cast<std::int64_t>(w_.pos()) - kGeometryHeaderSize;
+        w_.patchI32(kHeaderFileSizeAt, static_cast<std::int32_t>(fileSize));
+        w_.patchI32(kHeaderLocalSizeAt, 0);
+        info("Writing header: ");
+        info(num(fileSize) + " filesize");
+        info("0 local size");
+        info(kDashes);
+        if (static_cast<std::int64_t>(w_.pos()) != blocks_.total)
+            throw SaveError("Cannot save: the geometry file layout came to " +
+                            num(static_cast<std::int64_t>(w_.pos())) + " bytes instead of " + num(blocks_.total));
+    }
+
+    const ShipModel& model_;
+    const bool riftfall_;
+    const std::int32_t recordSize_;
+    EventLog& log_;
+
+    std::vector<std::size_t> written_; // indices of the objects written, in order
+    std::vector<int> source_;          // per object: the object whose lists it shares, or -1
+    std::string objectNames_, textureNames_;
+    std::vector<std::int64_t> nameOffsets_;    // per written object, into objectNames_
+    std::vector<std::int64_t> textureOffsets_; // per texture entry: its name's file offset, 0 for none
+    OwnedCounts owned_;
+    BlockStarts blocks_;
+    GeometryLayout layout_;
+    ByteWriter w_;
+};
+
 } // namespace
 
 std::int32_t linkOffsetFromNumber(const ShipModel& model, std::int32_t number, bool isRiftfall)
@@ -153,273 +514,44 @@ std::int32_t linkOffsetFromNumber(const ShipModel& model, std::int32_t number, b
     return kGeometryHeaderSize + objectRecordSize(isRiftfall) * below;
 }
 
-void writeGeometryFile(ShipModel& model, const std::string& path, bool isRiftfall, const NormalsOptions& normals,
-                       EventLog& log)
+void prepareGeometryForSave(ShipModel& model, bool isRiftfall, const NormalsOptions& normals, EventLog& log)
+{
+    checkFits(model);
+    computeVertexNormals(model, isRiftfall, normals, log);
+}
+
+EncodedGeometry encodeGeometryFile(const ShipModel& model, bool isRiftfall, EventLog& log)
 {
     LogFlushGuard flush(log);
-    checkFits(model);
-    auto info = [&](const std::string& text) { log.infoLine(text, true); };
-    const std::int32_t R = objectRecordSize(isRiftfall);
+    return GeometryEncoder(model, isRiftfall, log).run();
+}
 
-    // 1-2.
-    log.clearInfo();
-    info(kDashes);
-    info(isRiftfall ? "Saving Farstead:Riftfall format" : "Saving Farstead format");
-    std::vector<std::size_t> written;
-    for (std::size_t i = 0; i < model.objects.size(); ++i)
-        if (!model.objects[i].isDeleted())
-            written.push_back(i);
-    info(num(model.objectCount) + " total objects found");
-    info(num(static_cast<std::int64_t>(written.size())) + " active objects found");
+GeometryLayout writeGeometryFile(const std::string& path, const ShipModel& model, bool isRiftfall, EventLog& log)
+{
+    EncodedGeometry encoded = encodeGeometryFile(model, isRiftfall, log);
+    writeFileAtomically(path, encoded.bytes);
+    return std::move(encoded.layout);
+}
 
-    // 3.
-    const std::int64_t M = kGeometryHeaderSize + std::int64_t{R} * static_cast<std::int64_t>(written.size());
-    computeVertexNormals(model, isRiftfall, normals, log);
-    checkNormalCounts(model);
-    info("public material offset: " + num(M));
-
-    std::vector<int> source(model.objects.size(), -1);
-    for (std::size_t i : written)
-        source[i] = shareSource(model, i);
-
-    // 4. The header, its file size patched at the end.
-    ByteWriter w;
-    w.bytes(kNoTextureName, 7);
-    w.u8(0);
-    w.i32(isRiftfall ? kVersionFSR : kVersionFS);
-    w.i32(0);
-    w.i32(0); // file size
-    w.i32(0); // local size
-    w.i32(model.publicMaterialCount);
-    w.i32(model.localMaterialCount);
-    w.i32(0); // material list offsets, below
-    w.i32(0);
-    w.i32(static_cast<std::int32_t>(written.size()));
-    w.fill(0xAB, 24);
-
-    // 5.
-    std::string objectNames;
-    std::vector<std::int64_t> nameOffsets;
-    std::int64_t sumPolygons = 0, sumVertices = 0, sumFaceNormals = 0, sumVertexNormals = 0;
-    for (std::size_t i : written) {
-        const PolygonObject& o = model.objects[i];
-        nameOffsets.push_back(static_cast<std::int64_t>(objectNames.size()));
-        objectNames += o.name;
-        objectNames += '\0';
-        if (source[i] < 0) {
-            sumPolygons += static_cast<std::int64_t>(o.polygons.size());
-            sumVertices += static_cast<std::int64_t>(o.vertices.size());
-            sumFaceNormals += o.faceNormalCount;
-            sumVertexNormals += o.vertexNormalCount;
-        }
-        info("  " + o.name + " " + num(static_cast<std::int64_t>(o.vertices.size())) + "/" +
-             num(static_cast<std::int64_t>(o.polygons.size())) + "/" + num(o.faceNormalCount) + "/" +
-             num(o.vertexNormalCount));
-    }
-
-    // 6.
-    info("Materials: " + num(static_cast<std::int64_t>(model.materials.size())));
-    const std::int64_t P = M + std::int64_t{kMaterialRecordSize} * static_cast<std::int64_t>(model.materials.size());
-    const std::int64_t V = P + std::int64_t{kPolygonRecordSize} * sumPolygons;
-    const std::int64_t Z = V + std::int64_t{kVertexRecordSize} * sumVertices;
-    const std::int64_t N = isRiftfall ? Z + std::int64_t{kNormalRecordSize} * sumVertexNormals : Z;
-    const std::int64_t B = N + std::int64_t{kNormalRecordSize} * (sumFaceNormals + sumVertexNormals);
-
-    std::string textureNames;
-    std::vector<std::int64_t> textureOffsets(model.textures.size(), 0);
-    for (std::size_t t = 0; t < model.textures.size(); ++t) {
-        if (model.textures[t].name == kNoTextureName)
+void applyWrittenLayout(ShipModel& model, const GeometryLayout& layout)
+{
+    for (std::size_t i = 0; i < model.objects.size() && i < layout.objects.size(); ++i) {
+        const WrittenObjectLists& lo = layout.objects[i];
+        if (!lo.written)
             continue;
-        textureOffsets[t] = B + static_cast<std::int64_t>(objectNames.size() + textureNames.size());
-        textureNames += model.textures[t].name;
-        textureNames += '\0';
-    }
-    const std::int64_t total = B + static_cast<std::int64_t>(objectNames.size() + textureNames.size());
-    if (total > std::numeric_limits<std::int32_t>::max())
-        throw SaveError("Cannot save: the model needs " + num(total) +
-                        " bytes, more than a geometry file's offsets can address");
-    w.reserve(static_cast<std::size_t>(total));
-    w.patchI32(32, static_cast<std::int32_t>(M));
-    w.patchI32(36, static_cast<std::int32_t>(M));
-
-    log.logLine(3, "poly offset: " + num(P));
-    log.logLine(3, "vertex offset: " + num(V));
-    log.logLine(3, "faceNormal offset: " + num(N));
-    log.logLine(3, "vertNormal offset: " + num(isRiftfall ? Z : N + std::int64_t{kNormalRecordSize} * sumFaceNormals));
-    log.logLine(3, "baseObjName offset: " + num(B));
-
-    // 7.
-    auto position = [&] { return num(static_cast<std::int64_t>(w.pos()) + 1); };
-    info("Writing object list: " + position());
-    std::vector<ListOffsets> offsets(model.objects.size());
-    std::int64_t runP = P, runV = V, runZ = Z, runN = N;
-    for (std::size_t k = 0; k < written.size(); ++k) {
-        const std::size_t i = written[k];
-        const PolygonObject& o = model.objects[i];
-        const std::int64_t nameOffset = B + nameOffsets[k];
-        info(o.name + " @ " + position() + " has name offset: " + num(nameOffset));
-        w.i32(static_cast<std::int32_t>(nameOffset));
-        w.i32(o.flags);
-        w.i32(static_cast<std::int32_t>(o.vertices.size()));
-        w.i32(o.faceNormalCount);
-        w.i32(o.vertexNormalCount);
-        w.i32(static_cast<std::int32_t>(o.polygons.size()));
-
-        ListOffsets& lo = offsets[i];
-        if (source[i] >= 0) {
-            lo = offsets[static_cast<std::size_t>(source[i])];
-        } else {
-            lo.polygon = static_cast<std::int32_t>(runP);
-            lo.vertex = static_cast<std::int32_t>(runV);
-            lo.normal = static_cast<std::int32_t>(runN);
-            // FS has no separate vertex-normal area: the vertex normals
-            // follow the face normals in the object's normal list.
-            lo.vertexNormal = static_cast<std::int32_t>(
-                isRiftfall ? runZ : runN + std::int64_t{kNormalRecordSize} * o.faceNormalCount);
-        }
-        info("  Polygon offset: " + num(lo.polygon));
-        info("  Vertex offset: " + num(lo.vertex));
-        if (isRiftfall) {
-            info("  Vert Normal offset: " + num(lo.vertexNormal) + " / " + num(o.vertexNormalCount));
-            info("  Face Normal offset: " + num(lo.normal) + " / " + num(o.faceNormalCount));
-        } else {
-            info("  Face Normal offset: " + num(lo.normal) + " / " + num(o.faceNormalCount) + " / " +
-                 num(o.vertexNormalCount));
-        }
-        if (source[i] < 0) {
-            runP += std::int64_t{kPolygonRecordSize} * static_cast<std::int64_t>(o.polygons.size());
-            runV += std::int64_t{kVertexRecordSize} * static_cast<std::int64_t>(o.vertices.size());
-            runZ += std::int64_t{kNormalRecordSize} * o.vertexNormalCount;
-            runN += std::int64_t{kNormalRecordSize} * (std::int64_t{o.faceNormalCount} + o.vertexNormalCount);
-        }
-        w.i32(lo.vertex);
-        if (isRiftfall)
-            w.i32(lo.vertexNormal);
-        w.i32(lo.normal);
-        w.i32(lo.polygon);
-
-        const std::int32_t links[3] = {o.mother, o.daughter, o.sister};
-        const char* labels[3] = {"  Mother @ ", "  Daughter @ ", "  Sister @ "};
-        for (int l = 0; l < 3; ++l) {
-            const std::int32_t offset = linkOffsetFromNumber(model, links[l], isRiftfall);
-            log.logLine(2, labels[l] + num(offset) + " " + num(links[l]) + " - " + linkName(model, links[l]));
-            w.i32(offset);
-        }
-        const Matrix4 fileMatrix = transposeMatrix(o.localMatrix);
-        for (int e = 0; e < 16; ++e)
-            w.f32(fileMatrix[e]);
-    }
-
-    // 8.
-    info("Writing material list: " + position());
-    for (std::size_t m = 0; m < model.materials.size(); ++m) {
-        const ObjectMaterial& mat = model.materials[m];
-        const std::int64_t textureOffset = textureOffsets[static_cast<std::size_t>(mat.texture)];
-        w.i32(0);
-        w.bytes(mat.ambient.data(), 4);
-        w.bytes(mat.diffuse.data(), 4);
-        w.bytes(mat.specular.data(), 4);
-        w.f32(mat.kAlpha);
-        w.i32(static_cast<std::int32_t>(textureOffset));
-        w.u16(mat.flagsWord());
-        w.i16(mat.fullAmbient);
-        w.fill(0xAB, 4);
-        info("  " + num(static_cast<std::int64_t>(m)) + ": @ " + num(textureOffset));
-    }
-
-    // 9.
-    info("Writing poly list: " + position());
-    for (std::size_t i : written) {
-        if (source[i] >= 0)
-            continue;
-        const PolygonObject& o = model.objects[i];
-        info("  " + o.name + " polys @ " + position());
-        for (const Polygon& p : o.polygons) {
-            w.i32(p.faceNormal);
-            w.i16(static_cast<std::int16_t>(p.vertex0));
-            w.i16(static_cast<std::int16_t>(p.vertex1));
-            w.i16(static_cast<std::int16_t>(p.vertex2));
-            w.i16(static_cast<std::int16_t>(p.material));
-            for (float f : {p.s0, p.t0, p.s1, p.t1, p.s2, p.t2})
-                w.f32(f);
-            w.i16(p.flags);
-            w.i16(p.reserved);
-        }
-    }
-
-    // 10.
-    info("Writing vertex list: " + position());
-    for (std::size_t i : written) {
-        if (source[i] >= 0)
-            continue;
-        const PolygonObject& o = model.objects[i];
-        info("  " + o.name + " verts @ " + position());
-        for (const Vertex& v : o.vertices) {
-            w.f32(v.x);
-            w.f32(v.y);
-            w.f32(v.z);
-            w.i32(v.normalIndex);
-        }
-    }
-
-    // 11.
-    if (isRiftfall) {
-        info("Writing vertex normals list: " + position());
-        for (std::size_t i : written) {
-            const PolygonObject& o = model.objects[i];
-            if (source[i] >= 0 || o.vertexNormalCount <= 0)
-                continue;
-            info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
-            w.fill(0, static_cast<std::size_t>(kNormalRecordSize) * static_cast<std::size_t>(o.vertexNormalCount));
-        }
-    }
-
-    // 12.
-    info("Writing normals list: " + position());
-    for (std::size_t i : written) {
-        if (source[i] >= 0)
-            continue;
-        const PolygonObject& o = model.objects[i];
-        info("  " + o.name + " " + num(o.faceNormalCount) + " face normals @ " + position());
-        for (std::int32_t k = 0; k < o.faceNormalCount; ++k)
-            writeNormal(w, o.faceNormals[static_cast<std::size_t>(k)]);
-        if (o.vertexNormalCount > 0) {
-            info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
-            for (std::int32_t k = 0; k < o.vertexNormalCount; ++k)
-                writeNormal(w, o.vertexNormals[static_cast<std::size_t>(k)]);
-        }
-    }
-
-    // 13.
-    info("Writing names list: " + position());
-    info("Objects: " + blockText(objectNames) + " (" + num(static_cast<std::int64_t>(objectNames.size())) + ")");
-    info("Textures: " + blockText(textureNames) + " (" + num(static_cast<std::int64_t>(textureNames.size())) + ")");
-    w.bytes(objectNames.data(), objectNames.size());
-    w.bytes(textureNames.data(), textureNames.size());
-
-    // 14.
-    const std::int64_t fileSize = static_cast<std::int64_t>(w.pos()) - kGeometryHeaderSize;
-    w.patchI32(16, static_cast<std::int32_t>(fileSize));
-    w.patchI32(20, 0);
-    info("Writing header: ");
-    info(num(fileSize) + " filesize");
-    info("0 local size");
-    info(kDashes);
-
-    // The blocks were laid out from the sums above; a file whose length
-    // disagrees with them would hold wrong offsets, so it is never written.
-    if (static_cast<std::int64_t>(w.pos()) != total)
-        throw SaveError("Cannot save: the geometry file layout came to " + num(static_cast<std::int64_t>(w.pos())) +
-                        " bytes instead of " + num(total));
-    writeFileAtomically(path, w.data());
-
-    for (std::size_t i : written) {
         PolygonObject& o = model.objects[i];
-        o.writtenVertexOffset = offsets[i].vertex;
-        o.writtenFaceNormalOffset = offsets[i].normal;
-        o.writtenVertexNormalOffset = offsets[i].vertexNormal;
-        o.writtenPolygonOffset = offsets[i].polygon;
+        o.writtenVertexOffset = lo.vertex;
+        o.writtenFaceNormalOffset = lo.faceNormal;
+        o.writtenVertexNormalOffset = lo.vertexNormal;
+        o.writtenPolygonOffset = lo.polygon;
     }
+}
+
+void saveGeometryFile(ShipModel& model, const std::string& path, bool isRiftfall, const NormalsOptions& normals,
+                      EventLog& log)
+{
+    prepareGeometryForSave(model, isRiftfall, normals, log);
+    applyWrittenLayout(model, writeGeometryFile(path, model, isRiftfall, log));
 }
 
 } // namespace skelvar

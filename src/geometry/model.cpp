@@ -2,6 +2,11 @@
 
 namespace skelvar {
 
+void refreshObjectSize(PolygonObject& o)
+{
+    o.size = Vector3{o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
+}
+
 std::uint16_t ObjectMaterial::flagsWord() const
 {
     std::uint16_t w = 0;

@@ -58,6 +58,11 @@ struct PolygonObject {
 
 // Scene-side handles of a material and a texture live with the preview, not
 // in the document; the document keeps only what the files hold.
+// Sets o.size to the span between its extents. Whatever sets the extents
+// calls it, so everything that shows a size (the preview, the tools, the
+// command line) only reads it.
+void refreshObjectSize(PolygonObject& o);
+
 struct ObjectMaterial {
     ColourBytes ambient{}, diffuse{}, specular{};
     std::int16_t texture = 0;

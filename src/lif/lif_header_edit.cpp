@@ -62,10 +62,8 @@ LifBatchResult applyPaletteCrcToAll(const std::string& folder, const std::vector
         try {
             writeLifHeaderValues(*path, values);
             result.written.push_back(*path);
-        } catch (const FormatError& e) {
-            result.failures.push_back({*path, e.what()});
-        } catch (const SaveError& e) {
-            result.failures.push_back({*path, e.what()});
+        } catch (const std::exception&) {
+            result.failures.push_back({*path, describeFailure(std::current_exception())});
         }
     }
     return result;

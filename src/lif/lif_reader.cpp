@@ -93,7 +93,7 @@ std::array<bool, 8> lifViewModesForFlags(std::int32_t flags)
     return modes;
 }
 
-LifReadResult readLifBytes(const Bytes& data, const std::string& fileName, bool wantPixels, LifImage& image,
+LifReadResult parseLifFile(const Bytes& data, const std::string& fileName, bool wantPixels, LifImage& image,
                            EventLog* log)
 {
     LifReadResult result;
@@ -171,7 +171,7 @@ LifReadResult readLifFile(const std::string& path, bool wantPixels, LifImage& im
 {
     if (!fileExists(path))
         return {};
-    return readLifBytes(readWholeFile(path), path, wantPixels, image, log);
+    return parseLifFile(readWholeFile(path), path, wantPixels, image, log);
 }
 
 } // namespace skelvar

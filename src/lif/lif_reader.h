@@ -34,7 +34,7 @@ struct LifReadResult {
 LifReadResult readLifFile(const std::string& path, bool wantPixels, LifImage& image, EventLog* log = nullptr);
 
 // The same over bytes in memory; fileName names the file in errors and logs.
-LifReadResult readLifBytes(const Bytes& data, const std::string& fileName, bool wantPixels, LifImage& image,
+LifReadResult parseLifFile(const Bytes& data, const std::string& fileName, bool wantPixels, LifImage& image,
                            EventLog* log = nullptr);
 
 // The view modes the layer bits of a flags word offer (index 1 .. 7).

@@ -9,6 +9,7 @@
 #include "lif/lif_image.h"
 #include "lif/lif_reader.h"
 #include "lif/texture_files.h"
+#include "base/format_error.h"
 
 namespace skelvar {
 
@@ -194,10 +195,8 @@ LifBatchResult repairDamagedLifs(const std::string& folder, const std::vector<Te
             LifImage header;
             if (readLifFile(*path, false, header, log).damaged)
                 result.written.push_back(repairLifFile(*path, log).newPath);
-        } catch (const FormatError& e) {
-            result.failures.push_back({*path, e.what()});
-        } catch (const SaveError& e) {
-            result.failures.push_back({*path, e.what()});
+        } catch (const std::exception&) {
+            result.failures.push_back({*path, describeFailure(std::current_exception())});
         }
     }
     return result;

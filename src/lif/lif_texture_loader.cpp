@@ -3,6 +3,7 @@
 #include "base/event_log.h"
 #include "base/text.h"
 #include "lif/lif_reader.h"
+#include "base/format_error.h"
 
 namespace skelvar {
 
@@ -34,12 +35,13 @@ bool LifTextureLoader::load(const std::string& lifPath, TextureEntry& entry)
         entry.flags = lastImage_.flags;
         images_[entry.name] = std::move(picture);
         return true;
-    } catch (const FormatError& e) {
+    } catch (const std::exception&) {
         // One bad texture must not stop the ship from loading; it stays not
         // loaded and the log says why.
-        failures_.push_back({lifPath, e.what()});
+        const std::string why = describeFailure(std::current_exception());
+        failures_.push_back({lifPath, why});
         if (log_)
-            log_->logLine(0, std::string("Cannot read texture: ") + e.what());
+            log_->logLine(0, "Cannot read texture: " + why);
         return false;
     }
 }

@@ -56,7 +56,7 @@ int mexWrittenChunkCount(const KeyedTree& tree);
 // order. Throws SaveError for a chunk that cannot be written in this layout (a
 // name over 7 or a long name over 19 characters, a light colour outside
 // 0-255, a node key that names no chunk).
-Bytes buildMexFile(const MexDocument& doc, bool isRiftfall);
+Bytes encodeMexFile(const MexDocument& doc, bool isRiftfall);
 
 // Saves doc to path in the given variant. Writes nothing and returns false
 // when the document has no chunks. The file is replaced atomically; on a

@@ -137,7 +137,7 @@ int mexWrittenChunkCount(const KeyedTree& tree)
     return count;
 }
 
-Bytes buildMexFile(const MexDocument& doc, bool isRiftfall)
+Bytes encodeMexFile(const MexDocument& doc, bool isRiftfall)
 {
     const int count = mexWrittenChunkCount(doc.tree);
     if (count > 0x7FFF)
@@ -170,7 +170,7 @@ bool writeMexFile(const std::string& path, const MexDocument& doc, bool isRiftfa
     if (doc.chunkCount() == 0)
         return false;
     // Everything is checked and laid out in memory before the file is touched.
-    const Bytes bytes = buildMexFile(doc, isRiftfall);
+    const Bytes bytes = encodeMexFile(doc, isRiftfall);
     if (log) {
         LogFlushGuard flush(*log);
         log->clearInfo();

@@ -97,13 +97,13 @@ Matrix4 roundedPlacement(const Matrix4& localMatrix)
     return r;
 }
 
-void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& log, StatusReporter& status)
+void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, EventLog& log, StatusReporter& status)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= model.objects.size())
         return;
     if (preview.objectItems.size() <= static_cast<std::size_t>(i))
         preview.objectItems.resize(static_cast<std::size_t>(i) + 1);
-    PolygonObject& o = model.objects[static_cast<std::size_t>(i)];
+    const PolygonObject& o = model.objects[static_cast<std::size_t>(i)];
     SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
 
     if (item.shown) {
@@ -210,7 +210,6 @@ void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& l
     item.frame->setName("peo_" + o.name);
     item.frame->addVisual(mesh);
 
-    o.size = {o.maxExtent.x - o.minExtent.x, o.maxExtent.y - o.minExtent.y, o.maxExtent.z - o.minExtent.z};
     log.infoLine("  Size is: X:" + formatSingle(o.size.x) + " Y: " + formatSingle(o.size.y) +
                  " Z: " + formatSingle(o.size.z));
     preview.rig.viewScale = std::max({preview.rig.viewScale, static_cast<double>(std::abs(o.size.x)),

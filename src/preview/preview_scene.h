@@ -106,9 +106,9 @@ MaterialHandle createPreviewMaterial(const ObjectMaterial& material);
 void createPreviewMaterials(PreviewScene& preview, const ShipModel& model);
 void setPreviewTexture(PreviewScene& preview, int textureIndex, TextureHandle texture);
 
-// Builds the mesh and the (detached, or kept) frame of object i, recomputes
-// its size and updates viewScale.
-void buildObjectItem(PreviewScene& preview, ShipModel& model, int i, EventLog& log,
+// Builds the mesh and the (detached, or kept) frame of object i and raises
+// viewScale to its size (kept by whatever set its extents: refreshObjectSize).
+void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, EventLog& log,
                      StatusReporter& status = nullStatus());
 // Makes the item's frame a child of its mother's item frame (modelRoot for a
 // root object) and marks the mesh shown.

@@ -10,12 +10,16 @@ namespace skelvar {
 
 LodFile readLodFile(const std::string& lodFilePath)
 {
-    LodFile lod;
     if (!fileExists(lodFilePath))
-        return lod;
+        return LodFile{};
+    return parseLodFile(readTextFile(lodFilePath), lodFilePath);
+}
+
+LodFile parseLodFile(std::string_view text, const std::string& lodFilePath)
+{
+    LodFile lod;
     lod.exists = true;
     lod.folder = folderOf(lodFilePath);
-    const std::string text = readTextFile(lodFilePath);
     LineCursor cursor(text);
     TextLine line;
     while (cursor.next(line)) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skelvar {
@@ -26,6 +27,10 @@ struct LodFile {
 // name exists in the folder, its last four characters become ".peo". Throws
 // FormatError (with the line's offset) for a name that leaves the folder.
 LodFile readLodFile(const std::string& lodFilePath);
+
+// The same over the text of the file; lodFilePath names the file in errors
+// and gives the folder the names are joined to (and looked for in).
+LodFile parseLodFile(std::string_view text, const std::string& lodFilePath);
 
 // What reading a level-of-detail file changes in the workspace. Initial
 // (opening a ship): the first level becomes the current geometry file and the

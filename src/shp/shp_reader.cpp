@@ -48,7 +48,11 @@ std::string at(std::size_t offset) { return "at byte " + std::to_string(offset);
 
 ShpFileContents readShpFile(const std::string& path, ShpQuestionHost& questions)
 {
-    const std::string text = readTextFile(path);
+    return parseShpFile(readTextFile(path), path, questions);
+}
+
+ShpFileContents parseShpFile(std::string_view text, const std::string& path, ShpQuestionHost& questions)
+{
     const std::string folder = folderOf(path);
     ShpFileContents out;
     std::vector<Binding> bindings;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shp/gun_info.h"
@@ -27,5 +28,9 @@ struct ShpFileContents {
 // number outside 0 .. 32767 and for a "LODFile" name that leaves the file's
 // folder.
 ShpFileContents readShpFile(const std::string& path, ShpQuestionHost& questions);
+
+// The same over the text of the file; path names the file in errors and
+// gives the folder the names are joined to.
+ShpFileContents parseShpFile(std::string_view text, const std::string& path, ShpQuestionHost& questions);
 
 } // namespace skelvar

@@ -19,7 +19,7 @@ std::string keyed(const char* key, std::size_t spaces, const std::string& value)
 
 } // namespace
 
-std::string rewriteShpText(std::string_view text, const std::vector<GunInfo>& guns)
+std::string encodeShpFile(std::string_view text, const std::vector<GunInfo>& guns)
 {
     std::string out;
     out.reserve(text.size() + 64);
@@ -67,7 +67,7 @@ bool writeShpFile(const std::string& path, const std::vector<GunInfo>& guns)
     if (!fileExists(path))
         return false;
     const std::string text = readTextFile(path);
-    writeFileAtomically(path, rewriteShpText(text, guns));
+    writeFileAtomically(path, encodeShpFile(text, guns));
     return true;
 }
 

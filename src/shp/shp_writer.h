@@ -14,7 +14,8 @@ namespace skelvar {
 // cannot be written, FormatError when it cannot be read.
 bool writeShpFile(const std::string& path, const std::vector<GunInfo>& guns);
 
-// The same rewrite on a text held in memory.
-std::string rewriteShpText(std::string_view text, const std::vector<GunInfo>& guns);
+// The same rewrite on the text of the file held in memory: the bytes of the
+// new file.
+std::string encodeShpFile(std::string_view text, const std::vector<GunInfo>& guns);
 
 } // namespace skelvar

@@ -197,8 +197,7 @@ void MeshBuilder::fill(PolygonObject& object) const
     object.minExtent = {std::min(0.0f, low.x), std::min(0.0f, low.y), std::min(0.0f, low.z)};
     if (vertices_.empty())
         object.maxExtent = object.minExtent = {0, 0, 0};
-    object.size = {object.maxExtent.x - object.minExtent.x, object.maxExtent.y - object.minExtent.y,
-                   object.maxExtent.z - object.minExtent.z};
+    refreshObjectSize(object);
 }
 
 std::vector<SectionPoint> regularRing(int n, float radius, float phase)

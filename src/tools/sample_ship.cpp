@@ -42,11 +42,11 @@ std::vector<std::string> writeSampleFamily(const std::string& folder, const Samp
 
     const NormalsOptions normals;
     std::vector<std::string> levels = {base + ".peo"};
-    writeGeometryFile(model, pathOf(base + ".peo"), options.riftfall, normals, log);
+    saveGeometryFile(model, pathOf(base + ".peo"), options.riftfall, normals, log);
     written.push_back(pathOf(base + ".peo"));
     if (!large) {
         ShipModel lowDetail = buildSampleShip(options.riftfall, true);
-        writeGeometryFile(lowDetail, pathOf(kSampleLowDetailGeometry), options.riftfall, normals, log);
+        saveGeometryFile(lowDetail, pathOf(kSampleLowDetailGeometry), options.riftfall, normals, log);
         written.push_back(pathOf(kSampleLowDetailGeometry));
         levels.push_back(kSampleLowDetailGeometry);
     }
@@ -57,7 +57,7 @@ std::vector<std::string> writeSampleFamily(const std::string& folder, const Samp
         written.push_back(pathOf(base + ".mex"));
 
     AnimationSet animations = buildSampleAnimations(model);
-    if (writeAnimationFile(pathOf(base + ".mad"), animations, model, MadWriteOptions{}, log))
+    if (saveAnimationFile(pathOf(base + ".mad"), animations, model, MadWriteOptions{}, log))
         written.push_back(pathOf(base + ".mad"));
 
     writeText(base + ".smd", sampleSmdText(model));

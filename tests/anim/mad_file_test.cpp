@@ -40,6 +40,7 @@ ShipModel linkedShip(const AnimationSet& set, std::initializer_list<const char*>
 Bytes encode(AnimationSet set, const ShipModel& model, MadWriteOptions options = {})
 {
     EventLog log;
+    prepareAnimationsForSave(set);
     auto bytes = encodeAnimationFile(set, linkedObjectNames(set, model), options, log);
     EXPECT_TRUE(bytes.has_value());
     return bytes.value_or(Bytes{});
@@ -48,7 +49,7 @@ Bytes encode(AnimationSet set, const ShipModel& model, MadWriteOptions options =
 AnimationSet decode(const Bytes& bytes)
 {
     EventLog log;
-    return decodeAnimationFile(bytes, "test.mad", log);
+    return parseAnimationFile(bytes, "test.mad", log);
 }
 
 float floatAt(const Bytes& bytes, std::size_t offset)
@@ -110,6 +111,28 @@ TEST(MadFile, SmallFileHasTheDocumentedByteLayout)
             e.f32(v);
     e.bytes("Run\0Hull\0", 9);
     EXPECT_EQ(bytes, e.data());
+}
+
+TEST(MadFile, EncodingAConstSetTwiceGivesTheSameBytesAndChangesNothing)
+{
+    // Stale end keys: only the preparation rewrites them, never the encoder.
+    AnimationSet set;
+    set.animations = {animation("Run", 0, 2, 1)};
+    set.tracks = {track("Hull", {key(5), key(1, 1, 2, 3), key(1.5f, 4, 5, 6), key(7)})};
+    const ShipModel model = linkedShip(set, {"root", "Hull"});
+    const AnimationSet before = set;
+    const AnimationSet& constSet = set;
+    EventLog log;
+    const auto first = encodeAnimationFile(constSet, linkedObjectNames(constSet, model), {}, log);
+    const auto second = encodeAnimationFile(constSet, linkedObjectNames(constSet, model), {}, log);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(set.tracks[0].keys, before.tracks[0].keys);
+    EXPECT_EQ(decode(*first).tracks[0].keys.front().time, 5.0f) << "the end keys are written as held";
+
+    prepareAnimationsForSave(set);
+    EXPECT_EQ(set.tracks[0].keys.front().time, -1.0f);
+    EXPECT_EQ(set.tracks[0].keys.back().time, 2.5f);
 }
 
 TEST(MadFile, RoundTripKeepsRealKeysAndRefreshesEndKeys)
@@ -235,13 +258,13 @@ TEST(MadFile, WritesNothingWithoutLinkedKeys)
     EventLog log;
     AnimationSet set = smallSet();
     ShipModel unlinked = shipWithObjects({"root", "Other"});
-    EXPECT_FALSE(writeAnimationFile(path, set, unlinked, {}, log));
+    EXPECT_FALSE(saveAnimationFile(path, set, unlinked, {}, log));
     EXPECT_FALSE(std::filesystem::exists(path));
 
     set.tracks[0].keys.clear();
     ShipModel linked = linkedShip(set, {"root", "Hull"});
     writeFileAtomically(path, std::string("old"));
-    EXPECT_FALSE(writeAnimationFile(path, set, linked, {}, log));
+    EXPECT_FALSE(saveAnimationFile(path, set, linked, {}, log));
     EXPECT_EQ(readText(path), "old");
 }
 
@@ -254,7 +277,7 @@ TEST(MadFile, FileRoundTripThroughDiskAndLinks)
     info.attach(log);
     AnimationSet set = smallSet();
     ShipModel model = linkedShip(set, {"root", "Hull"});
-    ASSERT_TRUE(writeAnimationFile(path, set, model, {}, log));
+    ASSERT_TRUE(saveAnimationFile(path, set, model, {}, log));
     EXPECT_TRUE(info.has("Saving MAD anim: " + path));
     EXPECT_TRUE(info.has("What the hell is this: 104"));
     EXPECT_TRUE(info.has("  Times array is at: 104"));
@@ -291,7 +314,7 @@ TEST(MadFile, SaveRefusalLeavesTheOldFile)
     AnimationSet set = smallSet();
     set.animations[0].name = std::string("Bad\0Name", 8);
     const ShipModel model = linkedShip(set, {"root", "Hull"});
-    EXPECT_THROW(writeAnimationFile(path, set, model, {}, log), SaveError);
+    EXPECT_THROW(saveAnimationFile(path, set, model, {}, log), SaveError);
     EXPECT_EQ(readText(path), "old");
 }
 

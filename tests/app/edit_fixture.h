@@ -93,7 +93,7 @@ struct EditFixture {
         b.object("Engine", hull);
         peo = dir.file("ship.peo");
         ShipModel model = b.build();
-        writeGeometryFile(model, peo, false, NormalsOptions{}, log);
+        saveGeometryFile(model, peo, false, NormalsOptions{}, log);
         log.setInfoSink([this](const std::string& t) {
             infoLines.push_back(t);
             host.info(t);

@@ -60,7 +60,7 @@ OtherShip writeOtherShip(const test::TempDir& dir)
     std::filesystem::create_directories(dir.path() / "other");
     EventLog quiet;
     ShipModel model = b.build();
-    writeGeometryFile(model, other.path, false, NormalsOptions{}, quiet);
+    saveGeometryFile(model, other.path, false, NormalsOptions{}, quiet);
     other.hullLif = test::LifBuilder(2, 2).indices({0, 1, 1, 0}).colour(1, 255, 0, 0).paletted();
     writeBytes(dir.file("other/hull01.lif"), other.hullLif);
     // What the climbing name would reach from the other folder.

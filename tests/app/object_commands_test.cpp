@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/object_commands.h"
+#include "base/atomic_file.h"
 #include "edit_fixture.h"
+#include "geometry/geometry_records.h"
 
 using namespace skelvar;
 using test::EditFixture;
@@ -265,4 +267,91 @@ TEST(ObjectCommands, TicksAndTheAnimatedFilter)
     setOnlyShowAnimated(ws, false);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ws.hierarchy.tick(f.node("o" + std::to_string(i)))) << i;
+}
+
+namespace {
+
+// The object records of a geometry file as they lie in it.
+std::vector<ObjectRecord> fileRecords(const Bytes& file)
+{
+    ByteReader r(file, "ship.peo");
+    const GeometryHeader h = readGeometryHeader(r);
+    std::vector<ObjectRecord> records;
+    for (std::int32_t i = 0; i < h.objectCount; ++i)
+        records.push_back(readObjectRecord(r, h.version == kVersionFSR));
+    return records;
+}
+
+bool sameLists(const ObjectRecord& a, const ObjectRecord& b)
+{
+    return a.polygonOffset == b.polygonOffset && a.vertexOffset == b.vertexOffset &&
+           a.normalOffset == b.normalOffset && a.vertexNormalOffset == b.vertexNormalOffset;
+}
+
+} // namespace
+
+// An unedited clone is saved as one more record pointing at its source's
+// lists; once its vertices change it is saved with lists of its own.
+TEST(ObjectCommands, ACloneSharesItsSourcesListsUntilItIsEdited)
+{
+    struct Case {
+        const char* source; // the object cloned
+        std::vector<std::string> clones;
+    };
+    // Engine's material is not smoothed, so its vertices keep the normal
+    // indices of the file; Gun's is, so they are rebuilt on every save.
+    for (const Case& c : {Case{"Engine", {"Engine2"}}, Case{"Gun", {"Gun2", "Barrel2"}}}) {
+        SCOPED_TRACE(c.source);
+        EditFixture f;
+        Workspace& ws = *f.ws;
+        // Engine takes Hull's two triangles, whose vertices point at both
+        // face normals.
+        PolygonObject& engine = f.object(3);
+        engine.polygons = f.object(0).polygons;
+        engine.vertices = f.object(0).vertices;
+        engine.faceNormals = f.object(0).faceNormals;
+        engine.faceNormalCount = f.object(0).faceNormalCount;
+        ASSERT_NE(engine.vertices.back().normalIndex, 0);
+        ASSERT_TRUE(ws.savePeoOnly());
+        const Bytes before = readWholeFile(f.peo);
+
+        f.click(c.source);
+        ASSERT_TRUE(cloneSelectedObject(ws));
+        ASSERT_TRUE(ws.savePeoOnly());
+        const Bytes after = readWholeFile(f.peo);
+        std::size_t namesLength = 0;
+        for (const std::string& name : c.clones)
+            namesLength += name.size() + 1;
+        EXPECT_EQ(after.size(), before.size() + c.clones.size() * 112 + namesLength)
+            << "only the records and the names are new";
+        const std::vector<ObjectRecord> records = fileRecords(after);
+        ASSERT_EQ(records.size(), 4 + c.clones.size());
+        for (std::size_t k = 0; k < c.clones.size(); ++k) {
+            const int clone = static_cast<int>(4 + k);
+            const int source = f.object(clone).sharedWith;
+            ASSERT_GE(source, 0);
+            EXPECT_TRUE(sameLists(records[static_cast<std::size_t>(clone)], records[static_cast<std::size_t>(source)]))
+                << c.clones[k] << " points at the lists of " << f.object(source).name;
+        }
+        const ShipModel back = EditFixture::readBack(f.peo);
+        EXPECT_EQ(back.objects[4].vertices.size(), f.object(4).vertices.size());
+        EXPECT_EQ(back.objects[4].polygons, f.object(4).polygons);
+
+        // Scaling the clone's vertices gives it lists of its own.
+        for (Vertex& v : f.object(4).vertices) {
+            v.x *= 2;
+            v.y *= 2;
+            v.z *= 2;
+        }
+        ASSERT_TRUE(ws.savePeoOnly());
+        const std::vector<ObjectRecord> edited = fileRecords(readWholeFile(f.peo));
+        const int source = f.object(4).sharedWith;
+        EXPECT_FALSE(sameLists(edited[4], edited[static_cast<std::size_t>(source)]));
+        const ShipModel scaled = EditFixture::readBack(f.peo);
+        ASSERT_EQ(scaled.objects[4].vertices.size(), f.object(4).vertices.size());
+        for (std::size_t v = 0; v < f.object(4).vertices.size(); ++v)
+            EXPECT_EQ(scaled.objects[4].vertices[v].x, f.object(4).vertices[v].x);
+        EXPECT_EQ(scaled.objects[static_cast<std::size_t>(source)].vertices[0].x,
+                  f.object(source).vertices[0].x) << "the source keeps its own data";
+    }
 }

@@ -36,7 +36,7 @@ struct Fixture {
         b.object("Engine", hull);
         ShipModel model = b.build();
         peo = dir.file("ship.peo");
-        writeGeometryFile(model, peo, false, NormalsOptions{}, log);
+        saveGeometryFile(model, peo, false, NormalsOptions{}, log);
         log.setInfoSink([this](const std::string& t) { host.info(t); });
         ws = std::make_unique<Workspace>(host, prefs, log);
     }

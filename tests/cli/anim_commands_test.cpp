@@ -44,7 +44,7 @@ struct AnimFiles {
         b.object("Gun", hull);
         ShipModel model = b.build();
         EventLog log;
-        writeGeometryFile(model, ship, false, NormalsOptions{}, log);
+        saveGeometryFile(model, ship, false, NormalsOptions{}, log);
         writeFileAtomically(smd, std::string("version 1\nnodes\n0 \"root\" -1\n1 \"Hull\" 0\n2 \"Gun\" 1\n"
                                              "3 \"Flag\" 2\nend\nskeleton\n"
                                              "time 0\n0 0 0 0 0 0 0\n1 1 2 3 0.3 0 0\n2 0 0 1 0 0 0.3\n3 0 0 0 0 0 0\n"

@@ -49,7 +49,7 @@ std::string writeSample(const test::TempDir& dir, const std::string& name, bool 
     for (auto& m : model.materials)
         m.smoothing = m.smoothing || allSmoothed;
     const std::string path = dir.file(name);
-    writeGeometryFile(model, path, riftfall, NormalsOptions{}, log);
+    saveGeometryFile(model, path, riftfall, NormalsOptions{}, log);
     return path;
 }
 

@@ -54,7 +54,7 @@ std::string writeSample(const test::TempDir& dir)
     resetMexTree(doc.tree);
     for (int i = 0; i < 3; ++i)
         addMexChunkNode(doc.tree, doc.chunks[static_cast<std::size_t>(i)], i);
-    Bytes bytes = buildMexFile(doc, true);
+    Bytes bytes = encodeMexFile(doc, true);
     // A fourth chunk of a type the editor does not know, 4 data bytes.
     bytes[10] = 4;
     const Bytes odd{'X', 'y', 'z', 0, 'O', 'd', 'd', 0, 0xAB, 0xAB, 0xAB, 0xAB, 4, 0, 0, 0, 1, 2, 3, 4};
@@ -129,7 +129,7 @@ TEST(MexCli, ConvertWritesTheOtherVariantAndDropsUnknownChunks)
     // Back to Riftfall: the same bytes as a Riftfall save of the same chunks.
     const std::string back = dir.file("back.mex");
     ASSERT_EQ(runCli(dir, "convert " + quoted(out) + " " + quoted(back) + " --variant FSR").status, 0);
-    EXPECT_EQ(readWholeFile(back), buildMexFile(after, true));
+    EXPECT_EQ(readWholeFile(back), encodeMexFile(after, true));
 }
 
 TEST(MexCli, ConvertRefusesBadInputAndLeavesTheTargetAlone)

@@ -36,7 +36,7 @@ std::string writeShip(const test::TempDir& dir)
     ShipModel model = b.build();
     EventLog log;
     const std::string path = dir.file("ship.peo");
-    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    saveGeometryFile(model, path, false, NormalsOptions{}, log);
     return path;
 }
 

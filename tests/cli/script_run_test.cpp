@@ -40,7 +40,7 @@ ShipModel writeShip(const std::string& path)
     b.object("Engine", hull);
     ShipModel model = b.build();
     EventLog log;
-    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    saveGeometryFile(model, path, false, NormalsOptions{}, log);
     return model;
 }
 

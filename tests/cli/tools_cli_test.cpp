@@ -32,7 +32,7 @@ std::string damagedShip(const test::TempDir& dir)
     ShipModel model = b.build();
     EventLog log;
     const std::string path = dir.file("ship.peo");
-    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    saveGeometryFile(model, path, false, NormalsOptions{}, log);
     Bytes bytes = readWholeFile(path);
     bytes[28] = 2;
     writeFileAtomically(path, bytes);

@@ -56,7 +56,7 @@ ShipModel richModel()
 Bytes writtenFile(ShipModel model, bool riftfall, TracedLog& traced, const std::string& name = "ship.peo")
 {
     const std::string path = traced.dir.file(name);
-    writeGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
+    saveGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
     return readWholeFile(path);
 }
 
@@ -64,7 +64,7 @@ ShipModel readBack(const Bytes& data, TracedLog& traced, std::int32_t previous =
 {
     GeometryReadOptions options;
     options.objectSharing = sharing;
-    return readGeometryBytes(data, traced.dir.file("ship.peo"), previous, options, traced.log);
+    return parseGeometryFile(data, traced.dir.file("ship.peo"), previous, options, traced.log);
 }
 
 TEST(GeometryReader, LinkNumbersFromOffsets)
@@ -113,7 +113,7 @@ TEST(GeometryReader, WriteThenReadGivesTheSameModel)
         model.objects[4].sharedWith = 1;
         model.objectCount = 5;
         const std::string path = traced.dir.file("ship.peo");
-        writeGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
+        saveGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
 
         const ShipModel back = readGeometryFile(path, kVersionFS, GeometryReadOptions{}, traced.log);
         EXPECT_EQ(back.formatVersion, riftfall ? kVersionFSR : kVersionFS);
@@ -164,7 +164,7 @@ TEST(GeometryReader, WriteThenReadGivesTheSameModel)
         // A second round trip gives the same bytes.
         ShipModel again = back;
         const std::string second = traced.dir.file("again.peo");
-        writeGeometryFile(again, second, riftfall, NormalsOptions{}, traced.log);
+        saveGeometryFile(again, second, riftfall, NormalsOptions{}, traced.log);
         EXPECT_EQ(readWholeFile(second), readWholeFile(path));
     }
 }
@@ -266,7 +266,7 @@ TEST(GeometryReader, TracesEveryRecord)
     TracedLog traced;
     const std::string path = traced.dir.file("ship.peo");
     ShipModel model = richModel();
-    writeGeometryFile(model, path, true, NormalsOptions{}, traced.log);
+    saveGeometryFile(model, path, true, NormalsOptions{}, traced.log);
     TracedLog reading;
     readGeometryFile(path, kVersionFS, GeometryReadOptions{}, reading.log);
     const auto lines = reading.shipLog();
@@ -321,7 +321,7 @@ TEST(GeometryReader, TexturesAreLookedUpBesideTheFileThroughTheLoader)
     GeometryReadOptions options;
     options.textureLoader = &loader;
     const std::string folder = traced.dir.path().string() + "/";
-    const ShipModel m = readGeometryBytes(f, folder + "ship.peo", kVersionFS, options, traced.log);
+    const ShipModel m = parseGeometryFile(f, folder + "ship.peo", kVersionFS, options, traced.log);
     EXPECT_THAT(loader.asked, ElementsAre(folder + "a.lif", folder + "RMF99ba.lif"));
     EXPECT_TRUE(m.textures[0].loaded);
     EXPECT_EQ(m.textures[0].width, 64);
@@ -331,7 +331,7 @@ TEST(GeometryReader, TexturesAreLookedUpBesideTheFileThroughTheLoader)
 
     model.textures[1].name = "b";
     const ShipModel throwing =
-        readGeometryBytes(writtenFile(model, false, traced, "t.peo"), folder + "t.peo", kVersionFS, options, traced.log);
+        parseGeometryFile(writtenFile(model, false, traced, "t.peo"), folder + "t.peo", kVersionFS, options, traced.log);
     EXPECT_FALSE(throwing.textures[1].loaded) << "a texture that fails to read is listed, not loaded";
 
     const ShipModel none = readBack(f, traced);
@@ -354,7 +354,7 @@ TEST(GeometryReader, ReportsProgressInTheStatusLabels)
     TracedLog traced(0);
     const Bytes f = writtenFile(richModel(), true, traced);
     RecordingStatus status;
-    readGeometryBytes(f, traced.dir.file("ship.peo"), kVersionFS, GeometryReadOptions{}, traced.log, status);
+    parseGeometryFile(f, traced.dir.file("ship.peo"), kVersionFS, GeometryReadOptions{}, traced.log, status);
     EXPECT_THAT(status.panels, ElementsAre("1FS:R"));
     EXPECT_THAT(status.main, Contains("Getting materials"));
     EXPECT_THAT(status.main, Contains("Getting Texture RMF99ba.lif"));

@@ -40,7 +40,7 @@ ShipModel layoutModel()
 
 Bytes writeAndLoad(ShipModel& model, const std::string& path, bool riftfall, TracedLog& traced)
 {
-    writeGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
+    saveGeometryFile(model, path, riftfall, NormalsOptions{}, traced.log);
     return readWholeFile(path);
 }
 
@@ -358,7 +358,7 @@ TEST(GeometryWriter, RefusesIndicesOutsideTheFieldAndLeavesTheOldFile)
         ShipModel bad = layoutModel();
         c.spoil(bad.objects[1].polygons[0]);
         try {
-            writeGeometryFile(bad, path, true, NormalsOptions{}, traced.log);
+            saveGeometryFile(bad, path, true, NormalsOptions{}, traced.log);
             FAIL() << "the save went through";
         } catch (const SaveError& e) {
             EXPECT_THAT(e.what(), HasSubstr("polygon 0 of object \"Gun\""));
@@ -375,9 +375,91 @@ TEST(GeometryWriter, FailedWriteKeepsTheModelsOffsets)
     TracedLog traced(0);
     ShipModel model = layoutModel();
     model.objects[1].writtenPolygonOffset = 1234;
-    EXPECT_THROW(writeGeometryFile(model, traced.dir.file("missing/ship.peo"), false, NormalsOptions{}, traced.log),
+    EXPECT_THROW(saveGeometryFile(model, traced.dir.file("missing/ship.peo"), false, NormalsOptions{}, traced.log),
                  SaveError);
     EXPECT_EQ(model.objects[1].writtenPolygonOffset, 1234);
+}
+
+// The fields a save used to change while writing: the encoder must leave
+// them as they are, whatever it lays out.
+void expectSameSaveState(const ShipModel& a, const ShipModel& b)
+{
+    ASSERT_EQ(a.objects.size(), b.objects.size());
+    for (std::size_t i = 0; i < a.objects.size(); ++i) {
+        SCOPED_TRACE(a.objects[i].name);
+        const PolygonObject& x = a.objects[i];
+        const PolygonObject& y = b.objects[i];
+        EXPECT_EQ(x.vertices, y.vertices);
+        EXPECT_EQ(x.vertexNormalCount, y.vertexNormalCount);
+        EXPECT_EQ(x.vertexNormals.size(), y.vertexNormals.size());
+        EXPECT_EQ(x.mother, y.mother);
+        EXPECT_EQ(x.daughter, y.daughter);
+        EXPECT_EQ(x.sister, y.sister);
+        EXPECT_EQ(x.writtenVertexOffset, y.writtenVertexOffset);
+        EXPECT_EQ(x.writtenFaceNormalOffset, y.writtenFaceNormalOffset);
+        EXPECT_EQ(x.writtenVertexNormalOffset, y.writtenVertexNormalOffset);
+        EXPECT_EQ(x.writtenPolygonOffset, y.writtenPolygonOffset);
+        EXPECT_EQ(x.size, y.size);
+    }
+    ASSERT_EQ(a.materials.size(), b.materials.size());
+    for (std::size_t m = 0; m < a.materials.size(); ++m)
+        EXPECT_EQ(a.materials[m].filePosition, b.materials[m].filePosition);
+}
+
+TEST(GeometryWriter, EncodingAConstModelTwiceGivesTheSameBytesAndChangesNothing)
+{
+    for (bool riftfall : {false, true}) {
+        SCOPED_TRACE(riftfall ? "FS:R" : "FS");
+        ShipBuilder b;
+        b.material("hull");
+        b.material("deck");
+        const int root = b.object("Root", -1, 2, 0);
+        const int gun = b.object("Gun", root, 3, 1);
+        const int clone = b.object("Clone", root, 3, 1);
+        b.deleteObject(b.object("Gone", root));
+        ShipModel model = b.build();
+        PolygonObject& cl = model.objects[static_cast<std::size_t>(clone)];
+        const PolygonObject kept = cl;
+        cl = model.objects[static_cast<std::size_t>(gun)];
+        cl.name = kept.name;
+        cl.mother = kept.mother;
+        cl.daughter = kept.daughter;
+        cl.sister = kept.sister;
+        cl.sharedWith = static_cast<std::int16_t>(gun);
+        model.materials[0].smoothing = true;
+
+        TracedLog traced(0);
+        prepareGeometryForSave(model, riftfall, NormalsOptions{}, traced.log);
+        const ShipModel prepared = model;
+        const ShipModel& constModel = model;
+        const EncodedGeometry first = encodeGeometryFile(constModel, riftfall, traced.log);
+        const EncodedGeometry second = encodeGeometryFile(constModel, riftfall, traced.log);
+        EXPECT_EQ(first.bytes, second.bytes);
+        expectSameSaveState(model, prepared);
+
+        // The layout reported matches the records written, and lands in the
+        // model only when asked to.
+        ASSERT_EQ(first.layout.objects.size(), model.objects.size());
+        EXPECT_FALSE(first.layout.objects[3].written) << "a deleted object is not written";
+        const std::size_t R = riftfall ? 116 : 112;
+        const std::size_t x = riftfall ? 4 : 0;
+        const WrittenObjectLists& g = first.layout.objects[static_cast<std::size_t>(gun)];
+        const std::size_t gunRecord = 68 + R;
+        EXPECT_EQ(i32At(first.bytes, gunRecord + 24), g.vertex);
+        EXPECT_EQ(i32At(first.bytes, gunRecord + 28 + x), g.faceNormal);
+        EXPECT_EQ(i32At(first.bytes, gunRecord + 32 + x), g.polygon);
+        const WrittenObjectLists& c = first.layout.objects[static_cast<std::size_t>(clone)];
+        EXPECT_EQ(c.polygon, g.polygon) << "the clone shares its source's lists";
+        ASSERT_EQ(first.layout.materialPositions.size(), 2u);
+        EXPECT_EQ(first.layout.materialPositions[0], i32At(first.bytes, 32) + 1);
+        EXPECT_EQ(first.layout.materialPositions[1], i32At(first.bytes, 32) + 33);
+
+        applyWrittenLayout(model, first.layout);
+        EXPECT_EQ(model.objects[static_cast<std::size_t>(gun)].writtenPolygonOffset, g.polygon);
+        EXPECT_EQ(model.objects[static_cast<std::size_t>(clone)].writtenVertexOffset, g.vertex);
+        EXPECT_EQ(model.materials[1].filePosition, prepared.materials[1].filePosition);
+        EXPECT_EQ(model.objects[3].writtenPolygonOffset, prepared.objects[3].writtenPolygonOffset);
+    }
 }
 
 TEST(GeometryWriter, OverwritingALongerFileLeavesExactlyTheNewFile)

@@ -79,7 +79,7 @@ TEST(LifReader, ReadsStandardFileWithItsHeaderLayersAndTables)
 TEST(LifReader, FlagsZeroWarnButTheFileReadsAndDrawsNormally)
 {
     LifImage image;
-    const auto result = readLifBytes(twoByTwo().flags(0).paletted(), "t.lif", true, image);
+    const auto result = parseLifFile(twoByTwo().flags(0).paletted(), "t.lif", true, image);
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.damaged);
     EXPECT_EQ(result.warning, "Warning! Corrupted lif detected.  Fix using File -> Fix lif");
@@ -93,7 +93,7 @@ TEST(LifReader, FlagsZeroWarnButTheFileReadsAndDrawsNormally)
 TEST(LifReader, PalettedFileWithoutTeamTablesIsDamagedButPaletted)
 {
     LifImage image;
-    const auto result = readLifBytes(twoByTwo().paletted(false, false), "t.lif", true, image);
+    const auto result = parseLifFile(twoByTwo().paletted(false, false), "t.lif", true, image);
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.damaged);
     EXPECT_FALSE(image.rgbData);
@@ -115,7 +115,7 @@ TEST(LifReader, ThreeBytePixelsAreTrueColourAndTakeTheTeamValuesOfIndexZero)
     ASSERT_EQ(plain.size(), 48u + 12288u);
 
     LifImage image;
-    auto result = readLifBytes(plain, "t.lif", true, image);
+    auto result = parseLifFile(plain, "t.lif", true, image);
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.damaged);
     EXPECT_TRUE(image.rgbData);
@@ -132,7 +132,7 @@ TEST(LifReader, ThreeBytePixelsAreTrueColourAndTakeTheTeamValuesOfIndexZero)
 
     // Team strengths at palette index 0 cover every pixel.
     b.team0(0, 255).team1(0, 0).team1(1, 255);
-    result = readLifBytes(b.trueColour(pixels, true), "t.lif", true, image);
+    result = parseLifFile(b.trueColour(pixels, true), "t.lif", true, image);
     EXPECT_TRUE(image.rgbData);
     const RgbaImage all = composeLifLayers(image, 7, options);
     for (std::size_t i = 0; i < all.rgba.size(); i += 4)
@@ -147,7 +147,7 @@ TEST(LifReader, AlphaFileWithoutAlphaBitIsStillReadAsRgba)
     const auto data = b.trueColour({10, 20, 30, 40, 50, 60, 70, 80});
     ASSERT_EQ(data.size(), 4u * 2 + 48);
     LifImage image;
-    const auto result = readLifBytes(data, "a.lif", true, image);
+    const auto result = parseLifFile(data, "a.lif", true, image);
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.damaged);
     EXPECT_FALSE(result.viewModeEnabled[2]); // the flags lack the bit
@@ -161,7 +161,7 @@ TEST(LifReader, AlphaFileWithoutAlphaBitIsStillReadAsRgba)
 
     // A header-only read knows nothing of the pixels and keeps the flags' view.
     LifImage header;
-    readLifBytes(data, "a.lif", false, header);
+    parseLifFile(data, "a.lif", false, header);
     EXPECT_FALSE(header.hasAlpha);
     EXPECT_TRUE(header.pixels.empty());
 }
@@ -169,11 +169,11 @@ TEST(LifReader, AlphaFileWithoutAlphaBitIsStillReadAsRgba)
 TEST(LifReader, TextureWithoutTeamTablesAfterOneWithThemShowsNoTeamColours)
 {
     LifImage image;
-    readLifBytes(twoByTwo().paletted(), "a.lif", true, image);
+    parseLifFile(twoByTwo().paletted(), "a.lif", true, image);
     const RgbaImage withTeams = composeLifLayers(image, 7);
     EXPECT_NE(withTeams.rgba, composeLifLayers(image, 1).rgba);
 
-    readLifBytes(twoByTwo().paletted(false, false), "b.lif", true, image);
+    parseLifFile(twoByTwo().paletted(false, false), "b.lif", true, image);
     EXPECT_EQ(composeLifLayers(image, 7).rgba, composeLifLayers(image, 1).rgba);
 }
 
@@ -181,15 +181,15 @@ TEST(LifReader, MissingFileAndEmptyPictureReturnFalse)
 {
     test::TempDir dir;
     LifImage image;
-    readLifBytes(twoByTwo().paletted(), "a.lif", true, image);
+    parseLifFile(twoByTwo().paletted(), "a.lif", true, image);
     const LifReadResult missing = readLifFile(dir.file("none.lif"), true, image);
     EXPECT_FALSE(missing.ok);
     EXPECT_FALSE(missing.exists);
     EXPECT_EQ(image.width, 2); // untouched
 
     LifBuilder empty(0, 5);
-    EXPECT_FALSE(readLifBytes(empty.paletted(), "e.lif", true, image).ok);
-    EXPECT_TRUE(readLifBytes(empty.paletted(), "e.lif", false, image).ok);
+    EXPECT_FALSE(parseLifFile(empty.paletted(), "e.lif", true, image).ok);
+    EXPECT_TRUE(parseLifFile(empty.paletted(), "e.lif", false, image).ok);
 }
 
 // Damaged headers that point outside the file: each is refused with the
@@ -225,9 +225,9 @@ TEST(LifReader, MalformedFilesRaiseFormatErrorAndKeepThePreviousImage)
     };
     for (const auto& c : cases) {
         LifImage image;
-        readLifBytes(good, "good.lif", true, image);
+        parseLifFile(good, "good.lif", true, image);
         try {
-            readLifBytes(c.data, "bad.lif", c.pixels, image);
+            parseLifFile(c.data, "bad.lif", c.pixels, image);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const FormatError& e) {
             EXPECT_EQ(e.offset(), c.offset) << c.name << ": " << e.what();

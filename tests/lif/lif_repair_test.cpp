@@ -69,8 +69,8 @@ TEST(LifRepair, ThreeBytePixelsBecomeAStandardPalettedFile)
 
     // Round trip: the repaired file reads as a sound paletted file with the same picture.
     LifImage before, after;
-    readLifBytes(old, "old", true, before);
-    const LifReadResult check = readLifBytes(fresh, "new", true, after);
+    parseLifFile(old, "old", true, before);
+    const LifReadResult check = parseLifFile(fresh, "new", true, after);
     EXPECT_TRUE(check.ok);
     EXPECT_FALSE(check.damaged);
     EXPECT_EQ(composeLifLayers(after, 1).rgba, composeLifLayers(before, 1).rgba);
@@ -99,7 +99,7 @@ TEST(LifRepair, AlphaBitIsDroppedWhenPixelsBecomeIndices)
         const LifRepair repair = buildRepairedLif(b.trueColour({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), "a.lif");
         EXPECT_EQ(repair.flags, expected);
         LifImage image;
-        EXPECT_TRUE(readLifBytes(repair.data, "n", true, image).ok);
+        EXPECT_TRUE(parseLifFile(repair.data, "n", true, image).ok);
         EXPECT_FALSE(image.hasAlpha);
         EXPECT_EQ(composeLifLayers(image, 1).rgba, (Bytes{1, 2, 3, 255, 5, 6, 7, 255, 9, 10, 11, 255}));
     }
@@ -175,7 +175,7 @@ TEST(LifRepair, PalettedFileWithoutTeamTablesGetsZeroTablesNotAConversion)
     const LifRepair repair = buildRepairedLif(old, "p.lif");
     ASSERT_EQ(repair.data.size(), 16u + 1584u);
     LifImage image;
-    ASSERT_TRUE(readLifBytes(repair.data, "n", true, image).ok);
+    ASSERT_TRUE(parseLifFile(repair.data, "n", true, image).ok);
     EXPECT_EQ(image.pixels[0], 7);
     EXPECT_EQ(image.palette[7], (Entry{70, 71, 72, 73}));
 }

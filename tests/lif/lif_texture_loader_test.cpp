@@ -89,7 +89,7 @@ TEST(LifTextureLoader, GeometryReaderLoadsTheTexturesBesideTheShip)
     ShipModel model = b.build();
     EventLog log;
     const std::string path = dir.file("ship.peo");
-    writeGeometryFile(model, path, false, NormalsOptions{}, log);
+    saveGeometryFile(model, path, false, NormalsOptions{}, log);
     writeFileAtomically(dir.file("hull.lif"), teamTexture().flags(34).paletted());
 
     LifTextureLoader loader(false, {});

@@ -55,7 +55,7 @@ TEST(LifWriter, PalettedRoundTripReadsUndamaged)
     ASSERT_EQ(static_cast<std::int64_t>(data.size()), 6 + kLifStandardExtra);
 
     LifImage back;
-    const LifReadResult result = readLifBytes(data, "t.lif", true, back);
+    const LifReadResult result = parseLifFile(data, "t.lif", true, back);
     EXPECT_TRUE(result.ok);
     EXPECT_FALSE(result.damaged);
     EXPECT_EQ(back.flags, kLifFlagPalette | kLifFlagTeam0 | kLifFlagTeam1);
@@ -82,7 +82,7 @@ TEST(LifWriter, AlphaTextureHasFourBytesPerPixelAndNoPalette)
     EXPECT_EQ(test::getI32(data, 36), 0);
 
     LifImage back;
-    const LifReadResult result = readLifBytes(data, "a.lif", true, back);
+    const LifReadResult result = parseLifFile(data, "a.lif", true, back);
     EXPECT_TRUE(result.ok);
     EXPECT_FALSE(result.damaged);
     EXPECT_TRUE(back.hasAlpha);

@@ -70,7 +70,7 @@ TEST(MexFile, WritesTheSmallestFarsteadFileByteForByte)
 {
     MexChunk sphere = makeChunk("c", "Col0", {1, 2, 3}, {}, 10);
     sphere.level = 1;
-    const Bytes bytes = buildMexFile(documentOf({sphere}), false);
+    const Bytes bytes = encodeMexFile(documentOf({sphere}), false);
     const Bytes expected{0x6D, 0x61, 0x6E, 0x6E, 0x6E, 0x67, 0x6F, 0x00, 0x02, 0x01, 0x01, 0x00,
                          0x43, 0x6F, 0x6C, 0x00, 0x43, 0x6F, 0x6C, 0x30, 0x00, 0xAB, 0xAB, 0xAB,
                          0x14, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,
@@ -100,7 +100,7 @@ TEST(MexFile, LaysOutEveryKindInBothVariants)
         b.header("Nav", "NAV", riftfall ? 68 : 36).floats({3, 3, 3}).raw({10, 20, 30, 0xCD}).longName("NavLight0");
         if (riftfall)
             b.riftfallTail();
-        EXPECT_EQ(buildMexFile(documentOf(everyKind()), riftfall), b.bytes());
+        EXPECT_EQ(encodeMexFile(documentOf(everyKind()), riftfall), b.bytes());
     }
 }
 
@@ -108,7 +108,7 @@ TEST(MexFile, RoundTripsEveryKindInBothVariants)
 {
     const MexDocument doc = documentOf(everyKind());
     for (const bool riftfall : {false, true}) {
-        const MexDocument back = parse(buildMexFile(doc, riftfall), 7);
+        const MexDocument back = parse(encodeMexFile(doc, riftfall), 7);
         ASSERT_EQ(back.chunkCount(), 8);
         for (std::size_t i = 0; i < 8; ++i) {
             MexChunk expected = doc.chunks[i];
@@ -119,14 +119,14 @@ TEST(MexFile, RoundTripsEveryKindInBothVariants)
         EXPECT_EQ(back.variant, riftfall ? kMexVariantRiftfall : kMexVariantFarstead);
         EXPECT_THAT(chunkKeysInTree(back.tree), ElementsAre("c0", "r1", "g2", "d3", "e4", "k5", "s6", "n7"));
         // Writing what was read gives the same bytes again.
-        EXPECT_EQ(buildMexFile(back, riftfall), buildMexFile(doc, riftfall));
+        EXPECT_EQ(encodeMexFile(back, riftfall), encodeMexFile(doc, riftfall));
     }
 }
 
 TEST(MexFile, ReadsRiftfallChunkSizesWhateverTheVariantFieldSays)
 {
     const MexDocument doc = documentOf(everyKind());
-    Bytes riftfall = buildMexFile(doc, true);
+    Bytes riftfall = encodeMexFile(doc, true);
     Bytes relabelled = riftfall;
     relabelled[8] = 0x02;  // variant 258
     Bytes unknownVariant = riftfall;
@@ -138,7 +138,7 @@ TEST(MexFile, ReadsRiftfallChunkSizesWhateverTheVariantFieldSays)
     EXPECT_EQ(c.variant, 0x0199);
 
     // And a Farstead-sized file labelled Riftfall.
-    Bytes farstead = buildMexFile(doc, false);
+    Bytes farstead = encodeMexFile(doc, false);
     farstead[8] = 0x06;
     EXPECT_EQ(parse(farstead).chunks, a.chunks);
 }
@@ -149,7 +149,7 @@ TEST(MexFile, LightColoursAreStoredRedBlueGreen)
     const MexDocument doc = parse(bytes);
     ASSERT_EQ(doc.chunkCount(), 1);
     EXPECT_EQ(doc.chunks[0].colour, (MexColour{10, 30, 20}));
-    EXPECT_EQ(buildMexFile(doc, false), bytes);
+    EXPECT_EQ(encodeMexFile(doc, false), bytes);
 }
 
 TEST(MexFile, NamesDropTerminatorsAndFillers)
@@ -176,7 +176,7 @@ TEST(MexFile, NamesDropTerminatorsAndFillers)
 TEST(MexFile, ReadBuildsGroupTextsAndLeavesNodesUnticked)
 {
     const MexDocument doc = documentOf({makeChunk("g", "Gun0"), makeChunk("g", "Gun1"), makeChunk("e", "Eng0")});
-    const MexDocument back = parse(buildMexFile(doc, false));
+    const MexDocument back = parse(encodeMexFile(doc, false));
     const KeyedTree& t = back.tree;
     EXPECT_EQ(t.text(t.find("gRoot")), "Guns (2)");
     EXPECT_EQ(t.text(t.find("eRoot")), "Engines (1)");
@@ -201,7 +201,7 @@ TEST(MexFile, UnknownChunksAreSkippedBySizeAndDroppedOnSave)
     EXPECT_EQ(doc.chunks[3].position, (Vector3{4, 5, 6}));
     EXPECT_THAT(chunkKeysInTree(doc.tree), ElementsAre("g0", "e3"));
 
-    const Bytes saved = buildMexFile(doc, false);
+    const Bytes saved = encodeMexFile(doc, false);
     const Bytes expected = MexBytes(258, 2)
                                .header("Gun", "Gun0", 32).floats({1, 2, 3, 0, 0, 1, 5, 6})
                                .header("Eng", "Eng0", 32).floats({4, 5, 6, 0, 0, -1, 7, 8})
@@ -214,7 +214,7 @@ TEST(MexFile, DeletedChunksAreNeitherCountedNorWritten)
     MexDocument doc = documentOf({makeChunk("g", "Gun0"), makeChunk("g", "Gun1"), makeChunk("g", "Gun2")});
     doc.chunks[1].name = std::string(kDeletedName);
     doc.tree.remove(doc.tree.find("g1"));
-    const MexDocument back = parse(buildMexFile(doc, false));
+    const MexDocument back = parse(encodeMexFile(doc, false));
     ASSERT_EQ(back.chunkCount(), 2);
     EXPECT_EQ(back.chunks[0].name, "Gun0");
     EXPECT_EQ(back.chunks[1].name, "Gun2");
@@ -233,7 +233,7 @@ TEST(MexFile, WritesChunksInTheOrderTheirNodesWereAdded)
     doc.tree.addChild(doc.tree.find("gRoot"), "g0", "Gun0", KeyedTree::Place::First);
     doc.tree.move(doc.tree.find("d3"), doc.tree.find("gRoot"));
 
-    const MexDocument back = parse(buildMexFile(doc, false));
+    const MexDocument back = parse(encodeMexFile(doc, false));
     ASSERT_EQ(back.chunkCount(), 4);
     EXPECT_EQ(back.chunks[0].name, "Gun1");
     EXPECT_EQ(back.chunks[1].name, "Dmg0");
@@ -255,7 +255,7 @@ TEST(MexFile, AFileWithoutChunksGivesAnEmptyTreeAndIsNotSaved)
 
 TEST(MexFile, TheMagicIsNotChecked)
 {
-    Bytes bytes = buildMexFile(documentOf({makeChunk("g", "Gun0", {1, 2, 3})}), false);
+    Bytes bytes = encodeMexFile(documentOf({makeChunk("g", "Gun0", {1, 2, 3})}), false);
     for (int i = 0; i < 8; ++i)
         bytes[static_cast<std::size_t>(i)] = 'X';
     EXPECT_EQ(parse(bytes).chunks.at(0).position, (Vector3{1, 2, 3}));
@@ -367,7 +367,7 @@ TEST(MexFile, WritingTracesTheCountsAndReplacesTheFile)
     ASSERT_TRUE(writeMexFile(path, doc, false, &log));
     EXPECT_EQ(clears, 1);
     EXPECT_THAT(lines, ElementsAre("8 total objects found", "7 active objects found"));
-    EXPECT_EQ(readWholeFile(path), buildMexFile(doc, false));
+    EXPECT_EQ(readWholeFile(path), encodeMexFile(doc, false));
 }
 
 TEST(MexFile, RefusesToSaveWhatTheLayoutCannotHold)
@@ -390,7 +390,7 @@ TEST(MexFile, RefusesToSaveWhatTheLayoutCannotHold)
     };
     TempDir dir;
     const std::string path = dir.file("ship.mex");
-    const Bytes before = buildMexFile(documentOf(everyKind()), false);
+    const Bytes before = encodeMexFile(documentOf(everyKind()), false);
     writeFileAtomically(path, before);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,7 +408,7 @@ TEST(MexFile, RefusesToSaveWhatTheLayoutCannotHold)
 
 TEST(MexFile, LightColoursRoundHalvesToEven)
 {
-    const Bytes bytes = buildMexFile(documentOf({light("NAV", "Nav0", {}, {254.5f, 0.5f, 1.5f})}), false);
+    const Bytes bytes = encodeMexFile(documentOf({light("NAV", "Nav0", {}, {254.5f, 0.5f, 1.5f})}), false);
     // Red, blue, green at data offsets 12 to 14 (file offsets 40 to 42).
     EXPECT_EQ(bytes[40], 254);
     EXPECT_EQ(bytes[41], 2);
@@ -419,18 +419,18 @@ TEST(MexFile, RefusesATreeNodeThatNamesNoChunk)
 {
     MexDocument doc = documentOf({makeChunk("g", "Gun0")});
     doc.tree.addChild(doc.tree.find("gRoot"), "g5", "Gun5");
-    EXPECT_THROW(buildMexFile(doc, false), SaveError);
+    EXPECT_THROW(encodeMexFile(doc, false), SaveError);
     MexDocument odd = documentOf({makeChunk("g", "Gun0")});
     odd.tree.addChild(odd.tree.find("Root"), "0c", "Collision Sphere");
-    EXPECT_THROW(buildMexFile(odd, false), SaveError);
+    EXPECT_THROW(encodeMexFile(odd, false), SaveError);
 }
 
 TEST(MexFile, RefusesMoreChunksThanTheHeaderCanCount)
 {
     std::vector<MexChunk> chunks(32768, makeChunk("d", "Dmg"));
-    EXPECT_THROW(buildMexFile(documentOf(chunks), false), SaveError);
+    EXPECT_THROW(encodeMexFile(documentOf(chunks), false), SaveError);
     chunks.pop_back();
-    EXPECT_EQ(parse(buildMexFile(documentOf(chunks), false)).chunkCount(), 32767);
+    EXPECT_EQ(parse(encodeMexFile(documentOf(chunks), false)).chunkCount(), 32767);
 }
 
 TEST(MexScale, ScalesTheFieldsOfEachKind)
@@ -458,7 +458,7 @@ TEST(MexScale, ScalesTheFieldsOfEachKind)
 
 TEST(MexFile, EveryTruncationOrSingleByteDamageIsReadOrRefusedCleanly)
 {
-    const Bytes good = buildMexFile(documentOf(everyKind()), true);
+    const Bytes good = encodeMexFile(documentOf(everyKind()), true);
     for (std::size_t n = 0; n < good.size(); ++n)
         EXPECT_THROW(parse(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n))), FormatError) << n;
     for (std::size_t i = 0; i < good.size(); ++i) {

@@ -31,6 +31,7 @@ inline PolygonObject squareObject(const std::string& name, int mother, float hal
     o.vertexCount = 4;
     o.minExtent = {-half, -half, 0};
     o.maxExtent = {half, half, 0};
+    refreshObjectSize(o);
     return o;
 }
 

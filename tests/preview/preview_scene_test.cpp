@@ -142,6 +142,7 @@ TEST(PreviewScene, ViewScaleIsTheLargestAbsoluteSizeAndStaysAfterDeletion)
     auto big = squareObject("big", 1, 1);
     big.minExtent = {0, 0, 0};
     big.maxExtent = {2, -30, 4}; // a size component may be negative
+    refreshObjectSize(big);
     ShipModel model = modelOf({squareObject("hull", 0, 5), big});
     Built b;
     b.build(model);

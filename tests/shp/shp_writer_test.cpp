@@ -87,7 +87,7 @@ TEST(ShpWriter, RewritesOnlyTheGunLinesAndKeepsEveryOtherByte)
                                  "}\n"
                                  "\n"
                                  "BindGun Hull Gun0,x";
-    EXPECT_EQ(rewriteShpText(original, guns), expected);
+    EXPECT_EQ(encodeShpFile(original, guns), expected);
 }
 
 TEST(ShpWriter, ReplacesTheFileAndRoundTrips)

@@ -17,7 +17,7 @@ inline void writeShip(ShipModel model, const std::string& path)
     EventLog log;
     log.setLogLevel(0);
     const bool riftfall = model.isRiftfall();
-    writeGeometryFile(model, path, riftfall, NormalsOptions{}, log);
+    saveGeometryFile(model, path, riftfall, NormalsOptions{}, log);
 }
 
 inline std::int32_t peekI32(const Bytes& b, std::size_t offset)

@@ -449,7 +449,7 @@ TEST_P(SampleFamily, ShipDefinitionReadsWithoutQuestionsAndRewritesUnchanged)
     EXPECT_EQ(shp.guns[3].slaveDriver, 2);
 
     const std::string text = readTextFile(file("sample.shp"));
-    EXPECT_EQ(rewriteShpText(text, shp.guns), text);
+    EXPECT_EQ(encodeShpFile(text, shp.guns), text);
 }
 
 TEST_P(SampleFamily, LevelOfDetailFileNamesBothLevels)

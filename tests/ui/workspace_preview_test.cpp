@@ -30,7 +30,7 @@ struct LoadedShip {
         b.object("Gun", root, 2, 0);
         ShipModel model = b.build();
         const std::string path = dir.file("ship.peo");
-        writeGeometryFile(model, path, false, NormalsOptions{}, log);
+        saveGeometryFile(model, path, false, NormalsOptions{}, log);
 
         prefs.AlwaysShowBackup = false;
         initScene(preview, 1);
