@@ -31,6 +31,7 @@ HierarchyTree::HierarchyTree(Workspace& ws, QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
     connect(&model_, &QStandardItemModel::itemChanged, this, &HierarchyTree::itemChanged);

@@ -106,6 +106,12 @@ MainWindow::~MainWindow()
     if (RMCanvas1)
         RMCanvas1->setPreview(nullptr, nullptr);
     preview_.renderHook = nullptr;
+    log_.setInfoSink({});
+    log_.setClearInfoSink({});
+    log_.setEventPump({});
+    // The pages read the workspace: they go before it does.
+    delete frmAdvancedObjects;
+    delete takeCentralWidget();
 }
 
 void MainWindow::startUp()
@@ -169,18 +175,19 @@ bool MainWindow::maySetDocumentsAside()
 {
     if (!ws_->shipLoaded || !ws_->modified())
         return true;
-    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppName),
-                    tr("The ship has changes that are not saved.\nSave them first?"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("unsavedChangesQuestion"));
-    box.setDefaultButton(QMessageBox::Save);
+    const QString question = tr("The ship has changes that are not saved.\nSave them first?");
     int answer;
     if (host_.answerer) {
-        const MessageAnswer a = host_.answerer(box.text().toStdString(), MessageButtons::YesNo);
+        // Yes saves, No discards, anything else cancels.
+        const MessageAnswer a = host_.answerer(question.toStdString(), MessageButtons::YesNo);
         answer = a == MessageAnswer::Yes ? QMessageBox::Save
                  : a == MessageAnswer::No ? QMessageBox::Discard
                                           : QMessageBox::Cancel;
     } else {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppName), question,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("unsavedChangesQuestion"));
+        box.setDefaultButton(QMessageBox::Save);
         answer = box.exec();
     }
     if (answer == QMessageBox::Cancel)

@@ -288,7 +288,7 @@ void MainWindow::buildCanvas(bool withCanvas)
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({420, 780});
+    splitter->setSizes({560, 640});
 }
 
 void MainWindow::showCanvasMenu(const QPoint& globalPosition)

@@ -44,7 +44,7 @@ void MainWindow::buildPages()
     SSTab1 = new QTabWidget(splitter);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     SSTab1->setAccessibleName(tr("Editing pages"));
-    SSTab1->setMinimumWidth(380);
+    SSTab1->setMinimumWidth(540);
     SSTab1->addTab(buildGeneralPage(), tr("General"));
     SSTab1->addTab(buildToolsPage(), tr("Tools"));
     SSTab1->addTab(buildObjectsPage(), tr("Objects"));

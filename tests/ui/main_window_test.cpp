@@ -216,7 +216,12 @@ TEST(MainWindow, ADroppedNodeMovesUnderItsNewParentAndTheSavedFileCarriesTheLink
     QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(stage.nodeNamed(kSampleFin)).center());
     QMimeData mime;
     mime.setData(HierarchyTree::kNodeMimeType, "1");
-    QDropEvent drop(QPointF(tree->visualRect(turret).center()), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    const QPoint over = tree->visualRect(turret).center();
+    QDragEnterEvent enter(over, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(over, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(over), Qt::MoveAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(tree->viewport(), &drop);
     WindowStage::settle();
 
@@ -355,7 +360,8 @@ TEST(MainWindow, SaveAllShowsSaveDoneAndWritesEveryFileInTheTickedVariant)
     WindowStage stage;
     stage.openSample();
     MainWindow& w = *stage.window;
-    for (const char* f : {"sample.peo", "sample.mex", "sample.mad", "sample.shp"})
+    // The ship definition is rewritten line by line, so it stays; the others go.
+    for (const char* f : {"sample.peo", "sample.mex", "sample.mad"})
         std::filesystem::remove(stage.shipFile(f));
     w.mnuFSR->trigger();
     EXPECT_EQ(stage.store->read("DefaultFileFormat"), "1280");
