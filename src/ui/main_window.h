@@ -195,6 +195,8 @@ public:
     QPushButton* cmdFixLifs = nullptr;
     QComboBox* cmbObjectList = nullptr;
     QComboBox* cmbShpGunName = nullptr;
+    QTreeWidget* treeMex = nullptr;
+    QListWidget* lstAnimations = nullptr;
     // The advanced properties window.
     QDialog* frmAdvancedObjects = nullptr;
     QLabel* lblObjectFlags = nullptr;

@@ -136,7 +136,9 @@ QWidget* MainWindow::buildMatrixPage()
 
     auto* filter = new SelectAllOnFocus(page);
     auto* rows = new QGridLayout;
-    rows->addWidget(new QLabel(tr("    X                  Y                    Z"), page), 0, 1, 1, 3);
+    // The column heading, one caption over each column of boxes.
+    for (int c = 0; c < 3; ++c)
+        rows->addWidget(new QLabel(QString(QChar('X' + c)), page), 0, c + 1, Qt::AlignHCenter);
     const auto row = [&](int r, const QString& caption, std::initializer_list<std::pair<QLineEdit**, const char*>> boxes) {
         rows->addWidget(new QLabel(caption, page), r, 0);
         int c = 1;
@@ -148,6 +150,7 @@ QWidget* MainWindow::buildMatrixPage()
             *slot = lineEdit(page, name, accessible);
             (*slot)->installEventFilter(filter);
             connect(*slot, &QLineEdit::returnPressed, this, [this] { applyMatrixFromBoxes(); });
+            connect(*slot, &QLineEdit::textEdited, this, [this] { readMatrixBoxes(); });
             rows->addWidget(*slot, r, c++);
         }
     };

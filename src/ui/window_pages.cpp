@@ -145,6 +145,14 @@ QWidget* MainWindow::buildToolsPage()
     }
     QPushButton* cmdRotate = button(rotateBox, "cmdRotate", tr("Rotate"));
     rh->addWidget(cmdRotate);
+    // What the user sets goes to the workspace at once, so a redraw in
+    // between shows it back rather than the old state.
+    for (QComboBox* box : {cmbObjectSel, cmbScaleUnit, cmbRotateAmount})
+        connect(box, qOverload<int>(&QComboBox::activated), this, [this] { readToolsPage(); });
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkScalePeo, chkScaleMex, chkScaleMad,
+                                                                     rotateOption[0], rotateOption[1], rotateOption[2]})
+        connect(b, &QAbstractButton::clicked, this, [this] { readToolsPage(); });
+    connect(txtScaleAmount, &QLineEdit::textEdited, this, [this] { readToolsPage(); });
     connect(cmdRotate, &QPushButton::clicked, this, [this] {
         readToolsPage();
         run([this] { rotateBaseObject(*ws_); }, true);
@@ -163,8 +171,11 @@ QWidget* MainWindow::buildToolsPage()
     lg->addWidget(lstLodFiles, 0, 0, 3, 1);
     lg->addWidget(cmdAddToFileList, 0, 1);
     lg->addWidget(cmdMultiFile, 1, 1);
-    lg->addWidget(new QLabel(tr("LOD Path:"), lodBox), 3, 0);
-    lg->addWidget(lblLodPath, 4, 0, 1, 2);
+    lg->setRowStretch(2, 1);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(buddy(tr("LOD Path:"), lblLodPath));
+    pathRow->addWidget(lblLodPath, 1);
+    lg->addLayout(pathRow, 3, 0, 1, 2);
     connect(cmdAddToFileList, &QPushButton::clicked, this, [this] { addToFileListFromDialog(); });
     connect(cmdMultiFile, &QPushButton::clicked, this, [this] {
         QMenu menu(tr("Lod Commands"), this);
@@ -319,7 +330,7 @@ QWidget* MainWindow::buildShipInfoPage()
 
     auto* elements = new QWidget;
     auto* ev = new QVBoxLayout(elements);
-    auto* treeMex = new QTreeWidget(elements);
+    treeMex = new QTreeWidget(elements);
     treeMex->setObjectName(QStringLiteral("treeMex"));
     treeMex->setAccessibleName(tr("Extension chunks"));
     treeMex->setHeaderHidden(true);
@@ -360,7 +371,8 @@ QWidget* MainWindow::buildAnimationsPage()
     auto* v = new QVBoxLayout(page);
     auto* listBox = new QGroupBox(tr("Animation List"), page);
     auto* lv = new QVBoxLayout(listBox);
-    lv->addWidget(named(new QListWidget(listBox), "lstAnimations", tr("Animations")));
+    lstAnimations = named(new QListWidget(listBox), "lstAnimations", tr("Animations"));
+    lv->addWidget(lstAnimations);
     lv->addWidget(button(listBox, "cmdPlayAnimation", tr("Play")));
     v->addWidget(listBox, 1);
     v->addWidget(button(page, "cmdDumpKeyframes", tr("Dump All keyframes")));
@@ -394,6 +406,23 @@ void MainWindow::refreshLists()
         if (at >= 0 && at < box->count())
             box->setCurrentIndex(at);
     };
+    // The extension tree and the animation list, shown as the workspace
+    // holds them (their editing comes with their pages).
+    treeMex->clear();
+    const KeyedTree& mexTree = ws_->mex.tree;
+    std::function<void(QTreeWidgetItem*, KeyedTree::Position)> addMex = [&](QTreeWidgetItem* parent,
+                                                                            KeyedTree::Position node) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeMex);
+        item->setText(0, QString::fromStdString(mexTree.text(node)));
+        for (KeyedTree::Position child : mexTree.children(node))
+            addMex(item, child);
+    };
+    for (KeyedTree::Position root : mexTree.roots())
+        addMex(nullptr, root);
+    treeMex->expandToDepth(0);
+    lstAnimations->clear();
+    for (const std::string& a : ws_->panels.animationList.lstAnimations)
+        lstAnimations->addItem(QString::fromStdString(a));
     fill(cmbObjectList, ws_->objectList);
     fill(cmbShpGunName, ws_->gunObjectList);
     fill(cmbMatrixObjectList, ws_->matrixObjectList);

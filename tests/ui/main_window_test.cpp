@@ -456,6 +456,50 @@ TEST(MainWindow, TheSplitterAndGeometryAreRememberedForTheNextStart)
     EXPECT_EQ(stage.window->splitter->sizes().front(), left);
 }
 
+TEST(MainWindow, TheToolsPageScalesWithThePresetsAndTheTypedAmount)
+{
+    WindowStage stage;
+    stage.openSample();
+    MainWindow& w = *stage.window;
+    w.SSTab1->setCurrentIndex(1);
+    WindowStage::settle();
+    // Down in the size list picks "Corvette": the box shows its percentage.
+    const std::string fighter = w.txtScaleAmount->text().toStdString();
+    w.cmbObjectSize->setFocus();
+    QTest::keyClick(w.cmbObjectSize, Qt::Key_Down);
+    WindowStage::settle();
+    EXPECT_EQ(w.cmbObjectSize->currentText(), "Corvette");
+    EXPECT_NE(w.txtScaleAmount->text().toStdString(), fighter);
+    EXPECT_FALSE(w.txtScaleAmount->isEnabled());
+    // "Custom" opens the box for a typed amount.
+    QTest::keyClick(w.cmbObjectSize, Qt::Key_End);
+    WindowStage::settle();
+    ASSERT_TRUE(w.txtScaleAmount->isEnabled());
+    w.txtScaleAmount->selectAll();
+    QTest::keyClicks(w.txtScaleAmount, "200");
+    const int hull = stage.objectNamed(kSampleHull);
+    const float x = stage.ws().model.objects[static_cast<std::size_t>(hull)].vertices.at(1).x;
+    w.findChild<QPushButton*>("cmdScale")->click();
+    EXPECT_TRUE(stage.said("Scaling complete"));
+    EXPECT_FLOAT_EQ(stage.ws().model.objects[static_cast<std::size_t>(hull)].vertices.at(1).x, 2 * x);
+    EXPECT_FALSE(w.prgLoadTextures->isVisible());
+}
+
+TEST(MainWindow, ARecentFileThatWentAwayIsShownDisabled)
+{
+    WindowStage stage;
+    stage.store->setRecentFiles({QString::fromStdString(stage.shipFile("gone.shp")),
+                                 QString::fromStdString(stage.shipFile("sample.shp"))});
+    stage.window.reset();
+    stage.makeWindow();
+    const QList<QAction*> entries = stage.window->mnuRecent->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_TRUE(entries[1]->isEnabled());
+    entries[1]->trigger();
+    EXPECT_TRUE(stage.ws().shipLoaded);
+}
+
 TEST(WindowUiHost, FiltersBecomeQtFilterLists)
 {
     const std::pair<const char*, const char*> cases[] = {
