@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
