@@ -318,6 +318,39 @@ TEST(MainWindow, AMatrixBoxWithoutANumberShowsTheMessageAndChangesNothing)
               before);
 }
 
+TEST(MainWindow, TheTreeRenamesClonesAndDeletesThroughItsLabelsAndButtons)
+{
+    WindowStage stage;
+    stage.openSample();
+    MainWindow& w = *stage.window;
+    QAbstractItemModel* tree = w.treeHeirachy->model();
+    // A finished label edit renames the object.
+    tree->setData(stage.nodeNamed(kSampleFin), "Tail", Qt::EditRole);
+    WindowStage::settle();
+    EXPECT_GE(stage.objectNamed("Tail"), 0);
+    EXPECT_EQ(stage.objectNamed(kSampleFin), -1);
+    EXPECT_NE(w.mnuUndo->text().toStdString().find("Rename Fin"), std::string::npos) << w.mnuUndo->text().toStdString();
+    // "Clone Object" copies the selected node's subtree beside it.
+    stage.clickNode(kSampleTurret);
+    const std::size_t before = stage.ws().model.objects.size();
+    w.findChild<QPushButton*>("cmdCloneObject")->click();
+    WindowStage::settle();
+    EXPECT_EQ(stage.ws().model.objects.size(), before + 2);
+    ASSERT_TRUE(stage.nodeNamed("Turret2").isValid());
+    EXPECT_EQ(stage.nodeNamed("Barrel2").parent().data().toString(), "Turret2");
+    EXPECT_EQ(w.lblNoOfObjs->text(), QString::number(before + 2));
+    // "Delete Object" removes the node with its subtree.
+    stage.clickNode("Turret2");
+    w.findChild<QPushButton*>("cmdDeleteObject")->click();
+    WindowStage::settle();
+    EXPECT_FALSE(stage.nodeNamed("Turret2").isValid());
+    EXPECT_FALSE(stage.nodeNamed("Barrel2").isValid());
+    // The base object cannot go.
+    stage.clickNode(kSampleHull);
+    w.findChild<QPushButton*>("cmdDeleteObject")->click();
+    EXPECT_TRUE(stage.said("Can't delete base object!"));
+}
+
 TEST(MainWindow, UntickingANodeHidesItsMeshAndTickingBringsItBack)
 {
     WindowStage stage;
