@@ -29,6 +29,7 @@
 #include "support/temp_dir.h"
 #include "tools/sample_geometry.h"
 #include "tools/sample_ship.h"
+#include "app/workspace_preview.h"
 #include "ui/gl_canvas.h"
 #include "ui/gl_test_support.h"
 #include "ui/hierarchy_tree.h"
@@ -349,6 +350,27 @@ TEST(MainWindow, TheTreeRenamesClonesAndDeletesThroughItsLabelsAndButtons)
     stage.clickNode(kSampleHull);
     w.findChild<QPushButton*>("cmdDeleteObject")->click();
     EXPECT_TRUE(stage.said("Can't delete base object!"));
+}
+
+TEST(MainWindow, ThePreviewMenuShowsThePagesAndStartsAndStopsTheSpin)
+{
+    WindowStage stage;
+    stage.openSample();
+    MainWindow& w = *stage.window;
+    w.findChild<QAction*>("mnuEditMatrix")->trigger();
+    WindowStage::settle();
+    EXPECT_EQ(w.SSTab1->currentIndex(), 2);
+    EXPECT_EQ(w.SSTab2->currentIndex(), 1);
+    // Without a selection the spin does nothing.
+    w.mnuSpin->trigger();
+    EXPECT_EQ(w.mnuSpin->text(), "Spin Object");
+    stage.clickNode(kSampleTurret);
+    w.mnuSpin->trigger();
+    EXPECT_EQ(w.mnuSpin->text(), "Stop Spin");
+    EXPECT_TRUE(w.previewScene().playback().playing);
+    w.mnuSpin->trigger();
+    EXPECT_EQ(w.mnuSpin->text(), "Spin Object");
+    EXPECT_FALSE(w.previewScene().playback().playing);
 }
 
 TEST(MainWindow, UntickingANodeHidesItsMeshAndTickingBringsItBack)
