@@ -1,0 +1,30 @@
+// skelvar: the editor window. "skelvar FILE" opens a geometry or ship
+// definition file at start.
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include "ui/main_window.h"
+#include "ui/settings_store.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Farstead Tools"));
+    QApplication::setApplicationName(QStringLiteral("Skelvar"));
+    QApplication::setDesktopFileName(QStringLiteral("skelvar"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/skelvar/skelvar.png")));
+
+    skelvar::SettingsPreferenceStore store;
+    skelvar::MainWindow window(store);
+    window.show();
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        const QString path = args.at(1);
+        // The window paints first; the load then shows its progress in it.
+        QTimer::singleShot(0, &window, [&window, path] { window.startWith(path); });
+    }
+    return app.exec();
+}

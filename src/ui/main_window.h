@@ -1,0 +1,218 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/preferences.h"
+#include "app/workspace.h"
+#include "app/workspace_change.h"
+#include "base/event_log.h"
+#include "preview/navigation.h"
+#include "preview/preview_scene.h"
+#include "ui/window_host.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTreeWidget;
+class QDialog;
+
+namespace skelvar {
+
+class GlCanvas;
+class HierarchyTree;
+class PreviewWorkspaceScene;
+class SettingsPreferenceStore;
+
+// frmSkelvar: the main window. It owns the workspace and shows it: the
+// pages read the documents and the panel models, and redraw when the
+// workspace announces a change; every gesture is one call on the workspace
+// or its commands.
+class MainWindow : public QMainWindow, public WorkspaceObserver {
+    Q_OBJECT
+public:
+    struct Options {
+        // The program log; empty: skelvar.log in the per-user data folder.
+        QString programLogPath;
+        // Without OpenGL the canvas is replaced by a note; picking and the
+        // view still work on the scene.
+        bool withCanvas = true;
+    };
+
+    MainWindow(SettingsPreferenceStore& store, Options options);
+    explicit MainWindow(SettingsPreferenceStore& store) : MainWindow(store, Options{}) {}
+    ~MainWindow() override;
+
+    Workspace& workspace() { return *ws_; }
+    Preferences& preferences() { return prefs_; }
+    WindowUiHost& host() { return host_; }
+    PreviewScene& preview() { return preview_; }
+    PreviewWorkspaceScene& previewScene() { return *previewScene_; }
+    MouseDragState& dragState() { return drag_; }
+
+    // Opens a geometry (.peo/.geo) or ship definition file, as the command
+    // line, a drop or a recent file does; asks first about unsaved changes.
+    bool openPath(const QString& path);
+    // The path given on the command line at start-up.
+    bool startWith(const QString& path);
+    // True while a load, save or other long command runs.
+    bool busy() const { return busy_; }
+    // The widget the preview draws in (the GL canvas, or its stand-in).
+    QWidget* canvasWidget() const { return canvasArea_; }
+    // A plain left click on the canvas at a canvas point.
+    void canvasClicked(float x, float y);
+    // Asks Save / Discard / Cancel when the documents changed; true when it
+    // is fine to go on.
+    bool maySetDocumentsAside();
+    const QString& programLogPath() const { return programLogPath_; }
+    void refreshWindow();
+
+    void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Building the window.
+    void buildMenus();
+    void buildPages();
+    QWidget* buildGeneralPage();
+    QWidget* buildToolsPage();
+    QWidget* buildObjectsPage();
+    QWidget* buildHeirachyPage();
+    QWidget* buildMatrixPage();
+    QWidget* buildKeyframesPage();
+    QWidget* buildMaterialsPage();
+    QWidget* buildTexturesPage();
+    QWidget* buildShipInfoPage();
+    QWidget* buildAnimationsPage();
+    void buildAdvancedWindow();
+    void buildStatusBar();
+    void buildCanvas(bool withCanvas);
+    void startUp();
+
+    // Runs one command: refused while another runs; the progress bars and
+    // the wait cursor show while it runs (when `long`), the window follows
+    // afterwards.
+    bool run(const std::function<void()>& command, bool longCommand = false);
+    void openFromMenu();
+    void addRecentFile(const QString& path);
+    void fillRecentMenu();
+    void scheduleRefresh(bool tree);
+    void refreshTitle();
+    void refreshMenus();
+    void refreshToolsPage();
+    void refreshObjectPages();
+    void refreshMatrixPage();
+    void refreshAdvancedWindow();
+    void refreshLists();
+    void readMatrixBoxes();
+    void readToolsPage();
+    void applyMatrixFromBoxes();
+    void showMainTab(int tab);
+    void setTextured(bool textured);
+    void setBackground(int background);
+    void showCanvasMenu(const QPoint& globalPosition);
+    void updateTimer();
+    void saveWindowState();
+    void reloadFile();
+    void showImportWindow();
+    void addToFileListFromDialog();
+    void showLodMenu(const QPoint& at);
+
+    SettingsPreferenceStore& store_;
+    EventLog log_;
+    Preferences prefs_;
+    WindowUiHost host_;
+    PreviewScene preview_;
+    MouseDragState drag_;
+    std::unique_ptr<Workspace> ws_;
+    PreviewWorkspaceScene* previewScene_ = nullptr;
+    QString programLogPath_;
+    bool busy_ = false;
+    bool refreshPending_ = false;
+    bool treePending_ = false;
+    QTimer playTimer_;
+
+public:
+    // The controls, by their names in the window (tests reach them too).
+    QTabWidget* SSTab1 = nullptr;
+    QTabWidget* SSTab2 = nullptr;
+    QTabWidget* SSTab3 = nullptr;
+    QSplitter* splitter = nullptr;
+    QPlainTextEdit* Text1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblStatus2 = nullptr;
+    QProgressBar* prgLoadTextures = nullptr;
+    QProgressBar* prgStatus2 = nullptr;
+    std::array<QLabel*, 4> statusPanels{};
+    QWidget* canvasArea_ = nullptr;
+    GlCanvas* RMCanvas1 = nullptr;
+    QLabel* Dx_Label1 = nullptr;
+    QLabel* Dx_Label2 = nullptr;
+    HierarchyTree* treeHeirachy = nullptr;
+    QLabel* lblNoOfObjs = nullptr;
+    QLabel* lblKey = nullptr;
+    QCheckBox* chkOnlyAnimated = nullptr;
+    std::array<QLineEdit*, 16> localmatrix{};
+    QLineEdit *posX = nullptr, *posY = nullptr, *posZ = nullptr;
+    QLineEdit *rotX = nullptr, *rotY = nullptr, *rotZ = nullptr;
+    QLineEdit *ShearX = nullptr, *ShearY = nullptr, *ShearZ = nullptr, *ScaleXYZ = nullptr;
+    QPushButton* cmdApplyMatrix = nullptr;
+    QCheckBox* chkShowGunRecoil = nullptr;
+    QLabel* lblObjectNameMatrix = nullptr;
+    QLabel* lblObjectNameKeys = nullptr;
+    // Tools.
+    QPushButton *cmdCreateBackup = nullptr, *cmdRevertBackup = nullptr, *cmdReload = nullptr;
+    QComboBox *cmbObjectSel = nullptr, *cmbObjectSize = nullptr, *cmbScaleUnit = nullptr, *cmbRotateAmount = nullptr;
+    QLineEdit* txtScaleAmount = nullptr;
+    QCheckBox *chkScalePeo = nullptr, *chkScaleMex = nullptr, *chkScaleMad = nullptr;
+    std::array<QRadioButton*, 3> rotateOption{};
+    QListWidget* lstLodFiles = nullptr;
+    QPushButton *cmdAddToFileList = nullptr, *cmdMultiFile = nullptr;
+    QLabel* lblLodPath = nullptr;
+    // Other pages.
+    QListWidget* lstMaterial = nullptr;
+    QLineEdit *txtPublic = nullptr, *txtLocal = nullptr;
+    QTreeWidget* lstTextures = nullptr;
+    QListWidget* ctlThumbs = nullptr;
+    QPushButton* cmdFixLifs = nullptr;
+    QComboBox* cmbObjectList = nullptr;
+    QComboBox* cmbShpGunName = nullptr;
+    QTreeWidget* treeMex = nullptr;
+    QListWidget* lstAnimations = nullptr;
+    // The advanced properties window.
+    QDialog* frmAdvancedObjects = nullptr;
+    QLabel* lblObjectFlags = nullptr;
+    QLabel* lblObjectNameAdvanced = nullptr;
+    QLabel* lblBakeStatus = nullptr;
+    std::array<QLabel*, 9> lblObjectSize{};
+    QComboBox* cmbMatrixObjectList = nullptr;
+    // Menus.
+    QAction *mnuOpen = nullptr, *mnuSave = nullptr, *mnuSaveAll = nullptr, *mnuSavePeo = nullptr,
+            *mnuSaveMex = nullptr, *mnuSaveMad = nullptr, *mnuSaveShp = nullptr, *mnuFS = nullptr,
+            *mnuFSR = nullptr, *mnuSaveAs = nullptr, *mnuExit = nullptr, *mnuUndo = nullptr, *mnuRedo = nullptr,
+            *mnuWireframe = nullptr, *mnuTextured = nullptr, *mnuResetView = nullptr, *mnuReload = nullptr;
+    std::array<QAction*, 3> mnuBackground{};
+    QMenu* mnuRecent = nullptr;
+    QMenu* mnu3dPreview = nullptr;
+    QAction* mnuSpin = nullptr;
+};
+
+} // namespace skelvar

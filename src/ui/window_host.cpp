@@ -1,0 +1,169 @@
+#include "ui/window_host.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStringList>
+#include <QUrl>
+
+#include "base/app_identity.h"
+
+namespace skelvar {
+
+QString qtFileFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList names;
+    // Names stand at the even places; the odd ones are the patterns, which
+    // Qt reads from the name's brackets.
+    for (int i = 0; i < parts.size(); i += 2) {
+        QString name = parts[i];
+        if (i + 1 < parts.size() && !name.contains('(')) {
+            QString patterns = parts[i + 1];
+            name += " (" + patterns.replace(';', ' ') + ")";
+        } else if (i + 1 < parts.size()) {
+            // "Geometry Files (*.peo,*.geo)": Qt wants the patterns apart by blanks.
+            const int open = name.indexOf('(');
+            QString patterns = parts[i + 1];
+            name = name.left(open) + "(" + patterns.replace(';', ' ') + ")";
+        }
+        names << name;
+    }
+    return names.join(";;");
+}
+
+void WindowUiHost::showMessage(const std::string& text)
+{
+    if (answerer) {
+        answerer(text, MessageButtons::Ok);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox::information(parent_, QString::fromLatin1(kAppName), QString::fromStdString(text));
+    QApplication::restoreOverrideCursor();
+}
+
+MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
+{
+    if (answerer)
+        return answerer(text, buttons);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    MessageAnswer answer = MessageAnswer::Ok;
+    const QString title = QString::fromLatin1(kAppName), body = QString::fromStdString(text);
+    switch (buttons) {
+    case MessageButtons::Ok:
+        QMessageBox::information(parent_, title, body);
+        break;
+    case MessageButtons::OkCancel:
+        answer = QMessageBox::warning(parent_, title, body, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
+                     ? MessageAnswer::Ok
+                     : MessageAnswer::Cancel;
+        break;
+    case MessageButtons::YesNo:
+        answer = QMessageBox::question(parent_, title, body, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                     ? MessageAnswer::Yes
+                     : MessageAnswer::No;
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+    return answer;
+}
+
+std::optional<ChosenFile> WindowUiHost::chooseOpenFile(const OpenFileRequest& request)
+{
+    std::optional<ChosenFile> chosen;
+    if (fileChooser) {
+        chosen = fileChooser(request);
+    } else {
+        const QStringList filters = qtFileFilter(request.filter).split(";;");
+        QFileDialog dialog(parent_, QString::fromStdString(request.title));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilters(filters);
+        const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+        dialog.selectNameFilter(filters.value(index - 1));
+        if (!request.startFolder.empty())
+            dialog.setDirectory(QString::fromStdString(request.startFolder));
+        if (!request.fileName.empty())
+            dialog.selectFile(QString::fromStdString(request.fileName));
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        QApplication::restoreOverrideCursor();
+        if (accepted)
+            chosen = ChosenFile{dialog.selectedFiles().front().toStdString(),
+                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    }
+    lastChosen_ = chosen ? *chosen : ChosenFile{};
+    return chosen;
+}
+
+std::optional<long> WindowUiHost::chooseColour(long initial)
+{
+    const QColor start(static_cast<int>(initial % 256), static_cast<int>((initial / 256) % 256),
+                       static_cast<int>((initial / 65536) % 256));
+    const QColor c = QColorDialog::getColor(start, parent_);
+    if (!c.isValid())
+        return std::nullopt;
+    return c.red() + 256L * c.green() + 65536L * c.blue();
+}
+
+void WindowUiHost::requestRender()
+{
+    if (render_)
+        render_();
+}
+
+bool WindowUiHost::openTextFile(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
+{
+    QLabel* target = label == StatusLabel::Main ? widgets_.status : widgets_.status2;
+    if (target)
+        target->setText(QString::fromStdString(text));
+}
+
+void WindowUiHost::setProgressRange(ProgressBar bar, int maximum)
+{
+    QProgressBar* target = bar == ProgressBar::Overall ? widgets_.overall : widgets_.secondary;
+    if (target) {
+        target->setRange(0, std::max(1, maximum));
+        target->setValue(0);
+    }
+}
+
+void WindowUiHost::setProgress(ProgressBar bar, int value)
+{
+    QProgressBar* target = bar == ProgressBar::Overall ? widgets_.overall : widgets_.secondary;
+    if (target) {
+        if (value > target->maximum())
+            target->setMaximum(value);
+        target->setValue(value);
+    }
+}
+
+void WindowUiHost::setStatusPanel(int panel, const std::string& text)
+{
+    if (panel >= 0 && panel < 4 && widgets_.panels[panel])
+        widgets_.panels[panel]->setText(QString::fromStdString(text));
+}
+
+void WindowUiHost::processEvents()
+{
+    // Readers call this per element; painting a few dozen times a second is
+    // what keeps the window alive, more only costs time.
+    if (pumpClock_.elapsed() < 30)
+        return;
+    pumpClock_.restart();
+    QCoreApplication::processEvents();
+}
+
+} // namespace skelvar

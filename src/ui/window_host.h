@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <functional>
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include "app/ui_host.h"
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace skelvar {
+
+// The widgets the workspace reports into.
+struct StatusWidgets {
+    QLabel* status = nullptr;   // lblStatus
+    QLabel* status2 = nullptr;  // lblStatus2
+    QProgressBar* overall = nullptr;   // prgLoadTextures
+    QProgressBar* secondary = nullptr; // prgStatus2
+    std::array<QLabel*, 4> panels{};   // StatusBar1
+};
+
+// The UiHost of the main window: message boxes with the workspace's texts
+// and buttons, the file dialog, the colour dialog, the status labels and
+// progress bars, and the event pump that keeps the window painting while a
+// long command runs.
+class WindowUiHost : public UiHost {
+public:
+    explicit WindowUiHost(QWidget* parent) : parent_(parent) { pumpClock_.start(); }
+
+    void setWidgets(const StatusWidgets& widgets) { widgets_ = widgets; }
+    // Called when the workspace asks for a render.
+    void setRenderRequest(std::function<void()> render) { render_ = std::move(render); }
+
+    void showMessage(const std::string& text) override;
+    MessageAnswer ask(const std::string& text, MessageButtons buttons) override;
+    std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) override;
+    std::optional<long> chooseColour(long initial) override;
+    void requestRender() override;
+    bool openTextFile(const std::string& path) override;
+
+    void setStatus(StatusLabel label, const std::string& text) override;
+    void setProgressRange(ProgressBar bar, int maximum) override;
+    void setProgress(ProgressBar bar, int value) override;
+    void setStatusPanel(int panel, const std::string& text) override;
+    void processEvents() override;
+
+    // The file chosen last in an open dialog (empty when cancelled).
+    const ChosenFile& lastChosen() const { return lastChosen_; }
+
+    // Tests answer the dialogs instead of a person: a chooser replaces the
+    // file dialog, an answerer the message boxes (it gets the text and the
+    // buttons and returns the answer; messages get MessageButtons::Ok).
+    std::function<std::optional<ChosenFile>(const OpenFileRequest&)> fileChooser;
+    std::function<MessageAnswer(const std::string&, MessageButtons)> answerer;
+
+private:
+    QWidget* parent_;
+    StatusWidgets widgets_;
+    std::function<void()> render_;
+    ChosenFile lastChosen_;
+    QElapsedTimer pumpClock_;
+};
+
+// "Name (*.a)|*.a|Other (*.b)|*.b" as a Qt filter list "Name (*.a);;Other (*.b)".
+QString qtFileFilter(const std::string& filter);
+
+} // namespace skelvar

@@ -1,0 +1,480 @@
+// frmSkelvar: the main tab control and its pages other than "Objects".
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include "app/import_commands.h"
+#include "app/tools_commands.h"
+#include "ui/hierarchy_tree.h"
+#include "ui/main_window.h"
+#include "ui/widget_helpers.h"
+
+namespace skelvar {
+
+void MainWindow::buildPages()
+{
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+
+    SSTab1 = new QTabWidget(splitter);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setAccessibleName(tr("Editing pages"));
+    SSTab1->setMinimumWidth(540);
+    SSTab1->addTab(buildGeneralPage(), tr("General"));
+    SSTab1->addTab(buildToolsPage(), tr("Tools"));
+    SSTab1->addTab(buildObjectsPage(), tr("Objects"));
+    SSTab1->addTab(buildMaterialsPage(), tr("Materials"));
+    SSTab1->addTab(buildTexturesPage(), tr("Textures"));
+    SSTab1->addTab(buildShipInfoPage(), tr("Ship Info"));
+    SSTab1->addTab(buildAnimationsPage(), tr("Animations"));
+    splitter->addWidget(SSTab1);
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int tab) { ws_->panels.mainTab = tab; });
+}
+
+QWidget* MainWindow::buildGeneralPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageGeneral"));
+    auto* v = new QVBoxLayout(page);
+    Text1 = new QPlainTextEdit(page);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(tr("Information"));
+    Text1->setReadOnly(true);
+    Text1->setMaximumBlockCount(20000);
+    v->addWidget(Text1, 1);
+    lblStatus = named(new QLabel(page), "lblStatus", tr("Status"));
+    lblStatus2 = named(new QLabel(page), "lblStatus2", tr("Current array"));
+    prgLoadTextures = named(new QProgressBar(page), "prgLoadTextures", tr("Overall progress"));
+    prgStatus2 = named(new QProgressBar(page), "prgStatus2", tr("Array progress"));
+    v->addWidget(lblStatus);
+    v->addWidget(lblStatus2);
+    v->addWidget(prgLoadTextures);
+    v->addWidget(prgStatus2);
+    return page;
+}
+
+QWidget* MainWindow::buildToolsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageTools"));
+    auto* v = new QVBoxLayout(page);
+
+    auto* fileBox = new QGroupBox(tr("File Options"), page);
+    auto* fileRow = new QHBoxLayout(fileBox);
+    cmdCreateBackup = button(fileBox, "cmdCreateBackup", tr("Create backup"));
+    cmdRevertBackup = button(fileBox, "cmdRevertBackup", tr("Revert from backup"));
+    cmdReload = button(fileBox, "cmdReload", tr("Reload this file"));
+    for (QPushButton* b : {cmdCreateBackup, cmdRevertBackup, cmdReload})
+        fileRow->addWidget(b);
+    connect(cmdCreateBackup, &QPushButton::clicked, this, [this] { run([this] { ws_->createBackup(); }); });
+    connect(cmdRevertBackup, &QPushButton::clicked, this,
+            [this] { run([this] { ws_->revertFromBackup(); }, true); });
+    connect(cmdReload, &QPushButton::clicked, this, [this] { reloadFile(); });
+    v->addWidget(fileBox);
+
+    auto* scaleBox = new QGroupBox(tr("Scaling Options"), page);
+    auto* sg = new QGridLayout(scaleBox);
+    cmbObjectSel = combo(scaleBox, "cmbObjectSel", tr("Object:"), {tr("All"), tr("Selected")});
+    cmbObjectSize = combo(scaleBox, "cmbObjectSize", tr("Size:"),
+                          {tr("Fighter"), tr("Corvette"), tr("Frigate"), tr("Destroyer"), tr("Cruiser"),
+                           tr("Mothership"), tr("Custom")});
+    txtScaleAmount = lineEdit(scaleBox, "txtScaleAmount", tr("Scale to"));
+    cmbScaleUnit = combo(scaleBox, "cmbScaleUnit", tr("Scale unit"), {tr("%"), tr("units")});
+    chkScalePeo = check(scaleBox, "chkScalePeo", tr("PEO"));
+    chkScaleMex = check(scaleBox, "chkScaleMex", tr("MEX"));
+    chkScaleMad = check(scaleBox, "chkScaleMad", tr("MAD"));
+    QPushButton* cmdScale = button(scaleBox, "cmdScale", tr("Scale"));
+    sg->addWidget(buddy(tr("Object:"), cmbObjectSel), 0, 0);
+    sg->addWidget(cmbObjectSel, 0, 1);
+    sg->addWidget(buddy(tr("Size:"), cmbObjectSize), 0, 2);
+    sg->addWidget(cmbObjectSize, 0, 3);
+    sg->addWidget(buddy(tr("Scale to: "), txtScaleAmount), 1, 0);
+    sg->addWidget(txtScaleAmount, 1, 1);
+    sg->addWidget(cmbScaleUnit, 1, 2);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(chkScalePeo);
+    checks->addWidget(chkScaleMex);
+    checks->addWidget(chkScaleMad);
+    sg->addLayout(checks, 2, 0, 1, 3);
+    sg->addWidget(cmdScale, 2, 3);
+    connect(cmbObjectSize, qOverload<int>(&QComboBox::activated), this,
+            [this](int entry) { run([this, entry] { chooseSizePreset(*ws_, entry); }); });
+    connect(cmdScale, &QPushButton::clicked, this, [this] {
+        readToolsPage();
+        run([this] { scaleObjects(*ws_); }, true);
+    });
+    v->addWidget(scaleBox);
+
+    auto* rotateBox = new QGroupBox(tr("Rotation Options"), page);
+    auto* rh = new QHBoxLayout(rotateBox);
+    cmbRotateAmount = combo(rotateBox, "cmbRotateAmount", tr("Rotation amount"), {tr("90"), tr("180")});
+    rh->addWidget(cmbRotateAmount);
+    auto* axes = new QButtonGroup(rotateBox);
+    const QString axisCaptions[3] = {tr("X "), tr("Y "), tr("Z ")};
+    for (int i = 0; i < 3; ++i) {
+        rotateOption[i] = new QRadioButton(axisCaptions[i], rotateBox);
+        rotateOption[i]->setObjectName(QStringLiteral("rotateOption%1").arg(i));
+        rotateOption[i]->setAccessibleName(tr("Rotate about %1").arg(QChar('X' + i)));
+        axes->addButton(rotateOption[i], i);
+        rh->addWidget(rotateOption[i]);
+    }
+    QPushButton* cmdRotate = button(rotateBox, "cmdRotate", tr("Rotate"));
+    rh->addWidget(cmdRotate);
+    // What the user sets goes to the workspace at once, so a redraw in
+    // between shows it back rather than the old state.
+    for (QComboBox* box : {cmbObjectSel, cmbScaleUnit, cmbRotateAmount})
+        connect(box, qOverload<int>(&QComboBox::activated), this, [this] { readToolsPage(); });
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkScalePeo, chkScaleMex, chkScaleMad,
+                                                                     rotateOption[0], rotateOption[1], rotateOption[2]})
+        connect(b, &QAbstractButton::clicked, this, [this] { readToolsPage(); });
+    connect(txtScaleAmount, &QLineEdit::textEdited, this, [this] { readToolsPage(); });
+    connect(cmdRotate, &QPushButton::clicked, this, [this] {
+        readToolsPage();
+        run([this] { rotateBaseObject(*ws_); }, true);
+    });
+    v->addWidget(rotateBox);
+
+    auto* lodBox = new QGroupBox(tr("Multi-File options (LOD)"), page);
+    auto* lg = new QGridLayout(lodBox);
+    lstLodFiles = named(new QListWidget(lodBox), "lstLodFiles", tr("Level-of-detail files"));
+    lstLodFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstLodFiles, &QWidget::customContextMenuRequested, this, &MainWindow::showLodMenu);
+    cmdAddToFileList = button(lodBox, "cmdAddToFileList", tr("Add to File List"));
+    cmdMultiFile = button(lodBox, "cmdMultiFile", tr("Multi-file menu"));
+    lblLodPath = named(new QLabel(lodBox), "lblLodPath", tr("LOD Path"));
+    lblLodPath->setWordWrap(true);
+    lg->addWidget(lstLodFiles, 0, 0, 3, 1);
+    lg->addWidget(cmdAddToFileList, 0, 1);
+    lg->addWidget(cmdMultiFile, 1, 1);
+    lg->setRowStretch(2, 1);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(buddy(tr("LOD Path:"), lblLodPath));
+    pathRow->addWidget(lblLodPath, 1);
+    lg->addLayout(pathRow, 3, 0, 1, 2);
+    connect(cmdAddToFileList, &QPushButton::clicked, this, [this] { addToFileListFromDialog(); });
+    connect(cmdMultiFile, &QPushButton::clicked, this, [this] {
+        QMenu menu(tr("Lod Commands"), this);
+        menu.setObjectName(QStringLiteral("mnuLodCommands"));
+        QAction* apply = menu.addAction(tr("Apply matrix & heirachy to all files"));
+        apply->setObjectName(QStringLiteral("mnuApplyToAll"));
+        if (menu.exec(cmdMultiFile->mapToGlobal(QPoint(0, cmdMultiFile->height()))) == apply)
+            run([this] { ws_->applyMatrixToAllFiles(); }, true);
+    });
+    v->addWidget(lodBox, 1);
+    return page;
+}
+
+void MainWindow::showLodMenu(const QPoint& at)
+{
+    QMenu menu(tr("Lod File List"), this);
+    menu.setObjectName(QStringLiteral("mnuLodFileList"));
+    QAction* del = menu.addAction(tr("Delete Item"));
+    QAction* sw = menu.addAction(tr("Switch to..."));
+    const bool any = lstLodFiles->count() > 0;
+    del->setEnabled(any);
+    sw->setEnabled(any);
+    QAction* chosen = menu.exec(lstLodFiles->viewport()->mapToGlobal(at));
+    const int row = lstLodFiles->currentRow();
+    if (chosen == del && row >= 0)
+        run([this, row] { ws_->deleteLodItem(row); });
+    else if (chosen == sw && row >= 0 && maySetDocumentsAside())
+        run([this, row] { ws_->switchToLod(row); }, true);
+}
+
+void MainWindow::addToFileListFromDialog()
+{
+    run([this] {
+        OpenFileRequest request;
+        request.filter = "All Files (*.*)|*.*|Geometry Files (*.peo)|*.peo|Farstead LOD files (*.lod)|*.lod";
+        request.filterIndex = 3;
+        request.startFolder = ws_->lodFolder;
+        if (const auto chosen = host_.chooseOpenFile(request))
+            ws_->addToFileList(*chosen);
+    });
+}
+
+void MainWindow::reloadFile()
+{
+    if (!ws_->shipLoaded || !maySetDocumentsAside())
+        return;
+    run([this] {
+        if (ws_->reload())
+            setRenderStyle(preview_, ws_->textured);
+    }, true);
+}
+
+void MainWindow::readToolsPage()
+{
+    ToolsPage& t = ws_->panels.tools;
+    t.objectScope = cmbObjectSel->currentIndex();
+    t.sizePreset = cmbObjectSize->currentIndex();
+    t.txtScaleAmount = txtScaleAmount->text().toStdString();
+    t.scaleUnit = cmbScaleUnit->currentIndex();
+    t.scalePeo = chkScalePeo->isChecked();
+    t.scaleMex = chkScaleMex->isChecked();
+    t.scaleMad = chkScaleMad->isChecked();
+    t.rotateAmount = cmbRotateAmount->currentIndex();
+    for (int i = 0; i < 3; ++i)
+        if (rotateOption[i]->isChecked())
+            t.rotateAxis = i;
+}
+
+void MainWindow::refreshToolsPage()
+{
+    const ToolsPage& t = ws_->panels.tools;
+    const WorkspaceControls& c = ws_->controls;
+    cmbObjectSel->setCurrentIndex(t.objectScope);
+    cmbObjectSize->setCurrentIndex(t.sizePreset);
+    txtScaleAmount->setText(QString::fromStdString(t.txtScaleAmount));
+    txtScaleAmount->setEnabled(t.scaleAmountEnabled);
+    cmbScaleUnit->setCurrentIndex(t.scaleUnit);
+    chkScalePeo->setChecked(t.scalePeo);
+    chkScaleMex->setChecked(t.scaleMex);
+    chkScaleMad->setChecked(t.scaleMad);
+    cmbRotateAmount->setCurrentIndex(t.rotateAmount);
+    rotateOption[std::clamp(t.rotateAxis, 0, 2)]->setChecked(true);
+    cmdCreateBackup->setEnabled(c.createBackup);
+    cmdRevertBackup->setEnabled(c.revertFromBackup);
+    cmdReload->setEnabled(ws_->shipLoaded);
+    cmdAddToFileList->setEnabled(c.addToFileList);
+    cmdMultiFile->setEnabled(c.multiFileMenu);
+    const int row = lstLodFiles->currentRow();
+    lstLodFiles->clear();
+    for (const std::string& entry : ws_->lodList)
+        lstLodFiles->addItem(QString::fromStdString(entry));
+    if (row >= 0 && row < lstLodFiles->count())
+        lstLodFiles->setCurrentRow(row);
+    lblLodPath->setText(QString::fromStdString(ws_->lodFolder));
+}
+
+QWidget* MainWindow::buildMaterialsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageMaterials"));
+    auto* v = new QVBoxLayout(page);
+    auto* listBox = new QGroupBox(tr("Materials List"), page);
+    auto* lv = new QGridLayout(listBox);
+    lstMaterial = named(new QListWidget(listBox), "lstMaterial", tr("Materials"));
+    txtPublic = lineEdit(listBox, "txtPublic", tr("Public materials"));
+    txtLocal = lineEdit(listBox, "txtLocal", tr("Local materials"));
+    txtPublic->setReadOnly(true);
+    txtLocal->setReadOnly(true);
+    lv->addWidget(lstMaterial, 0, 0, 1, 4);
+    lv->addWidget(buddy(tr("Public:"), txtPublic), 1, 0);
+    lv->addWidget(txtPublic, 1, 1);
+    lv->addWidget(buddy(tr("Local:"), txtLocal), 1, 2);
+    lv->addWidget(txtLocal, 1, 3);
+    v->addWidget(listBox, 1);
+    auto* smoothBox = new QGroupBox(tr("Smoothing options"), page);
+    auto* sh = new QHBoxLayout(smoothBox);
+    sh->addWidget(button(smoothBox, "cmdRecalcNormals", tr("Recalculate normals")));
+    v->addWidget(smoothBox);
+    return page;
+}
+
+QWidget* MainWindow::buildTexturesPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageTextures"));
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(new QLabel(tr("Textures in file:"), page));
+    lstTextures = new QTreeWidget(page);
+    lstTextures->setObjectName(QStringLiteral("lstTextures"));
+    lstTextures->setAccessibleName(tr("Textures in file"));
+    lstTextures->setHeaderLabels({tr("Name"), tr("Width"), tr("Height"), tr("Flags")});
+    lstTextures->setRootIsDecorated(false);
+    lstTextures->header()->resizeSection(0, 140);
+    v->addWidget(lstTextures, 1);
+    ctlThumbs = named(new QListWidget(page), "ctlThumbs", tr("Texture thumbnails"));
+    ctlThumbs->setViewMode(QListView::IconMode);
+    ctlThumbs->setMaximumHeight(110);
+    v->addWidget(ctlThumbs);
+    cmdFixLifs = button(page, "cmdFixLifs", tr("Fix 3dex Lifs"));
+    v->addWidget(cmdFixLifs);
+    auto* hint = new QLabel(tr("Double click on a texture in the list above to preview it."), page);
+    hint->setWordWrap(true);
+    v->addWidget(hint);
+    return page;
+}
+
+QWidget* MainWindow::buildShipInfoPage()
+{
+    SSTab3 = new QTabWidget;
+    SSTab3->setObjectName(QStringLiteral("SSTab3"));
+    SSTab3->setAccessibleName(tr("Ship information pages"));
+
+    auto* elements = new QWidget;
+    auto* ev = new QVBoxLayout(elements);
+    treeMex = new QTreeWidget(elements);
+    treeMex->setObjectName(QStringLiteral("treeMex"));
+    treeMex->setAccessibleName(tr("Extension chunks"));
+    treeMex->setHeaderHidden(true);
+    ev->addWidget(treeMex, 1);
+    auto* chunkBox = new QGroupBox(tr("Chunk Options"), elements);
+    auto* ch = new QHBoxLayout(chunkBox);
+    ch->addWidget(button(chunkBox, "cmdMexAdd", tr("Add/Clone")));
+    ch->addWidget(button(chunkBox, "cmdMexDelete", tr("Delete")));
+    ch->addWidget(button(chunkBox, "mexZoom", tr("Zoom")));
+    ev->addWidget(chunkBox);
+    SSTab3->addTab(elements, tr("Elements"));
+
+    auto* mexData = new QWidget;
+    auto* mv = new QVBoxLayout(mexData);
+    auto* form = new QFormLayout;
+    for (const auto& [name, caption] : std::initializer_list<std::pair<const char*, QString>>{
+             {"txtMexName", tr("Name")}, {"txtMexPos", tr("Position")}, {"txtMexDir", tr("Direction")}})
+        form->addRow(caption + ":", lineEdit(mexData, name, caption));
+    mv->addLayout(form);
+    mv->addStretch(1);
+    mv->addWidget(button(mexData, "cmdAttachMex", tr("Attach existing MEX file to ship")));
+    SSTab3->addTab(mexData, tr("Mex Data"));
+
+    auto* shipData = new QWidget;
+    auto* sv = new QVBoxLayout(shipData);
+    sv->addWidget(new QLabel(tr("Experimental SHP file information"), shipData));
+    cmbShpGunName = combo(shipData, "cmbShpGunName", tr("Gun object"), {});
+    sv->addWidget(cmbShpGunName);
+    sv->addStretch(1);
+    SSTab3->addTab(shipData, tr("Ship File Data"));
+    return SSTab3;
+}
+
+QWidget* MainWindow::buildAnimationsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageAnimations"));
+    auto* v = new QVBoxLayout(page);
+    auto* listBox = new QGroupBox(tr("Animation List"), page);
+    auto* lv = new QVBoxLayout(listBox);
+    lstAnimations = named(new QListWidget(listBox), "lstAnimations", tr("Animations"));
+    lv->addWidget(lstAnimations);
+    lv->addWidget(button(listBox, "cmdPlayAnimation", tr("Play")));
+    v->addWidget(listBox, 1);
+    v->addWidget(button(page, "cmdDumpKeyframes", tr("Dump All keyframes")));
+    v->addWidget(button(page, "cmdAttachMad", tr("Attach existing MAD file animation to this ship")));
+    auto* note = new QLabel(tr("Animations are named time ranges of one time line; each animated object "
+                               "has one track of keys."),
+                            page);
+    note->setWordWrap(true);
+    v->addWidget(note);
+    return page;
+}
+
+void MainWindow::refreshLists()
+{
+    lstMaterial->clear();
+    for (const std::string& m : ws_->materialList)
+        lstMaterial->addItem(QString::fromStdString(m));
+    txtPublic->setText(QString::fromStdString(ws_->txtPublic));
+    txtLocal->setText(QString::fromStdString(ws_->txtLocal));
+    lstTextures->clear();
+    for (const TextureRow& t : ws_->textureList)
+        lstTextures->addTopLevelItem(new QTreeWidgetItem(
+            {QString::fromStdString(t.name), QString::fromStdString(t.width), QString::fromStdString(t.height),
+             QString::fromStdString(t.flags)}));
+    cmdFixLifs->setEnabled(ws_->controls.fixLifs);
+    const auto fill = [](QComboBox* box, const std::vector<std::string>& entries) {
+        const int at = box->currentIndex();
+        box->clear();
+        for (const std::string& e : entries)
+            box->addItem(QString::fromStdString(e));
+        if (at >= 0 && at < box->count())
+            box->setCurrentIndex(at);
+    };
+    // The extension tree and the animation list, shown as the workspace
+    // holds them (their editing comes with their pages).
+    treeMex->clear();
+    const KeyedTree& mexTree = ws_->mex.tree;
+    std::function<void(QTreeWidgetItem*, KeyedTree::Position)> addMex = [&](QTreeWidgetItem* parent,
+                                                                            KeyedTree::Position node) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeMex);
+        item->setText(0, QString::fromStdString(mexTree.text(node)));
+        for (KeyedTree::Position child : mexTree.children(node))
+            addMex(item, child);
+    };
+    for (KeyedTree::Position root : mexTree.roots())
+        addMex(nullptr, root);
+    treeMex->expandToDepth(0);
+    lstAnimations->clear();
+    for (const std::string& a : ws_->panels.animationList.lstAnimations)
+        lstAnimations->addItem(QString::fromStdString(a));
+    fill(cmbObjectList, ws_->objectList);
+    fill(cmbShpGunName, ws_->gunObjectList);
+    fill(cmbMatrixObjectList, ws_->matrixObjectList);
+}
+
+// "Farstead &PEO file": the import window lists the other file's objects
+// with tick boxes; "Import Selected Objects" brings the ticked ones in.
+void MainWindow::showImportWindow()
+{
+    ImportWindow window;
+    activateImportWindow(window);
+    if (!chooseImportFile(*ws_, window))
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmImport"));
+    dialog.setWindowTitle(QString::fromLatin1(kImportWindowCaption));
+    auto* v = new QVBoxLayout(&dialog);
+    auto* help = new QLabel(QString::fromLatin1(kImportWindowHelp), &dialog);
+    help->setWordWrap(true);
+    v->addWidget(help);
+    auto* tree = new QTreeWidget(&dialog);
+    tree->setObjectName(QStringLiteral("treeHeirachy"));
+    tree->setAccessibleName(tr("Objects of the other file"));
+    tree->setHeaderHidden(true);
+    std::function<void(QTreeWidgetItem*, KeyedTree::Position)> add = [&](QTreeWidgetItem* parent,
+                                                                         KeyedTree::Position node) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, QString::fromStdString(window.tree.text(node)));
+        item->setData(0, Qt::UserRole, QString::fromStdString(window.tree.key(node)).mid(1).toInt());
+        item->setCheckState(0, Qt::Unchecked);
+        for (KeyedTree::Position child : window.tree.children(node))
+            add(item, child);
+    };
+    for (KeyedTree::Position root : window.tree.roots())
+        add(nullptr, root);
+    tree->expandAll();
+    v->addWidget(tree, 1);
+    v->addWidget(new QLabel(QString::fromStdString(window.statusText), &dialog));
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* importButton = buttons->addButton(tr("Import Selected Objects"), QDialogButtonBox::AcceptRole);
+    importButton->setObjectName(QStringLiteral("cmdImport"));
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    v->addWidget(buttons);
+    dialog.resize(420, 480);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            tickImportRecord(window, (*it)->data(0, Qt::UserRole).toInt());
+    importSelectedObjects(*ws_, window);
+}
+
+} // namespace skelvar
