@@ -310,17 +310,17 @@ void MainWindow::refreshWindow()
     refreshAdvancedWindow();
     refreshMenus();
     refreshTitle();
-    const bool allTabs = ws_->controls.allTabs;
+    const bool allTabs = ws_->panels.controls.allTabs;
     for (int i = 1; i < SSTab1->count(); ++i)
         SSTab1->setTabEnabled(i, allTabs);
-    SSTab2->setTabEnabled(kPageKeyframes, ws_->controls.keyframesTab);
-    SSTab3->setTabEnabled(2, ws_->controls.allTabs);
+    SSTab2->setTabEnabled(kPageKeyframes, ws_->panels.controls.keyframesTab);
+    SSTab3->setTabEnabled(2, ws_->panels.controls.allTabs);
     if (SSTab1->currentIndex() != ws_->panels.mainTab && SSTab1->isTabEnabled(ws_->panels.mainTab))
         SSTab1->setCurrentIndex(ws_->panels.mainTab);
     if (SSTab2->currentIndex() != ws_->panels.objectPage && SSTab2->isTabEnabled(ws_->panels.objectPage))
         SSTab2->setCurrentIndex(ws_->panels.objectPage);
-    Dx_Label1->setText(QString::fromStdString(ws_->dxLabel1));
-    statusPanels[0]->setText(QString::fromStdString(ws_->statusPanelGeometry));
+    Dx_Label1->setText(QString::fromStdString(ws_->panels.dxLabel1));
+    statusPanels[0]->setText(QString::fromStdString(ws_->panels.statusPanelGeometry));
     if (ws_->shipLoaded) {
         statusPanels[2]->setText(ws_->mexRead ? QStringLiteral("MEX") : QString());
         statusPanels[3]->setText(ws_->madRead ? QStringLiteral("MAD") : QString());

@@ -246,12 +246,12 @@ void MainWindow::refreshMatrixPage()
 void MainWindow::refreshObjectPages()
 {
     lblNoOfObjs->setText(QString::number(ws_->model.objects.size()));
-    lblKey->setText(QString::fromStdString(ws_->lblKey));
-    const QString name = QString::fromStdString(ws_->lblObjectName);
+    lblKey->setText(QString::fromStdString(ws_->panels.lblKey));
+    const QString name = QString::fromStdString(ws_->panels.lblObjectName);
     lblObjectNameMatrix->setText(name);
     lblObjectNameKeys->setText(name);
-    cmdApplyMatrix->setEnabled(ws_->controls.applyButtons);
-    chkShowGunRecoil->setEnabled(ws_->controls.showGunRecoil);
+    cmdApplyMatrix->setEnabled(ws_->panels.controls.applyButtons);
+    chkShowGunRecoil->setEnabled(ws_->panels.controls.showGunRecoil);
     chkOnlyAnimated->setChecked(ws_->panels.hierarchy.onlyAnimated);
     refreshMatrixPage();
 }
@@ -306,11 +306,11 @@ void MainWindow::buildAdvancedWindow()
 
 void MainWindow::refreshAdvancedWindow()
 {
-    lblObjectNameAdvanced->setText(QString::fromStdString(ws_->lblObjectName));
-    lblObjectFlags->setText(QString::fromStdString(ws_->lblObjectFlags));
+    lblObjectNameAdvanced->setText(QString::fromStdString(ws_->panels.lblObjectName));
+    lblObjectFlags->setText(QString::fromStdString(ws_->panels.lblObjectFlags));
     lblBakeStatus->setText(QString::fromStdString(ws_->panels.advanced.lblBakeStatus));
     for (int i = 0; i < 9; ++i)
-        lblObjectSize[i]->setText(QString::fromStdString(ws_->lblObjectSize[static_cast<std::size_t>(i)]));
+        lblObjectSize[i]->setText(QString::fromStdString(ws_->panels.lblObjectSize[static_cast<std::size_t>(i)]));
 }
 
 } // namespace skelvar

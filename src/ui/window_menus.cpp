@@ -185,9 +185,9 @@ void MainWindow::fillRecentMenu()
 
 void MainWindow::refreshMenus()
 {
-    mnuSave->setEnabled(ws_->controls.saveMenu);
-    mnuSaveAll->setEnabled(ws_->controls.saveMenu);
-    mnuSaveShp->setEnabled(ws_->controls.shpOnly);
+    mnuSave->setEnabled(ws_->panels.controls.saveMenu);
+    mnuSaveAll->setEnabled(ws_->panels.controls.saveMenu);
+    mnuSaveShp->setEnabled(ws_->panels.controls.shpOnly);
     mnuFS->setChecked(!ws_->saveRiftfall);
     mnuFSR->setChecked(ws_->saveRiftfall);
     mnuWireframe->setChecked(!ws_->textured);

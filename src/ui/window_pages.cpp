@@ -247,7 +247,7 @@ void MainWindow::readToolsPage()
 void MainWindow::refreshToolsPage()
 {
     const ToolsPage& t = ws_->panels.tools;
-    const WorkspaceControls& c = ws_->controls;
+    const WorkspaceControls& c = ws_->panels.controls;
     cmbObjectSel->setCurrentIndex(t.objectScope);
     cmbObjectSize->setCurrentIndex(t.sizePreset);
     txtScaleAmount->setText(QString::fromStdString(t.txtScaleAmount));
@@ -388,16 +388,16 @@ QWidget* MainWindow::buildAnimationsPage()
 void MainWindow::refreshLists()
 {
     lstMaterial->clear();
-    for (const std::string& m : ws_->materialList)
+    for (const std::string& m : ws_->panels.materialList)
         lstMaterial->addItem(QString::fromStdString(m));
-    txtPublic->setText(QString::fromStdString(ws_->txtPublic));
-    txtLocal->setText(QString::fromStdString(ws_->txtLocal));
+    txtPublic->setText(QString::fromStdString(ws_->panels.txtPublic));
+    txtLocal->setText(QString::fromStdString(ws_->panels.txtLocal));
     lstTextures->clear();
-    for (const TextureRow& t : ws_->textureList)
+    for (const TextureRow& t : ws_->panels.textureList)
         lstTextures->addTopLevelItem(new QTreeWidgetItem(
             {QString::fromStdString(t.name), QString::fromStdString(t.width), QString::fromStdString(t.height),
              QString::fromStdString(t.flags)}));
-    cmdFixLifs->setEnabled(ws_->controls.fixLifs);
+    cmdFixLifs->setEnabled(ws_->panels.controls.fixLifs);
     const auto fill = [](QComboBox* box, const std::vector<std::string>& entries) {
         const int at = box->currentIndex();
         box->clear();
@@ -423,9 +423,9 @@ void MainWindow::refreshLists()
     lstAnimations->clear();
     for (const std::string& a : ws_->panels.animationList.lstAnimations)
         lstAnimations->addItem(QString::fromStdString(a));
-    fill(cmbObjectList, ws_->objectList);
-    fill(cmbShpGunName, ws_->gunObjectList);
-    fill(cmbMatrixObjectList, ws_->matrixObjectList);
+    fill(cmbObjectList, ws_->panels.objectList);
+    fill(cmbShpGunName, ws_->panels.gunObjectList);
+    fill(cmbMatrixObjectList, ws_->panels.matrixObjectList);
 }
 
 // "Farstead &PEO file": the import window lists the other file's objects
