@@ -24,6 +24,7 @@
 #include "base/app_identity.h"
 #include "ui/hierarchy_tree.h"
 #include "ui/main_window.h"
+#include "preview/gizmos.h"
 #include "ui/widget_helpers.h"
 
 namespace skelvar {
@@ -173,6 +174,11 @@ QWidget* MainWindow::buildMatrixPage()
     v->addLayout(buttons);
     v->addStretch(1);
     connect(cmdApplyMatrix, &QPushButton::clicked, this, [this] { applyMatrixFromBoxes(); });
+    // The recoil is a look of the preview only: the documents stay as they are.
+    connect(chkShowGunRecoil, &QCheckBox::toggled, this, [this](bool ticked) {
+        showGunRecoil(preview_, ws_->model, ws_->guns, ws_->selectedObject, ticked);
+        preview_.renderNow();
+    });
     connect(advanced, &QPushButton::clicked, this, [this] {
         bool show = false;
         run([&] { show = showAdvancedProperties(*ws_); });

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QTest>
 
 #include "app/preferences.h"
@@ -578,6 +579,33 @@ TEST(SettingsStore, RecentFilesKeepTheNewestFirstWithoutRepeats)
     EXPECT_EQ(files, QStringList({"a", "c", "b"}));
     files = withRecentFile(files, "d", 3);
     EXPECT_EQ(files, QStringList({"d", "a", "c"}));
+}
+
+} // namespace
+} // namespace skelvar
+
+namespace skelvar {
+namespace {
+
+TEST(MainWindow, ShowGunRecoilMovesTheGunsFrameBackAndTheMatrixStays)
+{
+    WindowStage stage;
+    stage.openSample();
+    MainWindow& w = *stage.window;
+    stage.clickNode(kSampleBarrel);
+    ASSERT_TRUE(w.chkShowGunRecoil->isEnabled());
+    const int barrel = stage.objectNamed(kSampleBarrel);
+    const Matrix4 before = stage.ws().model.objects[static_cast<std::size_t>(barrel)].localMatrix;
+    const SceneItem& item = w.preview().objectItems.at(static_cast<std::size_t>(barrel));
+    const Vector3 rest = item.frame->position(item.frame->parent().get());
+    w.chkShowGunRecoil->setChecked(true);
+    WindowStage::settle();
+    const Vector3 back = item.frame->position(item.frame->parent().get());
+    EXPECT_NE(back.z, rest.z);
+    w.chkShowGunRecoil->setChecked(false);
+    WindowStage::settle();
+    EXPECT_FLOAT_EQ(item.frame->position(item.frame->parent().get()).z, rest.z);
+    EXPECT_EQ(stage.ws().model.objects[static_cast<std::size_t>(barrel)].localMatrix, before);
 }
 
 } // namespace
