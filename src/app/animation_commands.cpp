@@ -82,33 +82,6 @@ std::vector<int> tracksInObjectOrder(const Workspace& ws)
 }
 
 // The checked components of src into dst.
-void copyChecked(const Keyframe& src, Keyframe& dst, const std::array<bool, 9>& use)
-{
-    if (use[kUsePosition]) {
-        if (use[kUseX])
-            dst.x = src.x;
-        if (use[kUseY])
-            dst.y = src.y;
-        if (use[kUseZ])
-            dst.z = src.z;
-    }
-    if (use[kUseRotation]) {
-        if (use[kUseX])
-            dst.rotX = src.rotX;
-        if (use[kUseY])
-            dst.rotY = src.rotY;
-        if (use[kUseZ])
-            dst.rotZ = src.rotZ;
-    }
-    if (use[kUseTension])
-        dst.tension = src.tension;
-    if (use[kUseContinuity])
-        dst.continuity = src.continuity;
-    if (use[kUseBias])
-        dst.bias = src.bias;
-    if (use[kUseTime])
-        dst.time = src.time;
-}
 
 // Adds a track named like object index and links the object to it; -1 when
 // the set holds as many tracks as an object's link can number.

@@ -21,7 +21,19 @@ const std::string& objectName(const Workspace& ws, int object)
     return ws.model.objects[static_cast<std::size_t>(object)].name;
 }
 
-void copyChecked(const Keyframe& src, Keyframe& dst, const KeyMask& use)
+
+} // namespace
+
+void setKindColour(MexChunk& chunk)
+{
+    const KindStyle style = kindStyle(chunk.kind);
+    if (style.ownColour)
+        return;
+    chunk.colour = MexColour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
+                             static_cast<float>(style.colour[2])};
+}
+
+void copyKeyFields(const Keyframe& src, Keyframe& dst, const KeyMask& use)
 {
     if (use[kUsePosition]) {
         if (use[kUseX])
@@ -47,17 +59,6 @@ void copyChecked(const Keyframe& src, Keyframe& dst, const KeyMask& use)
         dst.bias = src.bias;
     if (use[kUseTime])
         dst.time = src.time;
-}
-
-} // namespace
-
-void setKindColour(MexChunk& chunk)
-{
-    const KindStyle style = kindStyle(chunk.kind);
-    if (style.ownColour)
-        return;
-    chunk.colour = MexColour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
-                             static_cast<float>(style.colour[2])};
 }
 
 bool setLocalMatrix(Workspace& ws, int object, const Matrix4& matrix)
@@ -172,7 +173,7 @@ bool setKey(Workspace& ws, int track, int index, const Keyframe& key, const std:
     EditRecorder edit(ws, "Edit Key " + std::to_string(index) + " of " + t.name);
     Keyframe& k = t.keys[static_cast<std::size_t>(index)];
     if (mask)
-        copyChecked(key, k, *mask);
+        copyKeyFields(key, k, *mask);
     else
         k = key;
     ws.notify(Change::KeysChanged, track);

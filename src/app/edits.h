@@ -44,6 +44,8 @@ bool setGunSettings(Workspace& ws, int gun, const GunSettings& settings);
 
 // Indices into a key mask (the "Use" boxes of the key page).
 using KeyMask = std::array<bool, 9>;
+// Copies the fields the mask selects from src into dst.
+void copyKeyFields(const Keyframe& src, Keyframe& dst, const KeyMask& use);
 // Key index of the track: the whole key, or only the fields the mask
 // selects (position and rotation per axis, tension, continuity, bias, time).
 bool setKey(Workspace& ws, int track, int index, const Keyframe& key, const std::optional<KeyMask>& mask = {});
