@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 #include "anim/mad_file.h"
+#include "base/atomic_file.h"
 #include "base/text.h"
 #include "geometry/geometry_writer.h"
 #include "shp/shp_writer.h"
@@ -78,8 +79,12 @@ bool Workspace::saveAll()
         return false;
     calcHeirachy();
     const std::string base = targetBase();
+    // The files are staged and replaced together: one that cannot be written
+    // leaves every file of the ship as it was.
+    SaveTransaction transaction;
     const bool ok = writeGeometry(*this, base + "peo", checkExistingNormals) && writeMex(*this, base + "mex") &&
-                    writeMad(*this, base + "mad", invertXRotation) && writeShp(*this, base + "shp");
+                    writeMad(*this, base + "mad", invertXRotation) && writeShp(*this, base + "shp") &&
+                    saveStep(*this, "", [&] { transaction.commit(); });
     log_.flush();
     if (ok)
         host_.showMessage("Save done!");

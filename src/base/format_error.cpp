@@ -17,4 +17,14 @@ FormatError::FormatError(std::string file, std::int64_t offset, std::string expe
 {
 }
 
+FormatError::FormatError(WholeMessage, std::string file, std::string message)
+    : std::runtime_error(message), file_(std::move(file)), offset_(0), expected_(std::move(message))
+{
+}
+
+FileReadError::FileReadError(std::string file, const std::string& reason)
+    : FormatError(WholeMessage{}, file, "cannot open " + file + ": " + reason)
+{
+}
+
 } // namespace skelvar
