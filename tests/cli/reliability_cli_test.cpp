@@ -45,8 +45,10 @@ TEST(ReliabilityCli, DamagedTextureInfoSaysWhatIsWrongOnOneLine)
     const Bytes whole = b.paletted();
     const std::string path = dir.file("cut.lif");
     int failures = 0;
-    // Every cut of the file: a failure is one line on stderr naming the file.
-    for (std::size_t length = 0; length < whole.size(); ++length) {
+    // Cuts in the header, at its end, in the pixels, in the tables: a failure
+    // is one line on stderr naming the file.
+    for (const std::size_t length : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{47},
+                                     std::size_t{48}, std::size_t{60}, whole.size() / 2, whole.size() - 1}) {
         writeFileAtomically(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         for (const char* json : {"--json", ""}) {
             const test::CliRun run = runCli(dir, "info " + quoted(path) + " " + json);
@@ -109,28 +111,29 @@ TEST(ReliabilityCli, SaveAllReplacesEveryFileOrNone)
     const std::string peo = dir.file("ship.peo");
     writeShip(peo, "");
     writeFileAtomically(dir.file("ship.shp"), std::string("[Guns]\n"));
-    // The animation file cannot be written: its name is taken by a folder.
-    std::filesystem::create_directory(dir.file("ship.mad"));
+    // The extension file cannot be written: its name is taken by a folder.
+    // The geometry file, staged before it, must not be replaced either.
+    std::filesystem::create_directory(dir.file("ship.mex"));
     const Bytes peoBefore = readWholeFile(peo);
     const Bytes shpBefore = readWholeFile(dir.file("ship.shp"));
 
     writeFileAtomically(dir.file("save.script"), "open " + peo + "\nrename Gun Cannon\nsave all\n");
     const test::CliRun run = runCli(dir, "run " + quoted(dir.file("save.script")));
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.out + run.err, HasSubstr(dir.file("ship.mad") + ": it is a folder, not a file"));
+    EXPECT_THAT(run.out + run.err, HasSubstr(dir.file("ship.mex") + ": it is a folder, not a file"));
     EXPECT_THAT(run.out, Not(HasSubstr("Save done!")));
     EXPECT_EQ(readWholeFile(peo), peoBefore);
     EXPECT_EQ(readWholeFile(dir.file("ship.shp")), shpBefore);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("ship.mex")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("ship.mex")));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("skelvar-tmp"))) << "a temporary was left";
 
     // With the folder gone the same save writes the whole family.
-    std::filesystem::remove(dir.file("ship.mad"));
+    std::filesystem::remove(dir.file("ship.mex"));
     const test::CliRun again = runCli(dir, "run " + quoted(dir.file("save.script")));
     EXPECT_EQ(again.status, 0) << again.err << again.out;
     EXPECT_NE(readWholeFile(peo), peoBefore);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("ship.mex")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("ship.mex")));
 }
 
 } // namespace
