@@ -3,8 +3,7 @@
 #include "shp/lod_file.h"
 
 SKELVAR_FUZZ_TARGET({
-    const std::string path = scratchFile("fuzz.lod");
-    writeFileAtomically(path, bytesOf(data, size));
+    const std::string path = scratchFileWith("fuzz.lod", data, size);
     const LodFile lod = readLodFile(path);
     lodListUpdate(lod, true, "");
     lodListUpdate(lod, false, scratchFile("fuzz.peo"));

@@ -3,8 +3,7 @@
 #include "shp/shp_reader.h"
 
 SKELVAR_FUZZ_TARGET({
-    const std::string path = scratchFile("fuzz.shp");
-    writeFileAtomically(path, bytesOf(data, size));
+    const std::string path = scratchFileWith("fuzz.shp", data, size);
     FixedShpAnswers answers(true);
     readShpFile(path, answers);
 })

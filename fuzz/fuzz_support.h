@@ -5,12 +5,14 @@
 // sanitizer report, a leak, a hang, memory without bound) is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/format_error.h"
 
@@ -24,15 +26,29 @@ inline std::string textOf(const std::uint8_t* data, std::size_t size)
 }
 
 // Readers that only take a path get the bytes through a file of this
-// process's own, beside nothing else.
+// process's own. It is written plainly: a synced, renamed save per input
+// would spend the run on the disk.
 inline std::string scratchFile(const char* name)
 {
-    static const std::string folder = [] {
-        std::string dir = "/tmp/skelvar-fuzz-" + std::to_string(::getpid());
-        ::mkdir(dir.c_str(), 0700);
-        return dir + "/";
+    // Left alive to the end: the clean-up at exit runs after the statics are gone.
+    static const std::string* folder = [] {
+        auto* dir = new std::string("/tmp/skelvar-fuzz-" + std::to_string(::getpid()) + "/");
+        ::mkdir(dir->c_str(), 0700);
+        std::atexit([] { std::filesystem::remove_all(scratchFile("")); });
+        return dir;
     }();
-    return folder + name;
+    return *folder + name;
+}
+
+inline std::string scratchFileWith(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = scratchFile(name);
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+    return path;
 }
 
 template <typename Body>
