@@ -7,6 +7,7 @@
 
 #include "base/byte_io.h"
 #include "base/format_error.h"
+#include "base/text.h"
 #include "base/number_format.h"
 
 namespace skelvar {
@@ -66,8 +67,11 @@ public:
 
     [[noreturn]] void fail(const std::string& expected) const
     {
+        // What was found is quoted from the file: a stray carriage return or
+        // escape must not reach the message as it stands.
         throw FormatError(fileName_, static_cast<std::int64_t>(lineStart_),
-                          "line " + formatInt(static_cast<std::int64_t>(lineNumber_)) + ": " + expected);
+                          "line " + formatInt(static_cast<std::int64_t>(lineNumber_)) + ": " +
+                              escapeControlCharacters(expected));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/workspace.h"
 #include "anim/mad_file.h"
+#include "base/atomic_file.h"
 #include "base/text.h"
 #include "geometry/geometry_writer.h"
 #include "shp/shp_writer.h"
@@ -34,15 +35,22 @@ bool saveStep(Workspace& ws, const std::string& path, Fn&& write)
 
 } // namespace
 
-static bool writeGeometry(Workspace& ws, const std::string& path, bool checkExisting)
+// Writes the geometry; the written layout goes into the model once the file
+// is on disk: at once, or, inside a save of several files, by the caller
+// after they were all replaced (staged is then where it is kept).
+static bool writeGeometry(Workspace& ws, const std::string& path, bool checkExisting,
+                          GeometryLayout* staged = nullptr)
 {
     return saveStep(ws, path, [&] {
         NormalsOptions normals;
         normals.creaseAngle = ws.prefs().CreaseAngle;
         normals.checkExisting = checkExisting;
         prepareGeometryForSave(ws.model, ws.saveRiftfall, normals, ws.log());
-        const GeometryLayout layout = writeGeometryFile(path, ws.model, ws.saveRiftfall, ws.log());
-        applyWrittenLayout(ws.model, layout);
+        GeometryLayout layout = writeGeometryFile(path, ws.model, ws.saveRiftfall, ws.log());
+        if (staged)
+            *staged = std::move(layout);
+        else
+            applyWrittenLayout(ws.model, layout);
     });
 }
 
@@ -72,10 +80,16 @@ bool Workspace::saveAll()
         return false;
     calcHeirachy();
     const std::string base = targetBase();
-    const bool ok = writeGeometry(*this, base + "peo", checkExistingNormals) && writeMex(*this, base + "mex") &&
-                    writeMad(*this, base + "mad", invertXRotation) && writeShp(*this, base + "shp");
+    // The files are staged and replaced together: one that cannot be written
+    // leaves every file of the ship as it was.
+    SaveTransaction transaction;
+    GeometryLayout layout;
+    const bool ok = writeGeometry(*this, base + "peo", checkExistingNormals, &layout) &&
+                    writeMex(*this, base + "mex") && writeMad(*this, base + "mad", invertXRotation) &&
+                    writeShp(*this, base + "shp") && saveStep(*this, "", [&] { transaction.commit(); });
     log_.flush();
     if (ok) {
+        applyWrittenLayout(model, layout);
         // Only a save of every document makes the workspace equal to its
         // files; a single file's save leaves the others unsaved.
         history_.markSaved();

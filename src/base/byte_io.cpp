@@ -1,23 +1,86 @@
 #include "base/byte_io.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace skelvar {
 
-Bytes readWholeFile(const std::string& path)
+namespace {
+
+struct OpenFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The one place files are opened for reading: the kind of file is checked
+// before anything is read, so a folder or a device never passes for a file
+// of some huge size.
+void openForReading(const std::string& path, OpenFile& file)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FormatError(path, 0, "a file that can be opened for reading");
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0)
-        throw FormatError(path, 0, "a readable file");
-    in.seekg(0, std::ios::beg);
-    Bytes data(static_cast<std::size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(data.data()), length))
-        throw FormatError(path, 0, "a readable file");
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0)
+        throw FileReadError(path, std::strerror(errno));
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0)
+        throw FileReadError(path, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw FileReadError(path, "it is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        throw FileReadError(path, "it is not a regular file");
+    file.size = static_cast<std::uint64_t>(st.st_size);
+}
+
+template <typename Buffer>
+Buffer readFile(const std::string& path, std::uint64_t maxBytes)
+{
+    OpenFile file;
+    openForReading(path, file);
+    const int fd = file.fd;
+    const std::uint64_t length = file.size;
+    if (length > maxBytes)
+        throw FormatError(path, 0, "a file of at most " + std::to_string(maxBytes) + " bytes (it has " +
+                                       std::to_string(length) + ")");
+    Buffer data(static_cast<std::size_t>(length), 0);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(data.data()) + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileReadError(path, std::strerror(errno));
+        if (n == 0)
+            break; // the file shrank while it was read: keep what is there
+        done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
     return data;
+}
+
+} // namespace
+
+void checkReadableFile(const std::string& path)
+{
+    OpenFile file;
+    openForReading(path, file);
+}
+
+Bytes readWholeFile(const std::string& path, std::uint64_t maxBytes)
+{
+    return readFile<Bytes>(path, maxBytes);
+}
+
+std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes)
+{
+    return readFile<std::string>(path, maxBytes);
 }
 
 ByteReader::ByteReader(const Bytes& data, std::string fileName)

@@ -11,9 +11,14 @@ namespace skelvar {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Reads a whole file into memory; throws FormatError (offset 0) when the file
-// cannot be opened or read.
-Bytes readWholeFile(const std::string& path);
+// Reads a whole file into memory; throws FileReadError with the system's
+// reason when the file cannot be opened or read (a missing file, a folder),
+// and FormatError when it is longer than maxBytes.
+Bytes readWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+// Throws the FileReadError reading the file would, without reading it.
+void checkReadableFile(const std::string& path);
+// The same as text.
+std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
 // Little-endian reader over bytes held in memory. Every read is checked
 // against the end of the data and throws FormatError with the offset and

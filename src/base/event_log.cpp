@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/app_identity.h"
+#include "base/text.h"
 
 namespace skelvar {
 
@@ -31,10 +32,13 @@ void EventLog::startProgramLog(const std::string& path)
 
 std::string EventLog::shipLogPathFor(const std::string& geometryPath)
 {
-    const auto dot = geometryPath.find_last_of('.');
-    if (dot == std::string::npos)
-        return "log";
-    return geometryPath.substr(0, dot + 1) + "log";
+    // Only the file's own name is cut at its last "."; a dot in a folder name
+    // must never move the log out of the ship's folder (a name without an
+    // extension gets ".log" added).
+    const std::string name = fileNameOf(geometryPath);
+    const auto dot = name.find_last_of('.');
+    const std::string base = dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
+    return folderOf(geometryPath) + base + "log";
 }
 
 void EventLog::startShipLog(const std::string& geometryPath)

@@ -46,4 +46,14 @@ std::string failedFile(std::exception_ptr failure, const std::string& fallback)
     return fallback;
 }
 
+FormatError::FormatError(WholeMessage, std::string file, std::string message)
+    : FileError(message, std::move(file)), offset_(0), expected_(std::move(message))
+{
+}
+
+FileReadError::FileReadError(std::string file, const std::string& reason)
+    : FormatError(WholeMessage{}, file, "cannot open " + file + ": " + reason)
+{
+}
+
 } // namespace skelvar

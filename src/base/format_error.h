@@ -32,9 +32,22 @@ public:
     std::int64_t offset() const { return offset_; }
     const std::string& expected() const { return expected_; }
 
+protected:
+    // A complete message of its own rather than "file: at byte offset ...".
+    struct WholeMessage {};
+    FormatError(WholeMessage, std::string file, std::string message);
+
 private:
     std::int64_t offset_;
     std::string expected_;
+};
+
+// A file that cannot be read at all (missing, a folder, no permission): the
+// message names the file and the system's reason, e.g.
+// "cannot open ship.peo: No such file or directory".
+class FileReadError : public FormatError {
+public:
+    FileReadError(std::string file, const std::string& reason);
 };
 
 // A save that cannot be done as asked (a value that does not fit its field,

@@ -74,10 +74,7 @@ KeyedTree::Position KeyedTree::create(std::string key, std::string text, Positio
 KeyedTree::Position KeyedTree::addRoot(std::string key, std::string text, Place place)
 {
     const Position p = create(std::move(key), std::move(text), kNone);
-    if (place == Place::First)
-        roots_.insert(roots_.begin(), p);
-    else
-        roots_.push_back(p);
+    insertSibling(roots_, place == Place::First ? 0 : roots_.size(), p);
     return p;
 }
 
@@ -87,10 +84,7 @@ KeyedTree::Position KeyedTree::addChild(Position parent, std::string key, std::s
         throw std::invalid_argument("No parent tree node at position " + std::to_string(parent));
     const Position p = create(std::move(key), std::move(text), parent);
     auto& siblings = node(parent).children;
-    if (place == Place::First)
-        siblings.insert(siblings.begin(), p);
-    else
-        siblings.push_back(p);
+    insertSibling(siblings, place == Place::First ? 0 : siblings.size(), p);
     return p;
 }
 
@@ -100,8 +94,8 @@ KeyedTree::Position KeyedTree::addBefore(Position sibling, std::string key, std:
         throw std::invalid_argument("No tree node at position " + std::to_string(sibling));
     const Position parentPos = node(sibling).parent;
     const Position p = create(std::move(key), std::move(text), parentPos);
-    auto& siblings = siblingsOf(parentPos);
-    siblings.insert(std::find(siblings.begin(), siblings.end(), sibling), p);
+    const std::size_t at = node(sibling).indexInParent;
+    insertSibling(siblingsOf(parentPos), at, p);
     return p;
 }
 
@@ -111,15 +105,29 @@ KeyedTree::Position KeyedTree::addAfter(Position sibling, std::string key, std::
         throw std::invalid_argument("No tree node at position " + std::to_string(sibling));
     const Position parentPos = node(sibling).parent;
     const Position p = create(std::move(key), std::move(text), parentPos);
-    auto& siblings = siblingsOf(parentPos);
-    siblings.insert(std::find(siblings.begin(), siblings.end(), sibling) + 1, p);
+    const std::size_t at = node(sibling).indexInParent + 1;
+    insertSibling(siblingsOf(parentPos), at, p);
     return p;
+}
+
+void KeyedTree::insertSibling(std::vector<Position>& siblings, std::size_t index, Position p)
+{
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), p);
+    renumberFrom(siblings, index);
+}
+
+void KeyedTree::renumberFrom(std::vector<Position>& siblings, std::size_t index)
+{
+    for (std::size_t i = index; i < siblings.size(); ++i)
+        nodes_[static_cast<std::size_t>(siblings[i] - 1)].indexInParent = i;
 }
 
 void KeyedTree::detach(Position p)
 {
     auto& siblings = siblingsOf(node(p).parent);
-    siblings.erase(std::find(siblings.begin(), siblings.end(), p));
+    const std::size_t index = node(p).indexInParent;
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+    renumberFrom(siblings, index);
 }
 
 bool KeyedTree::isSameOrDescendant(Position p, Position ancestor) const
@@ -140,7 +148,8 @@ bool KeyedTree::move(Position p, Position newParent)
         return false;
     detach(p);
     node(p).parent = newParent;
-    siblingsOf(newParent).push_back(p);
+    auto& siblings = siblingsOf(newParent);
+    insertSibling(siblings, siblings.size(), p);
     return true;
 }
 
@@ -192,18 +201,16 @@ KeyedTree::Position KeyedTree::lastChild(Position p) const
 
 KeyedTree::Position KeyedTree::nextSibling(Position p) const
 {
-    const Position parentPos = node(p).parent;
-    const auto& siblings = parentPos == kNone ? roots_ : node(parentPos).children;
-    const auto it = std::find(siblings.begin(), siblings.end(), p);
-    return it + 1 == siblings.end() ? kNone : *(it + 1);
+    const Node& n = node(p);
+    const auto& siblings = n.parent == kNone ? roots_ : node(n.parent).children;
+    return n.indexInParent + 1 < siblings.size() ? siblings[n.indexInParent + 1] : kNone;
 }
 
 KeyedTree::Position KeyedTree::previousSibling(Position p) const
 {
-    const Position parentPos = node(p).parent;
-    const auto& siblings = parentPos == kNone ? roots_ : node(parentPos).children;
-    const auto it = std::find(siblings.begin(), siblings.end(), p);
-    return it == siblings.begin() ? kNone : *(it - 1);
+    const Node& n = node(p);
+    const auto& siblings = n.parent == kNone ? roots_ : node(n.parent).children;
+    return n.indexInParent > 0 ? siblings[n.indexInParent - 1] : kNone;
 }
 
 std::vector<KeyedTree::Position> KeyedTree::collectionOrder() const

@@ -99,6 +99,10 @@ private:
         bool expanded = false;
         bool alive = false;
         Position parent = kNone;
+        // Where the node stands among its siblings, kept up to date by every
+        // change of a sibling list, so a sibling is found without a search
+        // (rebuilding the links of every object walks every node's sibling).
+        std::size_t indexInParent = 0;
         std::vector<Position> children;
     };
 
@@ -107,6 +111,10 @@ private:
     Position create(std::string key, std::string text, Position parent);
     std::vector<Position>& siblingsOf(Position parent);
     void detach(Position p);
+    // Inserts p into its parent's sibling list at index and renumbers the
+    // siblings after it.
+    void insertSibling(std::vector<Position>& siblings, std::size_t index, Position p);
+    void renumberFrom(std::vector<Position>& siblings, std::size_t index);
 
     std::vector<Node> nodes_;  // index = position - 1
     std::vector<Position> roots_;

@@ -57,4 +57,15 @@ std::string padLeft(std::string_view s, std::size_t w);
 // separators, "..", drive letters and control characters.
 bool isSafeFileComponent(std::string_view name);
 
+// Text quoted from an input file, fit for a one-line message: control
+// characters are shown escaped ("\r", "\n", "\t", "\x1b"), everything
+// else as it stands.
+std::string escapeControlCharacters(std::string_view text);
+
+// Valid UTF-8 unchanged; anything else is taken as Latin-1 (each byte is the
+// character of that code), so names written by older tools show as they were
+// meant and always make valid UTF-8.
+std::string latin1AsUtf8(std::string_view text);
+bool isValidUtf8(std::string_view text);
+
 } // namespace skelvar

@@ -20,13 +20,6 @@ namespace skelvar::cli {
 
 namespace {
 
-void printJson(const nlohmann::json& out)
-{
-    // Names come from files as single bytes; bytes that are not UTF-8 are
-    // shown as replacement characters rather than failing the dump.
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-}
-
 AnimationSet loadMad(const std::string& path)
 {
     EventLog log;

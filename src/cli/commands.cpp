@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 
+#include "base/byte_io.h"
 #include "base/format_error.h"
 #include "base/text.h"
 
@@ -66,14 +67,18 @@ int infoCommand(const std::vector<std::string>& args)
     int code = 0;
     if (!parseArgs(app, args, code))
         return code;
-    const auto dot = path.find_last_of('.');
-    const std::string ext = dot == std::string::npos ? std::string() : toLowerAscii(path.substr(dot));
+    const std::string ext = extensionOf(path);
     auto it = infoPrinters().find(ext);
     if (it == infoPrinters().end()) {
         std::cerr << "skelvar-cli info: unknown file type '" << ext << "' of " << path << "\n";
         return kExitUsage;
     }
-    return guarded([&] { return it->second(path, json); });
+    return guarded([&] {
+        // A missing file or a folder is named with the system's reason before
+        // any printer looks at it.
+        checkReadableFile(path);
+        return it->second(path, json);
+    });
 }
 
 int convertCommand(const std::vector<std::string>& args)
@@ -156,6 +161,33 @@ int guarded(const std::function<int()>& body)
     }
     return kExitBadInput;
 }
+
+namespace {
+
+template <typename Json>
+Json withUtf8Texts(const Json& value)
+{
+    if (value.is_string())
+        return latin1AsUtf8(value.template get_ref<const std::string&>());
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& element : value)
+            out.push_back(withUtf8Texts(element));
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[latin1AsUtf8(it.key())] = withUtf8Texts(it.value());
+        return out;
+    }
+    return value;
+}
+
+} // namespace
+
+void printJson(const nlohmann::json& value) { std::cout << withUtf8Texts(value).dump(2) << "\n"; }
+void printJson(const nlohmann::ordered_json& value) { std::cout << withUtf8Texts(value).dump(2) << "\n"; }
 
 int run(int argc, char** argv)
 {

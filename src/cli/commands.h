@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 namespace skelvar::cli {
 
@@ -46,5 +47,11 @@ bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCod
 // Runs body and turns the errors a bad file or a failed save raise into a
 // one-line message on stderr and kExitBadInput.
 int guarded(const std::function<int()>& body);
+
+// Prints JSON indented by two. Names come from files as single bytes: a text
+// that is not UTF-8 is taken as Latin-1, so the output is always valid JSON
+// and shows every byte.
+void printJson(const nlohmann::json& value);
+void printJson(const nlohmann::ordered_json& value);
 
 } // namespace skelvar::cli

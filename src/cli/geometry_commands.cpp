@@ -194,7 +194,7 @@ int geometryInfo(const std::string& path, bool json)
 {
     const ShipModel model = load(path);
     if (json)
-        std::cout << modelJson(model).dump(2) << "\n";
+        printJson(modelJson(model));
     else
         printText(path, model);
     return kExitOk;

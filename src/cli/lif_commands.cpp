@@ -106,7 +106,7 @@ int printLifInfo(const std::string& path, bool json)
         j["pixelError"] = pixelError;
 
     if (json) {
-        std::cout << j.dump(2) << "\n";
+        printJson(j);
     } else {
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (it.key() == "viewModes") {
@@ -118,7 +118,12 @@ int printLifInfo(const std::string& path, bool json)
             }
         }
     }
-    return pixelError.empty() ? kExitOk : kExitBadInput;
+    if (pixelError.empty())
+        return kExitOk;
+    // The header is shown above; the failure itself goes where every other
+    // failed command's reason goes.
+    std::cerr << pixelError << "\n";
+    return kExitBadInput;
 }
 
 const InfoRegistration lifInfo{{".lif"}, printLifInfo};

@@ -100,9 +100,7 @@ int printMexInfo(const std::string& path, bool json)
         out["chunks"] = nlohmann::json::array();
         for (int i = 0; i < doc.chunkCount(); ++i)
             out["chunks"].push_back(chunkJson(doc, i));
-        // Names come from the file as single bytes; bytes that are not UTF-8
-        // are shown as replacement characters rather than failing the dump.
-        std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        printJson(out);
         return kExitOk;
     }
     std::cout << path << ": extension file, variant " << doc.variant << " (" << variantName(doc.variant) << "), "

@@ -15,13 +15,6 @@ namespace skelvar::cli {
 
 namespace {
 
-void printShpJson(const nlohmann::json& out)
-{
-    // Names come from files as single bytes; bytes that are not UTF-8 are
-    // shown as replacement characters rather than failing the dump.
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-}
-
 nlohmann::json gunJson(const GunInfo& g)
 {
     return {{"gunType", g.gunType},
@@ -56,7 +49,7 @@ int printShpInfo(const std::string& path, bool json)
         for (const GunInfo& g : shp.guns)
             out["guns"].push_back(gunJson(g));
         out["warnings"] = notes;
-        printShpJson(out);
+        printJson(out);
         return kExitOk;
     }
     std::cout << path << ": ship definition file, " << shp.guns.size() << " guns (" << shp.gunLineCount
@@ -90,7 +83,7 @@ int printLodInfo(const std::string& path, bool json)
         out["levels"] = nlohmann::json::array();
         for (const LodLevel& level : lod.levels)
             out["levels"].push_back({{"name", level.name}, {"path", level.path}, {"exists", fileExists(level.path)}});
-        printShpJson(out);
+        printJson(out);
         return kExitOk;
     }
     std::cout << path << ": level-of-detail file, " << lod.levels.size() << " levels\n";

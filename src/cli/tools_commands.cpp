@@ -16,11 +16,6 @@ namespace skelvar::cli {
 
 namespace {
 
-void printToolsJson(const nlohmann::json& out)
-{
-    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-}
-
 nlohmann::json vectorJson(const Vector3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 
 std::string vectorText(const Vector3& v)
@@ -44,7 +39,7 @@ int printObjInfo(const std::string& path, bool json)
                                       {"minExtent", vectorJson(o.minExtent)},
                                       {"maxExtent", vectorJson(o.maxExtent)},
                                       {"size", vectorJson(o.size)}});
-        printToolsJson(out);
+        printJson(out);
         return kExitOk;
     }
     std::cout << path << ": OBJ file, " << obj.objects.size() << " groups\n";
@@ -141,7 +136,7 @@ int inspectPeo(const std::string& path, bool json, std::optional<int> object)
                                           {"first", vectorJson(r.first)},
                                           {"second", r.hasSecond ? vectorJson(r.second) : nlohmann::json(nullptr)}});
         }
-        printToolsJson(out);
+        printJson(out);
         return kExitOk;
     }
     printInspectionText(in);

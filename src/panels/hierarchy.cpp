@@ -1,6 +1,8 @@
 #include "panels/hierarchy.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/event_log.h"
 
@@ -67,34 +69,42 @@ void buildHierarchyTree(KeyedTree& tree, const ShipModel& model)
 void calcHeirachy(const KeyedTree& tree, ShipModel& model, EventLog& log)
 {
     log.logLine(2, "Calculating object heirachy:");
+    // An object takes its links from the node showing its name; when several
+    // nodes show the same name the last one in collection order counts. One
+    // pass over the nodes finds that node for every name, so the rebuild
+    // stays linear in the objects however many share a name.
+    std::unordered_map<std::string_view, KeyedTree::Position> nodeOfName;
     const auto nodes = tree.collectionOrder();
-    for (std::size_t i = 0; i < model.objects.size(); ++i) {
-        PolygonObject& o = model.objects[i];
-        for (KeyedTree::Position p : nodes) {
-            if (tree.text(p) != o.name)
-                continue;
-            int mother = 0, daughter = 0, sister = 0;
-            if (tree.key(p) != "o0" && tree.size() > 1) {
-                const KeyedTree::Position parent = tree.parent(p);
-                mother = parent != KeyedTree::kNone ? objectIndexOfKey(tree.key(parent)) + 1 : 0;
-                const KeyedTree::Position next = tree.nextSibling(p);
-                sister = next != KeyedTree::kNone ? objectIndexOfKey(tree.key(next)) : 0;
-            }
-            const KeyedTree::Position first = tree.firstChild(p);
-            daughter = first != KeyedTree::kNone ? objectIndexOfKey(tree.key(first)) : 0;
-            if (daughter > 0)
-                daughter += 1;
-            if (sister > 0)
-                sister += 1;
-            if (log.wants(3))
-                log.logLine(3, "  -> " + std::to_string(objectIndexOfKey(tree.key(p)) + 1) + " " + o.name + ": " +
-                                   std::to_string(mother) + "/" + std::to_string(daughter) + "/" +
-                                   std::to_string(sister) + " " + std::to_string(o.mother) + "/" +
-                                   std::to_string(o.daughter) + "/" + std::to_string(o.sister));
-            o.mother = mother;
-            o.daughter = daughter;
-            o.sister = sister;
+    nodeOfName.reserve(nodes.size());
+    for (KeyedTree::Position p : nodes)
+        nodeOfName[tree.text(p)] = p;
+    const bool onlyNode = tree.size() <= 1;
+    for (PolygonObject& o : model.objects) {
+        const auto found = nodeOfName.find(o.name);
+        if (found == nodeOfName.end())
+            continue;
+        const KeyedTree::Position p = found->second;
+        int mother = 0, daughter = 0, sister = 0;
+        if (tree.key(p) != "o0" && !onlyNode) {
+            const KeyedTree::Position parent = tree.parent(p);
+            mother = parent != KeyedTree::kNone ? objectIndexOfKey(tree.key(parent)) + 1 : 0;
+            const KeyedTree::Position next = tree.nextSibling(p);
+            sister = next != KeyedTree::kNone ? objectIndexOfKey(tree.key(next)) : 0;
         }
+        const KeyedTree::Position first = tree.firstChild(p);
+        daughter = first != KeyedTree::kNone ? objectIndexOfKey(tree.key(first)) : 0;
+        if (daughter > 0)
+            daughter += 1;
+        if (sister > 0)
+            sister += 1;
+        if (log.wants(3))
+            log.logLine(3, "  -> " + std::to_string(objectIndexOfKey(tree.key(p)) + 1) + " " + o.name + ": " +
+                               std::to_string(mother) + "/" + std::to_string(daughter) + "/" +
+                               std::to_string(sister) + " " + std::to_string(o.mother) + "/" +
+                               std::to_string(o.daughter) + "/" + std::to_string(o.sister));
+        o.mother = mother;
+        o.daughter = daughter;
+        o.sister = sister;
     }
 }
 

@@ -1,9 +1,6 @@
 #include "shp/text_lines.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include "base/format_error.h"
+#include "base/byte_io.h"
 
 namespace skelvar {
 
@@ -28,20 +25,7 @@ bool LineCursor::next(TextLine& line)
 
 std::string readTextFile(const std::string& path, std::uint64_t maxBytes)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        throw FormatError(path, 0, "a file that can be opened for reading");
-    if (size > maxBytes)
-        throw FormatError(path, 0, "a text file of at most " + std::to_string(maxBytes) + " bytes (it has " +
-                                       std::to_string(size) + ")");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FormatError(path, 0, "a file that can be opened for reading");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw FormatError(path, 0, "a readable file");
-    return text;
+    return readWholeTextFile(path, maxBytes);
 }
 
 } // namespace skelvar

@@ -55,7 +55,9 @@ public:
 private:
     [[noreturn]] void fail(const TextLine& line, const std::string& expected) const
     {
-        throw FormatError(path_, static_cast<std::int64_t>(line.offset), expected);
+        // What was found is quoted from the file: control characters are
+        // shown escaped so the message stays one readable line.
+        throw FormatError(path_, static_cast<std::int64_t>(line.offset), escapeControlCharacters(expected));
     }
 
     float number(const TextLine& line, std::string_view word, const char* what) const

@@ -52,6 +52,10 @@ GlCanvas::~GlCanvas()
     if (preview_)
         preview_->renderHook = nullptr;
     releaseGl();
+    // The base class destroys the context after this object is gone; its
+    // signal must not call back into a canvas that no longer exists.
+    if (context())
+        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlCanvas::releaseGl);
 }
 
 void GlCanvas::releaseGl()

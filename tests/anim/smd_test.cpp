@@ -311,3 +311,27 @@ TEST(SmdImport, RotationOrderQuestionComesForEveryFailingBone)
     EXPECT_EQ(importSequence(file, model, yes).outcome, SequenceImportOutcome::Imported);
     EXPECT_EQ(yes.asked, (std::vector<std::string>{question, question}));
 }
+
+TEST(SmdFile, QuotedLinesShowControlCharactersEscaped)
+{
+    const std::string oneNode = "version 1\nnodes\n0 \"r\" -1\nend\nskeleton\n";
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {oneNode + "time 0\n0 0 0 x\r 0 0 0\n", "\"x\\r\""},
+        {oneNode + "time \x1b[1m\n0 0 0 0 0 0 0\n", "\\x1b[1m"},
+        {"version 1\nnodes\n0\t\"r\" \x01\nend\n", "\\x01"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseSequenceText(c.text, "t.smd");
+            ADD_FAILURE() << c.shown;
+        } catch (const FormatError& e) {
+            const std::string message = e.what();
+            for (const char ch : message)
+                EXPECT_FALSE(static_cast<unsigned char>(ch) < 32 || ch == 0x7f) << c.shown << ": " << message;
+            EXPECT_THAT(message, testing::HasSubstr(c.shown));
+        }
+    }
+}

@@ -85,6 +85,10 @@ TEST(EventLog, LevelRuleAndPrefix)
         EXPECT_NE(text.find("[0] ------------------------------\n"), std::string::npos);
         EXPECT_EQ(info, std::vector<std::string>{"info line"});
     }
-    EXPECT_EQ(EventLog::shipLogPathFor("noext"), "log");
+    EXPECT_EQ(EventLog::shipLogPathFor("noext"), "noext.log");
     EXPECT_EQ(EventLog::shipLogPathFor("/a/b.c/hull.peo"), "/a/b.c/hull.log");
+    // A level-of-detail entry without an extension keeps its log beside it,
+    // never "game.log" two folders up.
+    EXPECT_EQ(EventLog::shipLogPathFor("game.data/ship/sam"), "game.data/ship/sam.log");
+    EXPECT_EQ(EventLog::shipLogPathFor("game.data\\ship\\sam"), "game.data\\ship\\sam.log");
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 
@@ -70,5 +72,43 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll)
         ++files;
     }
     EXPECT_EQ(files, 1);
+    fs::remove_all(dir);
+}
+
+TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skelvar_read_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "x.peo");
+    const std::string missing = (dir / "missing.peo").string(), folder = (dir / "x.peo").string();
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {missing, "cannot open " + missing + ": No such file or directory"},
+        {folder, "cannot open " + folder + ": it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            try {
+                if (kind == 0)
+                    readWholeFile(c.path);
+                else if (kind == 1)
+                    readWholeTextFile(c.path);
+                else
+                    checkReadableFile(c.path);
+                ADD_FAILURE() << c.path << " was read";
+            } catch (const FormatError& e) {
+                EXPECT_EQ(std::string(e.what()), c.message) << kind;
+                EXPECT_EQ(e.file(), c.path);
+            }
+        }
+    }
+    const std::string small = (dir / "small.peo").string();
+    writeFileAtomically(small, std::string("12345"));
+    EXPECT_EQ(readWholeFile(small).size(), 5u);
+    EXPECT_EQ(readWholeTextFile(small, 5), "12345");
+    EXPECT_THROW(readWholeTextFile(small, 4), FormatError);
     fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/keyed_tree.h"
@@ -202,4 +203,44 @@ TEST(KeyedTree, DeepChainsAreRemovedAndWalkedWithoutRecursion)
     EXPECT_TRUE(t.isSameOrDescendant(at, 1));
     t.remove(1);
     EXPECT_TRUE(t.empty());
+}
+
+// Siblings are looked up from where each node stands in its parent's list;
+// after every kind of change that place must agree with the lists.
+TEST(KeyedTree, SiblingsStayRightThroughEveryChange)
+{
+    KeyedTree tree;
+    auto check = [&](const std::string& step) {
+        for (const P p : tree.collectionOrder()) {
+            const P parent = tree.parent(p);
+            const auto& siblings = parent == KeyedTree::kNone ? tree.roots() : tree.children(parent);
+            const auto at = std::find(siblings.begin(), siblings.end(), p);
+            ASSERT_NE(at, siblings.end()) << step;
+            EXPECT_EQ(tree.previousSibling(p), at == siblings.begin() ? KeyedTree::kNone : *(at - 1))
+                << step << " node " << tree.key(p);
+            EXPECT_EQ(tree.nextSibling(p), at + 1 == siblings.end() ? KeyedTree::kNone : *(at + 1))
+                << step << " node " << tree.key(p);
+        }
+    };
+    const P base = tree.addRoot("o0", "Hull");
+    std::vector<P> added;
+    for (int i = 1; i <= 12; ++i)
+        added.push_back(tree.addChild(base, "o" + std::to_string(i), "g"));
+    check("children added last");
+    tree.addChild(base, "first", "g", KeyedTree::Place::First);
+    tree.addRoot("root0", "r", KeyedTree::Place::First);
+    check("added first");
+    tree.addBefore(added[5], "before5", "g");
+    tree.addAfter(added[5], "after5", "g");
+    tree.addAfter(added.back(), "afterLast", "g");
+    check("added before and after");
+    ASSERT_TRUE(tree.move(added[3], added[0]));
+    ASSERT_TRUE(tree.move(added[4], added[0]));
+    ASSERT_TRUE(tree.move(added[0], KeyedTree::kNone));
+    check("moved");
+    tree.remove(added[7]);
+    tree.remove(added[4]);
+    check("removed");
+    EXPECT_EQ(tree.nextSibling(added[5]), tree.find("after5"));
+    EXPECT_EQ(tree.previousSibling(added[5]), tree.find("before5"));
 }

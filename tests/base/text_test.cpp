@@ -53,3 +53,43 @@ TEST(Text, ColourComponentsAndPaths)
     for (const char* bad : {"", "..", "../x", "a/b", "a\\b", "c:x"})
         EXPECT_FALSE(isSafeFileComponent(bad)) << bad;
 }
+
+TEST(MessageText, ControlCharactersAreShownEscaped)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"end\r", "end\\r"},
+        {"a\nb\tc", "a\\nb\\tc"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"esc\x1b[0m del\x7f", "esc\\x1b[0m del\\x7f"},
+        {"caf\xe9 \\path", "caf\xe9 \\path"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeControlCharacters(c.in), c.out) << c.out;
+}
+
+TEST(MessageText, TextThatIsNotUtf8IsTakenAsLatin1)
+{
+    struct Case {
+        std::string in, out;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"hull", "hull", true},
+        {"caf\xe9", "caf\xc3\xa9", false},
+        {"caf\xc3\xa9", "caf\xc3\xa9", true},                // already UTF-8: unchanged
+        {"\xe2\x82\xac", "\xe2\x82\xac", true},              // a three-byte character
+        {"\xe2\x82", "\xc3\xa2\xc2\x82", false},             // cut short
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf", false},             // overlong
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80", false}, // a surrogate
+        {"\xff", "\xc3\xbf", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isValidUtf8(c.in), c.valid) << c.out;
+        EXPECT_EQ(latin1AsUtf8(c.in), c.out);
+        EXPECT_TRUE(isValidUtf8(latin1AsUtf8(c.in)));
+    }
+}

@@ -100,3 +100,46 @@ TEST(Hierarchy, CheckParentAndCheckKey)
     EXPECT_EQ(objectIndexOfKey("o12"), 12);
     EXPECT_EQ(objectIndexOfKey("0c"), -1);
 }
+
+// An imported file may hold thousands of groups of one name. Each object takes
+// its links from the last node (in collection order) that shows its name, as
+// the rebuild did when it looked at every node for every object.
+TEST(Hierarchy, LinksOfManyObjectsOfOneName)
+{
+    test::ShipBuilder b;
+    b.material();
+    const int hull = b.object("Hull");
+    for (int i = 0; i < 200; ++i)
+        b.object(i % 3 == 0 ? "part" : "group", hull);
+    b.object("Tail", hull);
+    ShipModel model = b.build();
+    KeyedTree tree;
+    buildHierarchyTree(tree, model);
+    // Some structure beyond a flat list: a few nodes under other ones.
+    tree.move(tree.find("o5"), tree.find("o9"));
+    tree.move(tree.find("o200"), tree.find("o2"));
+
+    ShipModel expected = model;
+    for (PolygonObject& o : expected.objects) {
+        for (const KeyedTree::Position p : tree.collectionOrder()) {
+            if (tree.text(p) != o.name)
+                continue;
+            const auto parent = tree.parent(p), next = tree.nextSibling(p), first = tree.firstChild(p);
+            const bool base = tree.key(p) == "o0";
+            o.mother = !base && parent ? objectIndexOfKey(tree.key(parent)) + 1 : 0;
+            o.sister = !base && next ? objectIndexOfKey(tree.key(next)) + 1 : 0;
+            o.daughter = first ? objectIndexOfKey(tree.key(first)) + 1 : 0;
+        }
+    }
+    EventLog log;
+    calcHeirachy(tree, model, log);
+    for (std::size_t i = 0; i < model.objects.size(); ++i) {
+        EXPECT_EQ(model.objects[i].mother, expected.objects[i].mother) << i;
+        EXPECT_EQ(model.objects[i].daughter, expected.objects[i].daughter) << i;
+        EXPECT_EQ(model.objects[i].sister, expected.objects[i].sister) << i;
+    }
+    // Every "group" object carries the links of the last "group" node.
+    const auto lastGroup = tree.find("o200");
+    ASSERT_EQ(tree.text(lastGroup), "group");
+    EXPECT_EQ(model.objects[1 + 1].mother, 3); // o200 hangs under o2
+}

@@ -125,3 +125,18 @@ TEST(ObjReader, ImportAppendsToTheModel)
     EXPECT_THROW(importObjFile(model, dir.file("missing.obj")), FormatError);
     EXPECT_EQ(model.objectCount, 4);
 }
+
+TEST(ObjReader, QuotedLinesShowControlCharactersEscaped)
+{
+    for (const std::string text : {"g a\nv 1 2 x\x1b[2J\n", "g a\nv 0 0 0\nf 1 1 \x07" "2\n", "g a\nvt \x7f\n"}) {
+        try {
+            readObjText(text, "bad.obj", 0);
+            ADD_FAILURE() << text;
+        } catch (const FormatError& e) {
+            const std::string message = e.what();
+            for (const char c : message)
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 0x7f) << message;
+            EXPECT_NE(message.find("\\x"), std::string::npos) << message;
+        }
+    }
+}

@@ -1,0 +1,8 @@
+// Fuzzes the texture reader, header only.
+#include "fuzz_support.h"
+#include "lif/lif_reader.h"
+
+SKELVAR_FUZZ_TARGET({
+    LifImage image;
+    parseLifFile(bytesOf(data, size), "fuzz.lif", false, image);
+})
