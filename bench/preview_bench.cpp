@@ -5,6 +5,7 @@
 
 #include "base/event_log.h"
 #include "preview/navigation.h"
+#include "preview/pick_target.h"
 #include "preview/preview_scene.h"
 #include "bench_models.h"
 
@@ -86,15 +87,15 @@ void BM_PickInMillionTriangleShip(benchmark::State& state)
     const Vec3d at = targets[state.range(0)];
     // The first pick works out the block bounds of the meshes; a click after
     // a load pays that once.
-    const auto first = pickObjectName(ship.preview, static_cast<float>(at.x), static_cast<float>(at.y));
+    const auto first = objectUnderPoint(ship.preview, at.x, at.y);
     const char* expected[3] = {"Hull", "Gun4", nullptr};
     if ((expected[state.range(0)] == nullptr) != !first.has_value() ||
-        (first && *first != expected[state.range(0)])) {
+        (first && (*first < 0 || ship.preview.objectItem(*first).name != expected[state.range(0)]))) {
         state.SkipWithError("the pick did not find what the benchmark aims at");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(pickObjectName(ship.preview, static_cast<float>(at.x), static_cast<float>(at.y)));
+        benchmark::DoNotOptimize(objectUnderPoint(ship.preview, at.x, at.y));
 }
 BENCHMARK(BM_PickInMillionTriangleShip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -106,7 +107,7 @@ void BM_FirstPickAfterBuild(benchmark::State& state)
         state.PauseTiming();
         ship.build();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(pickObjectName(ship.preview, 400, 300));
+        benchmark::DoNotOptimize(objectUnderPoint(ship.preview, 400, 300));
     }
 }
 BENCHMARK(BM_FirstPickAfterBuild)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,7 +10,7 @@
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "bench_models.h"
-#include "ui/offscreen_renderer.h"
+#include "render/offscreen_renderer.h"
 
 namespace skelvar {
 namespace {
@@ -19,11 +19,7 @@ QGuiApplication* application()
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return app;
-    // The offscreen platform cannot make GL contexts; X11 can when there is a display.
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseGlPlatform();
     static int argc = 1;
     static char name[] = "preview_gl_bench";
     static char* argv[] = {name, nullptr};

@@ -125,27 +125,6 @@ void hierarchyNodeTicked(Workspace& ws, Position node, bool ticked)
         hideObject(ws, index);
 }
 
-std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits)
-{
-    // Only the frame that carries the hit mesh (the last of its chain) can
-    // name an object: gizmo frames hang under the root object's frame, and a
-    // click on a gizmo must not select the root object. The deepest such
-    // frame wins; among equally deep ones, the first found.
-    std::size_t best = 0;
-    std::string picked;
-    for (const auto& chain : hits) {
-        if (chain.empty())
-            continue;
-        const std::size_t pos = chain.size() - 1;
-        const std::string& frame = chain[pos];
-        if (frame.size() > 4 && frame.compare(0, 4, "peo_") == 0 && pos > best) {
-            best = pos;
-            picked = frame.substr(4);
-        }
-    }
-    return picked;
-}
-
 void deselectObject(Workspace& ws)
 {
     ws.panels.lblKey.clear();
@@ -156,37 +135,34 @@ void deselectObject(Workspace& ws)
 
 void pickObjectAt(Workspace& ws, double x, double y)
 {
-    std::vector<std::vector<std::string>> hits;
+    std::vector<PickTarget> hits;
     if (ws.scene())
         hits = ws.scene()->pick(ws, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
     pickObjectFromHits(ws, hits);
 }
 
-void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string>>& hits)
+void pickObjectFromHits(Workspace& ws, const std::vector<PickTarget>& hits)
 {
     if (hits.empty()) {
         deselectObject(ws);
         return;
     }
-    const std::string picked = pickedObjectName(hits);
-    ws.panels.dxLabel1 = "Selected object: " + picked;
-    if (!picked.empty()) {
-        for (std::size_t k = 0; k < ws.model.objects.size(); ++k) {
-            const PolygonObject& o = ws.model.objects[k];
-            if (o.name != picked || o.isDeleted())
-                continue;
-            const int index = static_cast<int>(k);
-            ws.panels.lblKey = objectKey(index);
-            setSelectedObject(ws, index);
-            selectObject(ws, index);
-            if (ws.panels.mainTab < kTabShipInfo && ws.panels.objectPage != kPageKeyframes) {
-                ws.panels.mainTab = kTabObjects;
-                ws.panels.objectPage = kPageMatrix;
-            }
-            const Position node = nodeIndexOfObject(ws.hierarchy, index);
-            if (node != KeyedTree::kNone)
-                ws.panels.hierarchy.selectedNode = node;
+    const int index = pickedObject(hits);
+    // A hit on a deleted object's frame (or one the documents no longer
+    // have) names nothing, as a hit on a gizmo does.
+    const PolygonObject* picked = ws.objectExists(index) ? &ws.model.object(index) : nullptr;
+    ws.panels.dxLabel1 = "Selected object: " + (picked ? picked->name : std::string());
+    if (picked) {
+        ws.panels.lblKey = objectKey(index);
+        setSelectedObject(ws, index);
+        selectObject(ws, index);
+        if (ws.panels.mainTab < kTabShipInfo && ws.panels.objectPage != kPageKeyframes) {
+            ws.panels.mainTab = kTabObjects;
+            ws.panels.objectPage = kPageMatrix;
         }
+        const Position node = nodeIndexOfObject(ws.hierarchy, index);
+        if (node != KeyedTree::kNone)
+            ws.panels.hierarchy.selectedNode = node;
     }
     // The Apply buttons follow the selection: a click that hits only gizmos
     // leaves whatever was selected before.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/keyed_tree.h"
+#include "preview/pick_target.h"
 
 namespace skelvar {
 
@@ -31,14 +32,11 @@ void hierarchyNodeClicked(Workspace& ws, KeyedTree::Position node);
 // A node's tick box changed.
 void hierarchyNodeTicked(Workspace& ws, KeyedTree::Position node, bool ticked);
 
-// The object name a click picks from the frames under it: for every hit its
-// frame names from the scene root towards the mesh. The deepest "peo_" frame
-// wins; among equally deep ones the first found. Empty when none qualifies.
-std::string pickedObjectName(const std::vector<std::vector<std::string>>& hits);
 // A click on the preview canvas at (x, y): asks the scene what lies there.
 void pickObjectAt(Workspace& ws, double x, double y);
-// The same with the hits given.
-void pickObjectFromHits(Workspace& ws, const std::vector<std::vector<std::string>>& hits);
+// The same with the hits given: the object pickedObject names is selected;
+// hits on anything else leave the selection; no hits at all clear it.
+void pickObjectFromHits(Workspace& ws, const std::vector<PickTarget>& hits);
 // Clears the selection (a click on empty space).
 void deselectObject(Workspace& ws);
 

@@ -18,6 +18,7 @@
 #include "lif/lif_image.h"
 #include "lif/rgba_image.h"
 #include "mex/mex_file.h"
+#include "preview/pick_target.h"
 #include "shp/gun_info.h"
 
 namespace skelvar {
@@ -210,9 +211,8 @@ public:
     // playAnimation 0, from now, for the last frame's time) and the
     // animation list's "Play" reads "Stop".
     virtual void playSequencePreview(Workspace& ws, const SequenceFile& sequence) {}
-    // Everything under a canvas pixel: for every hit, the names of its frames
-    // from the scene root towards the hit mesh.
-    virtual std::vector<std::vector<std::string>> pick(Workspace& ws, int x, int y) { return {}; }
+    // Everything under a canvas pixel, nearest first: what each hit belongs to.
+    virtual std::vector<PickTarget> pick(Workspace& ws, int x, int y) { return {}; }
 };
 
 } // namespace skelvar

@@ -89,9 +89,7 @@ void PreviewWorkspaceScene::rebuildAll(Workspace& ws)
 
 SceneItem* PreviewWorkspaceScene::item(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= preview_.objectItems.size())
-        return nullptr;
-    return &preview_.objectItems[static_cast<std::size_t>(index)];
+    return preview_.findObjectItem(index);
 }
 
 void PreviewWorkspaceScene::clear(bool keepScene)
@@ -119,10 +117,10 @@ float PreviewWorkspaceScene::buildShip(Workspace& ws)
     preview_.objectItems.resize(model.objects.size());
     const int count = static_cast<int>(model.objects.size());
     for (int i = 0; i < count; ++i)
-        if (!model.objects[static_cast<std::size_t>(i)].isDeleted())
+        if (!model.object(i).isDeleted())
             buildObjectItem(preview_, model, i, ws.log(), ws.host());
     for (int i = 0; i < count; ++i) {
-        if (model.objects[static_cast<std::size_t>(i)].isDeleted())
+        if (model.object(i).isDeleted())
             continue;
         attachObjectItem(preview_, model, i);
         skelvar::refreshObjectFrame(preview_, model, i);
@@ -180,7 +178,7 @@ void PreviewWorkspaceScene::objectRenamed(Workspace& ws, int index)
     SceneItem* it = item(index);
     if (!it || static_cast<std::size_t>(index) >= ws.model.objects.size())
         return;
-    const std::string& name = ws.model.objects[static_cast<std::size_t>(index)].name;
+    const std::string& name = ws.model.object(index).name;
     if (preview_.axesItem.name == it->name && preview_.axesItem.frame == it->frame)
         preview_.axesItem.name = name;
     it->name = name;
@@ -261,24 +259,14 @@ void PreviewWorkspaceScene::chunksChanged(Workspace& ws)
         buildChunkGizmo(preview_, ws.mex.chunks, i, GizmoBuild::AfterRescale, ws.guns, ws.model);
 }
 
-std::vector<std::vector<std::string>> PreviewWorkspaceScene::pick(Workspace&, int x, int y)
+std::vector<PickTarget> PreviewWorkspaceScene::pick(Workspace&, int x, int y)
 {
-    std::vector<std::vector<std::string>> out;
-    for (const PickHit& hit : preview_.scene.viewport().pick(x, y)) {
-        std::vector<std::string> names;
-        names.reserve(hit.frames.size());
-        for (const auto& f : hit.frames)
-            names.push_back(f->name());
-        out.push_back(std::move(names));
-    }
-    return out;
+    return pickTargetsAt(preview_, x, y);
 }
 
 SceneItem* PreviewWorkspaceScene::chunk(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= preview_.chunkItems.size())
-        return nullptr;
-    return &preview_.chunkItems[static_cast<std::size_t>(index)];
+    return preview_.findChunkItem(index);
 }
 
 void PreviewWorkspaceScene::colourChunk(const Workspace& ws, int index, bool asSelected)
@@ -290,7 +278,7 @@ void PreviewWorkspaceScene::colourChunk(const Workspace& ws, int index, bool asS
         it->mesh->setColour(packColour255(255, 255, 255));
         return;
     }
-    const MexColour& c = ws.mex.chunks[static_cast<std::size_t>(index)].colour;
+    const MexColour& c = ws.mex.chunk(index).colour;
     it->mesh->setColour(packColour255(c.red, c.green, c.blue));
 }
 
@@ -422,7 +410,7 @@ double PreviewWorkspaceScene::steadySeconds()
 void PreviewWorkspaceScene::showAllChunks()
 {
     for (int i = 0; i < static_cast<int>(preview_.chunkItems.size()); ++i)
-        if (preview_.chunkItems[static_cast<std::size_t>(i)].mesh)
+        if (preview_.chunkItem(i).mesh)
             showChunkItem(preview_, i);
 }
 

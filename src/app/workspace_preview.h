@@ -31,7 +31,7 @@ public:
     void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override;
     void poseObject(Workspace& ws, int index, const Keyframe& key) override;
     void playSequencePreview(Workspace& ws, const SequenceFile& sequence) override;
-    std::vector<std::vector<std::string>> pick(Workspace& ws, int x, int y) override;
+    std::vector<PickTarget> pick(Workspace& ws, int x, int y) override;
 
     // What the notices do to the scene, one operation each.
     void clear(bool keepScene);

@@ -6,11 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#if __has_include(<QtGui/QImage>)
+#ifdef SKELVAR_WITH_QT
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
 #include <QtGui/QImage>
-#define SKELVAR_CLI_HAVE_QIMAGE 1
 #endif
 
 #include "base/atomic_file.h"
@@ -161,7 +160,7 @@ Bytes encodePicture(const RgbaImage& picture, const std::string& outPath)
 {
     if (endsWithNoCase(outPath, ".bmp"))
         return encodeBmp(picture);
-#ifdef SKELVAR_CLI_HAVE_QIMAGE
+#ifdef SKELVAR_WITH_QT
     // Every composed pixel is opaque: the picture is written without alpha.
     const QImage image = QImage(picture.rgba.data(), picture.width, picture.height, picture.width * 4,
                                 QImage::Format_RGBA8888)

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 
-#ifdef SKELVAR_HAVE_UI
+#ifdef SKELVAR_WITH_QT
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -21,7 +21,7 @@
 #include "base/text.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
-#include "ui/offscreen_renderer.h"
+#include "render/offscreen_renderer.h"
 #include "app/workspace_preview.h"
 #endif
 
@@ -31,22 +31,7 @@ namespace {
 
 constexpr int kMaxPictureSide = 16384;
 
-#ifdef SKELVAR_HAVE_UI
-
-// The offscreen platform cannot make GL contexts, so with an X display the
-// X11 platform is taken even when offscreen was asked for. Without any
-// display Qt's X11 platform would end the process; the offscreen platform
-// starts, and the missing GL context then gives a message instead.
-void choosePlatform()
-{
-    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-    if (!asked.isEmpty() && asked != "offscreen")
-        return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    else if (asked.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
+#ifdef SKELVAR_WITH_QT
 
 struct RenderOptions {
     std::string input, output;
@@ -60,7 +45,7 @@ struct RenderOptions {
 
 int renderShip(const RenderOptions& o)
 {
-    choosePlatform();
+    chooseGlPlatform();
     static int argc = 1;
     static char name[] = "skelvar-cli";
     static char* argv[] = {name, nullptr};
@@ -163,7 +148,7 @@ int renderCommand(const std::vector<std::string>& args)
     int code = 0;
     if (!parseArgs(app, args, code))
         return code;
-#ifdef SKELVAR_HAVE_UI
+#ifdef SKELVAR_WITH_QT
     RenderOptions o{input, output, width, height, wireframe, background, noGizmos};
     if (turn.size() == 2) {
         o.turnX = turn[0];

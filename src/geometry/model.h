@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked_index.h"
 #include "geometry/math_types.h"
 
 namespace skelvar {
@@ -102,6 +103,10 @@ struct ShipModel {
     int findOrAddTexture(const std::string& name, bool* added = nullptr);
     // Index of the first object with this exact name, or -1.
     int findObject(const std::string& name) const;
+    // Object i (deleted ones included); throws std::out_of_range for an
+    // index the model does not have.
+    PolygonObject& object(int i) { return checkedElement(objects, i, "object"); }
+    const PolygonObject& object(int i) const { return checkedElement(objects, i, "object"); }
 };
 
 } // namespace skelvar

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "base/checked_index.h"
 #include "base/keyed_tree.h"
 #include "mex/mex_chunk.h"
 
@@ -26,6 +27,10 @@ struct MexDocument {
     std::uint16_t variant = kMexVariantFarstead;
 
     int chunkCount() const { return static_cast<int>(chunks.size()); }
+    // Chunk i (deleted ones included); throws std::out_of_range for an index
+    // the document does not have.
+    MexChunk& chunk(int i) { return checkedElement(chunks, i, "chunk"); }
+    const MexChunk& chunk(int i) const { return checkedElement(chunks, i, "chunk"); }
 };
 
 struct MexReadOptions {

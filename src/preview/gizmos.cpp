@@ -10,13 +10,6 @@ namespace skelvar {
 
 namespace {
 
-SceneItem* chunkItem(PreviewScene& preview, int i)
-{
-    if (i < 0 || static_cast<std::size_t>(i) >= preview.chunkItems.size())
-        return nullptr;
-    return &preview.chunkItems[static_cast<std::size_t>(i)];
-}
-
 void ensureMesh(SceneItem& item)
 {
     if (!item.mesh)
@@ -46,7 +39,7 @@ void createChunkItem(PreviewScene& preview, const std::string& name, int i)
         return;
     if (preview.chunkItems.size() <= static_cast<std::size_t>(i))
         preview.chunkItems.resize(static_cast<std::size_t>(i) + 1);
-    SceneItem& item = preview.chunkItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.chunkItem(i);
     item = SceneItem();
     item.mesh = Mesh::create();
     item.mesh->setRenderMode(!name.empty() && name[0] == 'N' ? kRenderSolidUnlit : kRenderWireframeUnlit);
@@ -67,7 +60,7 @@ void applyKindStyle(PreviewScene& preview, std::vector<MexChunk>& chunks, int i)
     if (!style.ownColour)
         chunk.colour = {static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
                         static_cast<float>(style.colour[2])};
-    SceneItem* item = chunkItem(preview, i);
+    SceneItem* item = preview.findChunkItem(i);
     if (!item || !item->mesh)
         return;
     item->mesh->setRenderMode(style.renderMode);
@@ -110,7 +103,7 @@ void buildTurretField(int gun, const MexChunk& chunk, SceneItem& item, const std
     Vector3 angles;
     const int j = objectIndexByName(model, g.boundObject);
     if (j >= 0 && static_cast<std::size_t>(j) < model.objects.size())
-        angles = eulerFromRotation(model.objects[static_cast<std::size_t>(j)].localMatrix);
+        angles = eulerFromRotation(model.object(j).localMatrix);
     const TurretLimits limits{g.minTurnAngle, g.maxTurnAngle, g.minDeclination, g.maxDeclination};
     ensureMesh(item);
     addShapeToMesh(*item.mesh, turretFieldShape(chunk.direction, limits, angles, viewScale));
@@ -138,9 +131,9 @@ void buildChunkGizmo(PreviewScene& preview, std::vector<MexChunk>& chunks, int i
     const MexChunk& chunk = chunks[static_cast<std::size_t>(i)];
     if (!isMexKind(chunk.kind) || chunk.name == kDeletedName)
         return;
-    if (!chunkItem(preview, i) || !preview.chunkItems[static_cast<std::size_t>(i)].frame)
+    if (!preview.findChunkItem(i) || !preview.chunkItem(i).frame)
         createChunkItem(preview, chunk.name, i);
-    SceneItem& item = preview.chunkItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.chunkItem(i);
     const bool wasShown = item.shown;
     if (item.shown && item.mesh)
         item.frame->deleteVisual(item.mesh);
@@ -184,7 +177,7 @@ void buildChunkItems(PreviewScene& preview, std::vector<MexChunk>& chunks, const
 
 void showChunkItem(PreviewScene& preview, int i)
 {
-    SceneItem* item = chunkItem(preview, i);
+    SceneItem* item = preview.findChunkItem(i);
     if (!item || !item->frame || !item->mesh)
         return;
     item->frame->addVisual(item->mesh);
@@ -193,7 +186,7 @@ void showChunkItem(PreviewScene& preview, int i)
 
 void hideChunkItem(PreviewScene& preview, int i)
 {
-    SceneItem* item = chunkItem(preview, i);
+    SceneItem* item = preview.findChunkItem(i);
     if (!item || !item->frame)
         return;
     if (item->mesh)
@@ -207,13 +200,13 @@ void showGunRecoil(PreviewScene& preview, const ShipModel& model, const std::vec
     if (guns.empty() || selectedObject < 0 || static_cast<std::size_t>(selectedObject) >= model.objects.size() ||
         static_cast<std::size_t>(selectedObject) >= preview.objectItems.size())
         return;
-    const std::string& name = model.objects[static_cast<std::size_t>(selectedObject)].name;
+    const std::string& name = model.object(selectedObject).name;
     const auto it = std::find_if(guns.begin(), guns.end(), [&](const GunInfo& g) { return g.boundObject == name; });
     const GunInfo& gun = it == guns.end() ? guns.front() : *it;
     Vector3 p = objectTranslation(model, selectedObject);
     if (ticked)
         p.z -= gun.recoilLength;
-    setItemPosition(preview.objectItems[static_cast<std::size_t>(selectedObject)], p);
+    setItemPosition(preview.objectItem(selectedObject), p);
     preview.renderNow();
 }
 

@@ -97,11 +97,11 @@ void resetView(PreviewScene& preview, MouseDragState& drag, int selectedObject, 
     if (selectedChunk >= 0 && static_cast<std::size_t>(selectedChunk) < chunks.size() &&
         static_cast<std::size_t>(selectedChunk) < preview.chunkItems.size()) {
         const MexColour& c = chunks[static_cast<std::size_t>(selectedChunk)].colour;
-        if (const MeshHandle& mesh = preview.chunkItems[static_cast<std::size_t>(selectedChunk)].mesh)
+        if (const MeshHandle& mesh = preview.chunkItem(selectedChunk).mesh)
             mesh->setColour(packColour255(c.red, c.green, c.blue));
     }
     if (selectedObject >= 0 && static_cast<std::size_t>(selectedObject) < preview.objectItems.size()) {
-        SceneItem& item = preview.objectItems[static_cast<std::size_t>(selectedObject)];
+        SceneItem& item = preview.objectItem(selectedObject);
         if (item.mesh) {
             item.mesh->setRenderMode(kRenderSolidFlatLit);
             item.mesh->setColourRgb(item.baseColour[0], item.baseColour[1], item.baseColour[2]);
@@ -128,34 +128,6 @@ void zoomToChunk(PreviewScene& preview, const MexChunk& chunk)
         return;
     const Vector3& p = chunk.position;
     preview.rig.camera->setPosition(preview.rig.orbit.get(), {p.x, p.y, p.z + 50});
-}
-
-std::optional<std::string> pickedObjectName(const std::vector<PickHit>& hits)
-{
-    if (hits.empty())
-        return std::nullopt;
-    // Only a hit on an object's own mesh names an object: gizmo frames hang
-    // under the root object's frame, and a click on a gizmo must not select
-    // the root object. The frame that carries the visual is the last of the
-    // chain, and its position is its depth in the tree.
-    std::size_t best = 0;
-    std::string picked;
-    for (const auto& hit : hits) {
-        if (hit.frames.empty())
-            continue;
-        const std::size_t pos = hit.frames.size() - 1;
-        const std::string& name = hit.frames[pos]->name();
-        if (name.size() > 4 && name.compare(0, 4, "peo_") == 0 && pos > best) {
-            best = pos;
-            picked = name.substr(4);
-        }
-    }
-    return picked;
-}
-
-std::optional<std::string> pickObjectName(const PreviewScene& preview, float x, float y)
-{
-    return pickedObjectName(preview.scene.viewport().pick(x, y));
 }
 
 } // namespace skelvar

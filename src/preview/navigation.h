@@ -69,10 +69,4 @@ void resetView(PreviewScene& preview, MouseDragState& drag, int selectedObject, 
 void zoomToObject(PreviewScene& preview, const ShipModel& model, int selectedObject);
 void zoomToChunk(PreviewScene& preview, const MexChunk& chunk);
 
-// The name of the object under the picked point: the deepest "peo_" frame of
-// the hits (the first found among equally deep ones); empty when the hits
-// are all of other visuals. No value when nothing was hit.
-std::optional<std::string> pickedObjectName(const std::vector<PickHit>& hits);
-std::optional<std::string> pickObjectName(const PreviewScene& preview, float x, float y);
-
 } // namespace skelvar

@@ -10,10 +10,8 @@ namespace {
 
 SceneItem* objectItem(PreviewScene& preview, int objectIndex)
 {
-    if (objectIndex < 0 || static_cast<std::size_t>(objectIndex) >= preview.objectItems.size())
-        return nullptr;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(objectIndex)];
-    return item.frame ? &item : nullptr;
+    SceneItem* item = preview.findObjectItem(objectIndex);
+    return item && item->frame ? item : nullptr;
 }
 
 float angleOf(const Keyframe& k, int axis) { return axis == 0 ? k.rotX : axis == 1 ? k.rotY : k.rotZ; }
@@ -130,7 +128,7 @@ bool objectPlayClicked(PreviewScene& preview, PlaybackState& playback, PlaybackC
         return false;
     if (currentObject < 0 || static_cast<std::size_t>(currentObject) >= model.objects.size())
         return false;
-    const int track = model.objects[static_cast<std::size_t>(currentObject)].animationIndex;
+    const int track = model.object(currentObject).animationIndex;
     if (track < 0 || static_cast<std::size_t>(track) >= set.tracks.size())
         return false;
     buildTrackInterpolator(preview, playback, model, set, track, selectedAnimation);

@@ -103,8 +103,8 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         return;
     if (preview.objectItems.size() <= static_cast<std::size_t>(i))
         preview.objectItems.resize(static_cast<std::size_t>(i) + 1);
-    const PolygonObject& o = model.objects[static_cast<std::size_t>(i)];
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    const PolygonObject& o = model.object(i);
+    SceneItem& item = preview.objectItem(i);
 
     if (item.shown) {
         if (item.frame)
@@ -222,10 +222,10 @@ void reparentObjectFrame(PreviewScene& preview, const ShipModel& model, int i)
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
         static_cast<std::size_t>(i) >= model.objects.size())
         return;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.objectItem(i);
     if (!item.frame || !preview.rig.modelRoot)
         return;
-    const int mother = model.objects[static_cast<std::size_t>(i)].mother;
+    const int mother = model.object(i).mother;
     FrameHandle parent = preview.rig.modelRoot;
     if (mother != 0 && mother - 1 >= 0 && static_cast<std::size_t>(mother - 1) < preview.objectItems.size() &&
         mother - 1 != i && preview.objectItems[static_cast<std::size_t>(mother - 1)].frame)
@@ -241,7 +241,7 @@ void attachObjectItem(PreviewScene& preview, const ShipModel& model, int i)
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
         static_cast<std::size_t>(i) >= model.objects.size())
         return;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.objectItem(i);
     if (!item.frame)
         return;
     reparentObjectFrame(preview, model, i);
@@ -255,8 +255,8 @@ void refreshObjectFrame(PreviewScene& preview, const ShipModel& model, int i)
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size() ||
         static_cast<std::size_t>(i) >= model.objects.size())
         return;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
-    const Matrix4& m = model.objects[static_cast<std::size_t>(i)].localMatrix;
+    SceneItem& item = preview.objectItem(i);
+    const Matrix4& m = model.object(i).localMatrix;
     item.placement = roundedPlacement(m);
     setItemPosition(item, {item.placement[3], item.placement[7], item.placement[11]});
     setItemRotation(item, orientationQuaternion(eulerFromRotation(m)));
@@ -285,6 +285,7 @@ void addOriginAxes(PreviewScene& preview)
     if (preview.objectItems.empty() || !preview.objectItems[0].frame)
         return;
     const FrameHandle& holder = preview.objectItems[0].frame;
+    preview.originAxes.clear();
     const struct {
         Vector3 direction;
         std::array<int, 3> colour;
@@ -296,6 +297,7 @@ void addOriginAxes(PreviewScene& preview)
         addShapeToMesh(*mesh, coneShape({0, 0, 0}, axis.direction, 0.1f, 0.0f, preview.rig.viewScale));
         mesh->setColour(packed(axis.colour));
         frame->addVisual(mesh);
+        preview.originAxes.push_back(frame);
     }
     preview.renderNow();
 }
@@ -322,7 +324,7 @@ void attachAxesIndicator(PreviewScene& preview, int i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size())
         return;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.objectItem(i);
     if (!item.frame)
         return;
     SceneItem& axes = preview.axesItem;
@@ -341,7 +343,7 @@ void removeAxesIndicator(PreviewScene& preview, int i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= preview.objectItems.size())
         return;
-    SceneItem& item = preview.objectItems[static_cast<std::size_t>(i)];
+    SceneItem& item = preview.objectItem(i);
     if (item.frame && preview.axesItem.mesh)
         item.frame->deleteVisual(preview.axesItem.mesh);
     if (preview.axesItem.frame == item.frame)
@@ -352,7 +354,7 @@ Vector3 objectTranslation(const ShipModel& model, int i)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= model.objects.size())
         return {};
-    const Matrix4& m = model.objects[static_cast<std::size_t>(i)].localMatrix;
+    const Matrix4& m = model.object(i).localMatrix;
     return {m[3], m[7], m[11]};
 }
 
@@ -388,6 +390,7 @@ void clearScene(PreviewScene& preview)
     preview.objectItems.clear();
     preview.chunkItems.clear();
     preview.axesItem = SceneItem();
+    preview.originAxes.clear();
 }
 
 static void removeItemsFromTree(PreviewScene& preview)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked_index.h"
 #include "base/status.h"
 #include "geometry/math_types.h"
 #include "geometry/model.h"
@@ -20,7 +21,7 @@ class EventLog;
 struct SceneItem {
     MeshHandle mesh;
     // Named "peo_" + the object's name for objects, "mex_" + the chunk name
-    // for gizmos; picking relies on the "peo_" prefix.
+    // for gizmos. Picking tells items apart by this frame (pick_target.h).
     FrameHandle frame;
     // The object's local matrix with every element rounded to 4 decimals.
     Matrix4 placement;
@@ -69,6 +70,8 @@ struct PreviewScene {
     std::vector<SceneItem> objectItems;
     std::vector<SceneItem> chunkItems;
     SceneItem axesItem;
+    // The frames of the three origin axis needles on the root object.
+    std::vector<FrameHandle> originAxes;
     // previewMaterial of each material of the model, same index.
     std::vector<MaterialHandle> materials;
     // previewTexture of each texture entry, same index; empty when not loaded.
@@ -85,6 +88,15 @@ struct PreviewScene {
         if (renderHook)
             renderHook();
     }
+
+    // The record of object or chunk i; throws std::out_of_range for an index
+    // without one. The find forms give null instead.
+    SceneItem& objectItem(int i) { return checkedElement(objectItems, i, "object item"); }
+    const SceneItem& objectItem(int i) const { return checkedElement(objectItems, i, "object item"); }
+    SceneItem& chunkItem(int i) { return checkedElement(chunkItems, i, "chunk item"); }
+    const SceneItem& chunkItem(int i) const { return checkedElement(chunkItems, i, "chunk item"); }
+    SceneItem* findObjectItem(int i) { return elementOrNull(objectItems, i); }
+    SceneItem* findChunkItem(int i) { return elementOrNull(chunkItems, i); }
 };
 
 // The background of a RenderBackground value: 1 black, 2 gray, 3 light gray;

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 
-#include "ui/offscreen_renderer.h"
+#include "render/offscreen_renderer.h"
 
 namespace skelvar {
 

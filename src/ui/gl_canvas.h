@@ -4,7 +4,7 @@
 
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
-#include "ui/scene_renderer.h"
+#include "render/scene_renderer.h"
 
 namespace skelvar {
 

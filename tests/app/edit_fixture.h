@@ -26,7 +26,7 @@ class RecordingScene : public WorkspaceScene {
 public:
     std::vector<std::string> calls;
     std::vector<WorkspaceChange> changes;
-    std::vector<std::vector<std::string>> hits;
+    std::vector<PickTarget> hits;
     int pickedX = -1, pickedY = -1;
 
     void workspaceChanged(Workspace&, const WorkspaceChange& c) override
@@ -50,7 +50,7 @@ public:
         }
     }
     virtual void chunkChange(const WorkspaceChange&) {}
-    std::vector<std::vector<std::string>> pick(Workspace&, int x, int y) override
+    std::vector<PickTarget> pick(Workspace&, int x, int y) override
     {
         pickedX = x;
         pickedY = y;

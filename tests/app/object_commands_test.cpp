@@ -203,17 +203,15 @@ TEST(ObjectCommands, SelectionAndPicking)
     EXPECT_FALSE(ws.panels.controls.showGunRecoil);
 
     // The deepest object frame wins, the first found among equals.
-    EXPECT_EQ(pickedObjectName({{"scene", "pivot", "peo_Hull", "mesh"},
-                                {"scene", "pivot", "peo_Hull", "peo_Gun", "peo_Barrel"},
-                                {"scene", "pivot", "peo_Hull", "peo_Engine", "peo_X"}}),
-              "Barrel");
-    EXPECT_EQ(pickedObjectName({{"peo_Hull"}, {"scene", "peo_"}}), "");
+    using Target = PickTarget;
+    EXPECT_EQ(pickedObject({Target::ofNothing(3), Target::ofObject(2, 4), Target::ofObject(3, 4)}), 2);
+    EXPECT_EQ(pickedObject({Target::ofObject(0, 0), Target::ofNothing(1)}), -1);
     // A gizmo hangs under the root object's frame; hitting it names no object.
-    EXPECT_EQ(pickedObjectName({{"scene", "pivot", "peo_Hull", "mex_Gun0"}}), "");
+    EXPECT_EQ(pickedObject({Target::ofChunk(0, 3)}), -1);
 
     // A click on a gun mounted on the hull picks the gun and shows the matrix page.
     ws.panels.mainTab = kTabTools;
-    f.scene->hits = {{"scene", "root", "peo_Hull"}, {"scene", "root", "peo_Hull", "peo_Engine"}};
+    f.scene->hits = {Target::ofObject(0, 2), Target::ofObject(3, 3)};
     pickObjectAt(ws, 10.4, 20.6);
     EXPECT_EQ(f.scene->pickedX, 10);
     EXPECT_EQ(f.scene->pickedY, 21);
@@ -226,7 +224,7 @@ TEST(ObjectCommands, SelectionAndPicking)
 
     // Only gizmos under the point: no name, the selection stays.
     ws.panels.mainTab = kTabShipInfo;
-    pickObjectFromHits(ws, {{"scene", "root", "mex_Gun0"}});
+    pickObjectFromHits(ws, {Target::ofChunk(0, 2)});
     EXPECT_EQ(ws.panels.dxLabel1, "Selected object: ");
     EXPECT_EQ(ws.selectedObject, 3);
     EXPECT_TRUE(ws.panels.controls.applyButtons);
@@ -243,7 +241,7 @@ TEST(ObjectCommands, SelectionAndPicking)
     EXPECT_EQ(ws.panels.hierarchy.selectedNode, f.node("o3"));
 
     // Only gizmos hit with nothing selected: the Apply buttons stay off.
-    pickObjectFromHits(ws, {{"scene", "mex_Col0"}});
+    pickObjectFromHits(ws, {PickTarget::ofChunk(0, 1)});
     EXPECT_FALSE(ws.panels.controls.applyButtons);
 }
 

@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "preview/gizmo_shapes.h"
 #include "preview/navigation.h"
+#include "preview/pick_target.h"
 #include "preview/preview_fixtures.h"
 
 namespace skelvar {
@@ -204,19 +205,24 @@ TEST(Picking, GunOnTheHullWinsFromEitherSide)
         Viewer v(gunZ);
         const auto hits = v.preview.scene.viewport().pick(100, 100);
         ASSERT_EQ(hits.size(), 2u);
-        EXPECT_EQ(pickObjectName(v.preview, 100, 100), std::optional<std::string>("gun"));
+        // Each hit knows its object; the gun hangs one frame deeper than the hull.
+        const auto targets = pickTargets(v.preview, hits);
+        const PickTarget hull = PickTarget::ofObject(0, 3), gun = PickTarget::ofObject(1, 4);
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_TRUE((targets[0] == gun && targets[1] == hull) || (targets[0] == hull && targets[1] == gun));
+        EXPECT_EQ(objectUnderPoint(v.preview, 100, 100), std::optional<int>(1));
     }
     Viewer v;
     // Away from the gun only the hull is under the point.
     const Vec3d p = v.preview.scene.viewport().project({5, 5, 0});
-    EXPECT_EQ(pickObjectName(v.preview, static_cast<float>(p.x), static_cast<float>(p.y)),
-              std::optional<std::string>("hull"));
+    EXPECT_EQ(objectUnderPoint(v.preview, p.x, p.y), std::optional<int>(0));
 }
 
 TEST(Picking, EmptySpaceHitsNothing)
 {
     Viewer v;
-    EXPECT_EQ(pickObjectName(v.preview, 0, 0), std::nullopt);
+    EXPECT_EQ(objectUnderPoint(v.preview, 0, 0), std::nullopt);
+    EXPECT_TRUE(pickTargetsAt(v.preview, 0, 0).empty());
 }
 
 TEST(Picking, AGizmoAloneNamesNoObject)
@@ -231,28 +237,44 @@ TEST(Picking, AGizmoAloneNamesNoObject)
     const Vec3d p = v.preview.scene.viewport().project({15, 15, 0});
     const auto hits = v.preview.scene.viewport().pick(p.x, p.y);
     ASSERT_FALSE(hits.empty());
-    EXPECT_EQ(pickedObjectName(hits), std::optional<std::string>(""));
+    EXPECT_EQ(pickedObject(pickTargets(v.preview, hits)), -1);
+    EXPECT_EQ(objectUnderPoint(v.preview, p.x, p.y), std::optional<int>(-1));
+
+    // As chunk 0's gizmo the hit names the chunk, and still no object.
+    SceneItem item;
+    item.mesh = mesh;
+    item.frame = frame;
+    v.preview.chunkItems.push_back(item);
+    const auto targets = pickTargets(v.preview, hits);
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.front(), PickTarget::ofChunk(0, 4));
+    EXPECT_EQ(pickedObject(targets), -1);
+}
+
+TEST(Picking, TheOriginAxesAreTheirOwnTargetAndSelectNothing)
+{
+    Viewer v;
+    addOriginAxes(v.preview);
+    ASSERT_EQ(v.preview.originAxes.size(), 3u);
+    PickHit hit;
+    hit.frames = {v.preview.scene.root(), v.preview.rig.pivot, v.preview.rig.modelRoot, v.preview.objectItems[0].frame,
+                  v.preview.originAxes[1]};
+    const auto targets = pickTargets(v.preview, {hit});
+    EXPECT_EQ(targets, (std::vector<PickTarget>{PickTarget::ofOriginAxis(4)}));
+    EXPECT_EQ(pickedObject(targets), -1);
+    clearScene(v.preview);
+    EXPECT_TRUE(v.preview.originAxes.empty());
 }
 
 TEST(Picking, DeepestObjectWinsAndTheFirstFoundAmongEquals)
 {
-    auto chain = [](std::vector<std::string> names) {
-        std::vector<FrameHandle> frames;
-        for (auto& n : names) {
-            frames.push_back(Frame::create());
-            frames.back()->setName(n);
-        }
-        PickHit h;
-        h.frames = frames;
-        return h;
-    };
-    const auto hull = chain({"scene", "pivot", "modelRoot", "peo_hull"});
-    const auto gun = chain({"scene", "pivot", "modelRoot", "peo_hull", "peo_gun"});
-    const auto other = chain({"scene", "pivot", "modelRoot", "peo_hull", "peo_aft"});
-    const auto shortName = chain({"scene", "pivot", "modelRoot", "peo_hull", "peo_"});
-    EXPECT_EQ(pickedObjectName({hull, gun}), std::optional<std::string>("gun"));
-    EXPECT_EQ(pickedObjectName({gun, other}), std::optional<std::string>("gun"));
-    EXPECT_EQ(pickedObjectName({shortName, hull}), std::optional<std::string>("hull"));
+    const auto hull = PickTarget::ofObject(0, 3);
+    const auto gun = PickTarget::ofObject(1, 4);
+    const auto other = PickTarget::ofObject(2, 4);
+    const auto notAnObject = PickTarget::ofNothing(4);
+    EXPECT_EQ(pickedObject({hull, gun}), 1);
+    EXPECT_EQ(pickedObject({gun, other}), 1);
+    EXPECT_EQ(pickedObject({notAnObject, hull}), 0);
 }
 
 } // namespace

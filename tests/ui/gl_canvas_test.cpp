@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 
+#include "preview/pick_target.h"
 #include "preview/preview_scene.h"
 #include "ui/gl_canvas.h"
 #include "ui/gl_test_support.h"
@@ -32,6 +33,13 @@ struct CanvasStage {
         mesh->setRenderMode(kRenderSolidUnlit);
         frame->setName("peo_Hull");
         frame->addVisual(mesh);
+        // Object 0 of the preview's records, as a load would make it.
+        SceneItem hull;
+        hull.mesh = mesh;
+        hull.frame = frame;
+        hull.name = "Hull";
+        hull.shown = true;
+        preview.objectItems.push_back(hull);
         canvas.resize(80, 80);
         canvas.setPreview(&preview, &drag);
         resetView(preview, drag, -1, -1, {});
@@ -83,7 +91,7 @@ TEST(GlCanvas, DrawsTheSceneAndTurnsClicksIntoPicksAndDragsIntoTurns)
     s.send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {40, 40});
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0], QPointF(40, 40));
-    EXPECT_EQ(pickObjectName(s.preview, 40, 40), std::optional<std::string>("Hull"));
+    EXPECT_EQ(objectUnderPoint(s.preview, 40, 40), std::optional<int>(0));
 
     // A left drag of 50 pixels turns the orbit by the navigation's quaternion
     // and suppresses the pick.

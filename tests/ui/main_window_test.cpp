@@ -24,6 +24,7 @@
 
 #include "app/preferences.h"
 #include "app/workspace.h"
+#include "preview/pick_target.h"
 #include "base/event_log.h"
 #include "geometry/geometry_reader.h"
 #include "preview/navigation.h"
@@ -402,7 +403,7 @@ TEST(MainWindow, AClickOnTheCanvasOverTheHullSelectsTheHullsNode)
     QPoint target(-1, -1);
     for (int y = canvas->height() / 4; y < canvas->height() * 3 / 4 && target.x() < 0; y += 8)
         for (int x = canvas->width() / 4; x < canvas->width() * 3 / 4 && target.x() < 0; x += 8)
-            if (pickObjectName(stage.window->preview(), x, y) == std::optional<std::string>(kSampleHull))
+            if (objectUnderPoint(stage.window->preview(), x, y) == std::optional<int>(stage.objectNamed(kSampleHull)))
                 target = QPoint(x, y);
     ASSERT_GE(target.x(), 0) << "the hull is not in view";
     QTest::mouseClick(canvas, Qt::LeftButton, {}, target);

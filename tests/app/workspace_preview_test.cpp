@@ -101,7 +101,7 @@ TEST(WorkspacePreview, SelectionLookAndBack)
     EXPECT_TRUE(s.object(1).frame->hasVisual(mesh));
 }
 
-TEST(WorkspacePreview, PickGivesTheFrameNamesOfEveryHit)
+TEST(WorkspacePreview, PickTellsWhatEveryHitBelongsTo)
 {
     LoadedShip s;
     ASSERT_TRUE(s.loaded);
@@ -116,12 +116,13 @@ TEST(WorkspacePreview, PickGivesTheFrameNamesOfEveryHit)
     const Vec3d p = s.preview.scene.viewport().project(world);
     const auto hits = s.scene->pick(*s.ws, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     bool rootSeen = false;
-    for (const auto& chain : hits) {
-        ASSERT_FALSE(chain.empty());
-        EXPECT_EQ(chain.front(), "scene");
-        rootSeen = rootSeen || chain.back() == "peo_Root";
+    for (const PickTarget& hit : hits) {
+        // Every hit lies below the scene root.
+        EXPECT_GT(hit.depth, 0u);
+        rootSeen = rootSeen || (hit.kind == PickTarget::Kind::Object && hit.object == 0);
     }
     EXPECT_TRUE(rootSeen);
+    EXPECT_EQ(pickedObject(hits), 0);
     EXPECT_TRUE(s.scene->pick(*s.ws, 0, 0).empty());
 }
 

@@ -1,4 +1,4 @@
-#include "ui/offscreen_renderer.h"
+#include "render/offscreen_renderer.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -16,6 +16,17 @@ QSurfaceFormat coreProfileFormat()
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
     return format;
+}
+
+void chooseGlPlatform()
+{
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    if (!asked.isEmpty() && asked != "offscreen")
+        return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (asked.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int height, QString* error)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "preview/draw_data.h"
 #include "preview/scene.h"
 
 class QOpenGLFunctions_3_3_Core;
@@ -18,7 +19,8 @@ namespace skelvar {
 // needs the renderer's context to be current.
 //
 // Mesh data goes to the GPU once per change of the mesh's faces (one vertex
-// buffer per mesh, faces grouped by texture and material); moving frames
+// buffer per mesh, faces grouped by texture and material, as worked out by
+// preview/draw_data.h); moving frames
 // only changes the matrices of the next draw, and a whole-mesh colour is a
 // uniform, so selection and playback upload nothing.
 class SceneRenderer {
@@ -48,12 +50,6 @@ public:
     const Stats& lastStats() const { return stats_; }
 
 private:
-    struct DrawGroup {
-        std::uint32_t textureSlot = 0;
-        std::uint32_t materialSlot = 0;
-        std::uint32_t firstIndex = 0;
-        std::uint32_t indexCount = 0;
-    };
     struct GpuMesh {
         std::weak_ptr<Mesh> mesh;
         std::uint64_t geometryRevision = 0;

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "preview/scene.h"
-#include "ui/scene_renderer.h"
+#include "render/scene_renderer.h"
 
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -49,5 +49,13 @@ private:
 // The surface format every canvas and offscreen context asks for: OpenGL 3.3
 // core with a depth buffer.
 QSurfaceFormat coreProfileFormat();
+
+// Picks the Qt platform for drawing; call it before the application object is
+// made. The offscreen platform cannot make GL contexts, so with an X display
+// the X11 platform is taken even when offscreen was asked for. Without any
+// display Qt's X11 platform would end the process; the offscreen platform
+// starts, and the missing GL context then gives a message instead. Any other
+// platform asked for is kept.
+void chooseGlPlatform();
 
 } // namespace skelvar

@@ -4,7 +4,7 @@
 
 #include "preview/gizmo_shapes.h"
 #include "preview/scene.h"
-#include "ui/gl_test_support.h"
+#include "support/gl_app.h"
 
 namespace skelvar {
 namespace {
@@ -63,7 +63,9 @@ protected:
     void SetUp() override
     {
         QString why;
-        renderer = test::offscreenRenderer(kSize, kSize, why);
+        // The renderer needs no widgets: a plain GUI application will do.
+        test::glTestApplication<QGuiApplication>();
+        renderer = test::offscreenRendererOrWhy(kSize, kSize, why);
         if (!renderer)
             GTEST_SKIP() << why.toStdString();
     }

@@ -1,4 +1,4 @@
-#include "ui/scene_renderer.h"
+#include "render/scene_renderer.h"
 
 #include <algorithm>
 #include <array>
@@ -81,48 +81,7 @@ void main()
 // their shape against a black background.
 constexpr float kAmbientLevel = 0.25f;
 
-using Mat4 = std::array<float, 16>;
-
-Mat4 toMatrix(const RigidTransform& t)
-{
-    Mat4 m{};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            m[static_cast<std::size_t>(c * 4 + r)] = static_cast<float>(t.rotation.m[r][c]);
-    m[12] = static_cast<float>(t.translation.x);
-    m[13] = static_cast<float>(t.translation.y);
-    m[14] = static_cast<float>(t.translation.z);
-    m[15] = 1;
-    return m;
-}
-
-struct Vertex {
-    float x, y, z;
-    float u, v;
-    float nx, ny, nz;
-};
-
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-struct DrawItem {
-    MeshHandle mesh;
-    RigidTransform world;
-};
-
-void collect(const FrameHandle& frame, const RigidTransform& parentWorld, std::vector<DrawItem>& items,
-             bool& lightFound, Vec3d& lightWorld, PackedColour& lightColour)
-{
-    const RigidTransform world = parentWorld * frame->localTransform();
-    for (const auto& mesh : frame->visuals())
-        items.push_back({mesh, world});
-    if (!lightFound && !frame->lights().empty()) {
-        lightFound = true;
-        lightWorld = world.translation;
-        lightColour = frame->lights().front()->colour();
-    }
-    for (const auto& child : frame->children())
-        collect(child, world, items, lightFound, lightWorld, lightColour);
-}
 
 } // namespace
 
@@ -233,74 +192,22 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
 
 void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 {
-    const auto& corners = mesh.corners();
-    const auto& faces = mesh.faces();
-    std::vector<Vertex> vertices(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        vertices[i] = {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v, 0, 0, 0};
-
-    // Faces by texture and material, so each pair is one draw; a face without
-    // area draws nothing when filled and is left to the outline.
-    std::map<std::uint64_t, std::vector<std::uint32_t>> groups;
-    std::uint64_t lastKey = ~std::uint64_t{0};
-    std::vector<std::uint32_t>* lastList = nullptr; // faces come in runs of one material
-    std::vector<std::uint32_t> edges;
-    edges.reserve(corners.size() * 2);
-    for (const FaceRecord& f : faces) {
-        const Vec3d a(vertices[f.firstCorner].x, vertices[f.firstCorner].y, vertices[f.firstCorner].z);
-        Vec3d normal;
-        for (std::uint32_t k = 1; k + 1 < f.cornerCount && length(normal) == 0; ++k) {
-            const Vertex& b = vertices[f.firstCorner + k];
-            const Vertex& c = vertices[f.firstCorner + k + 1];
-            const Vec3d n = cross(Vec3d(b.x, b.y, b.z) - a, Vec3d(c.x, c.y, c.z) - a);
-            const double scale = length(Vec3d(b.x, b.y, b.z) - a) * length(Vec3d(c.x, c.y, c.z) - a);
-            if (length(n) > 1e-9 * scale)
-                normal = normalised(n);
-        }
-        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
-            Vertex& v = vertices[f.firstCorner + k];
-            v.nx = static_cast<float>(normal.x);
-            v.ny = static_cast<float>(normal.y);
-            v.nz = static_cast<float>(normal.z);
-            edges.push_back(f.firstCorner + k);
-            edges.push_back(f.firstCorner + (k + 1) % f.cornerCount);
-        }
-        if (length(normal) == 0)
-            continue;
-        const std::uint64_t key = (static_cast<std::uint64_t>(f.textureSlot) << 32) | f.materialSlot;
-        if (key != lastKey) {
-            lastKey = key;
-            lastList = &groups[key];
-        }
-        auto& list = *lastList;
-        for (std::uint32_t k = 1; k + 1 < f.cornerCount; ++k) {
-            list.push_back(f.firstCorner);
-            list.push_back(f.firstCorner + k);
-            list.push_back(f.firstCorner + k + 1);
-        }
-    }
-    std::vector<std::uint32_t> triangles;
-    g.groups.clear();
-    for (auto& [key, list] : groups) {
-        DrawGroup d;
-        d.textureSlot = static_cast<std::uint32_t>(key >> 32);
-        d.materialSlot = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
-        d.firstIndex = static_cast<std::uint32_t>(triangles.size());
-        d.indexCount = static_cast<std::uint32_t>(list.size());
-        triangles.insert(triangles.end(), list.begin(), list.end());
-        g.groups.push_back(d);
-    }
+    const MeshDrawData data = buildMeshDrawData(mesh);
+    const auto& vertices = data.vertices;
+    const auto& triangles = data.triangles;
+    const auto& edges = data.edges;
+    g.groups = data.groups;
 
     gl_->glBindVertexArray(g.vao);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
-    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)), vertices.data(),
                       GL_STATIC_DRAW);
     gl_->glEnableVertexAttribArray(0);
-    gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
+    gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(0));
     gl_->glEnableVertexAttribArray(1);
-    gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(3 * sizeof(float)));
     gl_->glEnableVertexAttribArray(2);
-    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(5 * sizeof(float)));
+    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(5 * sizeof(float)));
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     gl_->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, reinterpret_cast<void*>(0));
     gl_->glBindVertexArray(0);
@@ -320,14 +227,7 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 
 void SceneRenderer::uploadColours(GpuMesh& g, const Mesh& mesh)
 {
-    std::vector<std::uint8_t> colours(mesh.corners().size() * 4, 255);
-    for (const FaceRecord& f : mesh.faces())
-        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
-            std::uint8_t* c = &colours[(f.firstCorner + k) * 4];
-            c[0] = static_cast<std::uint8_t>(packedRed(f.colour));
-            c[1] = static_cast<std::uint8_t>(packedGreen(f.colour));
-            c[2] = static_cast<std::uint8_t>(packedBlue(f.colour));
-        }
+    const std::vector<std::uint8_t> colours = cornerColours(mesh);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size()), colours.data(), GL_STATIC_DRAW);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -426,22 +326,18 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
     gl_->glFrontFace(GL_CW);
     gl_->glCullFace(GL_BACK);
 
-    std::vector<DrawItem> items;
-    bool lightFound = false;
-    Vec3d lightWorld;
-    PackedColour lightColour = 0;
-    collect(scene.root(), RigidTransform(), items, lightFound, lightWorld, lightColour);
+    const DrawList list = collectDrawList(scene);
 
     const Viewport& viewport = scene.viewport();
     const RigidTransform view = viewport.camera()->worldTransform().inverse();
     DrawLight light;
-    if (lightFound) {
+    if (list.hasLight) {
         light.present = true;
-        const Vec3d p = view.apply(lightWorld);
+        const Vec3d p = view.apply(list.lightPosition);
         light.position[0] = static_cast<float>(p.x);
         light.position[1] = static_cast<float>(p.y);
         light.position[2] = static_cast<float>(p.z);
-        const SceneColour c = unpackColour(lightColour);
+        const SceneColour c = unpackColour(list.lightColour);
         light.colour[0] = c.r;
         light.colour[1] = c.g;
         light.colour[2] = c.b;
@@ -456,11 +352,11 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
     program_->setUniformValue("uAmbient", kAmbientLevel);
     program_->setUniformValue("uTexture", 0);
 
-    for (const DrawItem& item : items) {
+    for (const DrawItem& item : list.items) {
         if (item.mesh->faceCount() == 0)
             continue;
         gpuMesh(item.mesh);
-        const Mat4 modelView = toMatrix(view * item.world);
+        const auto modelView = columnMajorMatrix(view * item.world);
         if (isWireframeMode(item.mesh->renderMode()))
             gl_->glDisable(GL_CULL_FACE);
         else

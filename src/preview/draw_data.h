@@ -1,0 +1,77 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "preview/scene.h"
+
+namespace skelvar {
+
+// What a renderer needs from a scene, worked out on the CPU: the vertex and
+// index lists of each mesh and the list of meshes to draw with their world
+// placement and the light. Plain data, so it is tested without a GPU; the
+// renderer (src/render) only uploads and draws it.
+
+// One corner as the vertex buffer holds it: position, texture coordinates and
+// the normal of its face (all corners of a face share it: flat shading).
+struct DrawVertex {
+    float x = 0, y = 0, z = 0;
+    float u = 0, v = 0;
+    float nx = 0, ny = 0, nz = 0;
+};
+static_assert(sizeof(DrawVertex) == 8 * sizeof(float), "the vertex buffer's layout");
+
+// A run of triangle indices that share one texture and one material slot
+// (0 = none, k = entry k - 1 of the mesh's tables): one draw call.
+struct DrawGroup {
+    std::uint32_t textureSlot = 0;
+    std::uint32_t materialSlot = 0;
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+};
+
+struct MeshDrawData {
+    // One per corner of the mesh, same order.
+    std::vector<DrawVertex> vertices;
+    // Fans of the faces with area, grouped by (texture, material) in slot
+    // order; each group a contiguous run.
+    std::vector<std::uint32_t> triangles;
+    std::vector<DrawGroup> groups;
+    // Pairs of corner indices: the outline of every face, faces without area
+    // included (a gizmo line is such a face and shows only as an outline).
+    std::vector<std::uint32_t> edges;
+};
+
+// The normal of a face: the unit normal of its first fan triangle that has
+// area (a triangle whose cross product is tiny next to its sides' lengths has
+// none); zero for a face without area.
+Vec3d faceNormal(const std::vector<FaceCorner>& corners, const FaceRecord& face);
+
+MeshDrawData buildMeshDrawData(const Mesh& mesh);
+
+// The face colours per corner as red, green, blue, alpha bytes (alpha 255).
+std::vector<std::uint8_t> cornerColours(const Mesh& mesh);
+
+// A mesh to draw and where its frame puts it in the world.
+struct DrawItem {
+    MeshHandle mesh;
+    RigidTransform world;
+};
+
+struct DrawList {
+    // Every visual of every frame, frames depth first from the root, a
+    // frame's visuals before its children's.
+    std::vector<DrawItem> items;
+    // The first light met in that order: its frame's world position and colour.
+    bool hasLight = false;
+    Vec3d lightPosition;
+    PackedColour lightColour = 0;
+};
+
+DrawList collectDrawList(const Scene& scene);
+
+// A rigid transform as a 4 x 4 matrix, 16 floats in column order as OpenGL
+// takes them.
+std::array<float, 16> columnMajorMatrix(const RigidTransform& t);
+
+} // namespace skelvar
