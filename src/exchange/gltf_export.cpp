@@ -1,0 +1,370 @@
+#include "exchange/gltf_export.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/GltfMaterial.h>
+#include <assimp/material.h>
+#include <assimp/mesh.h>
+#include <assimp/metadata.h>
+#include <assimp/scene.h>
+#include <assimp/texture.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "base/atomic_file.h"
+#include "base/format_error.h"
+#include "exchange/png_writer.h"
+#include "lif/lif_image.h"
+
+namespace skelvar {
+
+namespace {
+
+aiColor4D colourOf(const ColourBytes& c, float alpha = 1.0f)
+{
+    return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, alpha};
+}
+
+// Assimp's arrays of owned pointers, filled from a vector the scene then owns.
+template <typename T>
+T** ownedArray(std::vector<T*>& items)
+{
+    if (items.empty())
+        return nullptr;
+    auto** out = new T*[items.size()];
+    std::copy(items.begin(), items.end(), out);
+    items.clear();
+    return out;
+}
+
+// A mesh vertex is one ship vertex with one texture position: corners that
+// share both share the vertex.
+struct CornerKey {
+    std::int32_t vertex;
+    std::uint32_t s, t;
+    bool operator==(const CornerKey&) const = default;
+};
+
+struct CornerHash {
+    std::size_t operator()(const CornerKey& k) const
+    {
+        std::size_t h = static_cast<std::size_t>(k.vertex) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<std::size_t>(k.s) << 1) + 0x7F4A7C15u + (h << 6) + (h >> 2);
+        h ^= static_cast<std::size_t>(k.t) + 0x9E3779B9u + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+Vector3 faceNormalOf(const Vector3& a, const Vector3& b, const Vector3& c)
+{
+    const Vector3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+    Vector3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (len > 0)
+        n = {n.x / len, n.y / len, n.z / len};
+    else
+        n = {0, 0, 1};
+    return n;
+}
+
+// The polygons of one object that use one material as an Assimp mesh.
+aiMesh* buildMesh(const PolygonObject& o, const std::vector<const Polygon*>& polygons, unsigned material)
+{
+    auto mesh = std::make_unique<aiMesh>();
+    mesh->mName = aiString(o.name);
+    mesh->mMaterialIndex = material;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+
+    std::unordered_map<CornerKey, unsigned, CornerHash> corners;
+    std::vector<aiVector3D> positions, normals, uvs;
+    std::vector<std::array<unsigned, 3>> faces;
+    faces.reserve(polygons.size());
+    for (const Polygon* p : polygons) {
+        const std::int32_t vs[3] = {p->vertex0, p->vertex1, p->vertex2};
+        const float ss[3] = {p->s0, p->s1, p->s2}, ts[3] = {p->t0, p->t1, p->t2};
+        const Vertex* v[3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = &o.vertices[static_cast<std::size_t>(vs[k])];
+        const Vector3 face = faceNormalOf({v[0]->x, v[0]->y, v[0]->z}, {v[1]->x, v[1]->y, v[1]->z},
+                                          {v[2]->x, v[2]->y, v[2]->z});
+        std::array<unsigned, 3> idx{};
+        for (int k = 0; k < 3; ++k) {
+            const CornerKey key{vs[k], bitsOf(ss[k]), bitsOf(ts[k])};
+            auto [it, added] = corners.try_emplace(key, static_cast<unsigned>(positions.size()));
+            if (added) {
+                positions.emplace_back(v[k]->x, v[k]->y, v[k]->z);
+                Vector3 n = face;
+                const auto ni = v[k]->normalIndex;
+                if (ni >= 0 && static_cast<std::size_t>(ni) < o.vertexNormals.size())
+                    n = o.vertexNormals[static_cast<std::size_t>(ni)];
+                const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                normals.push_back(len > 0 ? aiVector3D(n.x / len, n.y / len, n.z / len)
+                                          : aiVector3D(face.x, face.y, face.z));
+                // Assimp's glTF writer turns V over (glTF's origin is the
+                // top-left corner, Assimp's the bottom-left); the ship's texture
+                // positions already count from the top.
+                uvs.emplace_back(ss[k], 1.0f - ts[k], 0.0f);
+            }
+            idx[static_cast<std::size_t>(k)] = it->second;
+        }
+        faces.push_back(idx);
+    }
+
+    const auto n = static_cast<unsigned>(positions.size());
+    mesh->mNumVertices = n;
+    mesh->mVertices = new aiVector3D[n];
+    mesh->mNormals = new aiVector3D[n];
+    mesh->mTextureCoords[0] = new aiVector3D[n];
+    mesh->mNumUVComponents[0] = 2;
+    std::copy(positions.begin(), positions.end(), mesh->mVertices);
+    std::copy(normals.begin(), normals.end(), mesh->mNormals);
+    std::copy(uvs.begin(), uvs.end(), mesh->mTextureCoords[0]);
+    mesh->mNumFaces = static_cast<unsigned>(faces.size());
+    mesh->mFaces = new aiFace[faces.size()];
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        aiFace& face = mesh->mFaces[f];
+        face.mNumIndices = 3;
+        face.mIndices = new unsigned[3]{faces[f][0], faces[f][1], faces[f][2]};
+    }
+    return mesh.release();
+}
+
+// A local matrix as a glTF node holds it: the rotation and translation as
+// they stand (translation in the last column); the bottom row, which the
+// ship files carry as plain numbers, is made affine as glTF requires.
+aiMatrix4x4 nodeMatrix(const Matrix4& m)
+{
+    return aiMatrix4x4(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], 0, 0, 0, 1);
+}
+
+aiMetadata* chunkMetadata(const MexChunk& c)
+{
+    aiMetadata* md = aiMetadata::Alloc(9);
+    md->Set(0, "kind", aiString(c.kind));
+    md->Set(1, "type", aiString(std::string(mexTypeOfKind(c.kind))));
+    md->Set(2, "longName", aiString(c.longName));
+    md->Set(3, "position", aiVector3D(c.position.x, c.position.y, c.position.z));
+    md->Set(4, "direction", aiVector3D(c.direction.x, c.direction.y, c.direction.z));
+    md->Set(5, "coneAngle", c.coneAngle);
+    md->Set(6, "edgeAngle", c.edgeAngle);
+    md->Set(7, "colour", aiVector3D(c.colour.red, c.colour.green, c.colour.blue));
+    md->Set(8, "level", static_cast<int32_t>(c.level));
+    return md;
+}
+
+void addChildren(aiNode* node, std::vector<aiNode*>& children)
+{
+    if (children.empty())
+        return;
+    node->mNumChildren = static_cast<unsigned>(children.size());
+    for (aiNode* c : children)
+        c->mParent = node;
+    node->mChildren = ownedArray(children);
+}
+
+} // namespace
+
+Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
+{
+    if (!source.model)
+        throw SaveError("No ship to export");
+    const ShipModel& model = *source.model;
+    GltfExportSummary summary;
+    auto scene = std::make_unique<aiScene>();
+
+    // Textures: every loaded texture with a composed picture, embedded as PNG.
+    std::vector<aiTexture*> textures;
+    std::vector<int> embeddedOf(model.textures.size(), -1);
+    for (std::size_t t = 0; t < model.textures.size(); ++t) {
+        if (!source.textures)
+            break;
+        const auto it = source.textures->find(model.textures[t].name);
+        if (it == source.textures->end() || it->second.width <= 0 || it->second.height <= 0)
+            continue;
+        const Bytes png = encodePng(it->second);
+        auto* tex = new aiTexture();
+        tex->mWidth = static_cast<unsigned>(png.size());
+        tex->mHeight = 0;
+        std::strcpy(tex->achFormatHint, "png");
+        tex->mFilename = aiString(model.textures[t].name + ".png");
+        tex->pcData = reinterpret_cast<aiTexel*>(new std::uint8_t[png.size()]);
+        std::memcpy(tex->pcData, png.data(), png.size());
+        embeddedOf[t] = static_cast<int>(textures.size());
+        textures.push_back(tex);
+    }
+    summary.textures = static_cast<int>(textures.size());
+
+    // Materials: the ship's own, then one plain grey for polygons naming none.
+    const int shipMaterials = std::clamp<int>(model.materialCount, 0, static_cast<int>(model.materials.size()));
+    std::vector<aiMaterial*> materials;
+    for (int m = 0; m < shipMaterials; ++m) {
+        const ObjectMaterial& sm = model.materials[static_cast<std::size_t>(m)];
+        auto* mat = new aiMaterial();
+        const aiString name("material " + std::to_string(m));
+        mat->AddProperty(&name, AI_MATKEY_NAME);
+        bool transparent = false;
+        int embedded = -1;
+        if (sm.texture >= 0 && static_cast<std::size_t>(sm.texture) < model.textures.size()) {
+            embedded = embeddedOf[static_cast<std::size_t>(sm.texture)];
+            transparent = (model.textures[static_cast<std::size_t>(sm.texture)].flags & kLifFlagAlpha) != 0;
+        }
+        // A textured material shows its picture unchanged; the colour tints
+        // only untextured faces.
+        const aiColor4D diffuse = embedded >= 0 ? aiColor4D(1, 1, 1, 1) : colourOf(sm.diffuse);
+        const aiColor4D ambient = colourOf(sm.ambient), specular = colourOf(sm.specular);
+        mat->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
+        mat->AddProperty(&diffuse, 1, AI_MATKEY_BASE_COLOR);
+        mat->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
+        mat->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
+        const int twoSided = sm.twoSided ? 1 : 0;
+        mat->AddProperty(&twoSided, 1, AI_MATKEY_TWOSIDED);
+        if (transparent) {
+            const aiString blend("BLEND");
+            mat->AddProperty(&blend, AI_MATKEY_GLTF_ALPHAMODE);
+        }
+        if (embedded >= 0) {
+            const aiString path("*" + std::to_string(embedded));
+            mat->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_DIFFUSE, 0));
+            mat->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_BASE_COLOR, 0));
+        }
+        materials.push_back(mat);
+    }
+    {
+        auto* mat = new aiMaterial();
+        const aiString name("no material");
+        const aiColor4D grey(0.5f, 0.5f, 0.5f, 1);
+        mat->AddProperty(&name, AI_MATKEY_NAME);
+        mat->AddProperty(&grey, 1, AI_MATKEY_COLOR_DIFFUSE);
+        mat->AddProperty(&grey, 1, AI_MATKEY_BASE_COLOR);
+        materials.push_back(mat);
+    }
+    const auto fallbackMaterial = static_cast<unsigned>(shipMaterials);
+    summary.materials = static_cast<int>(materials.size());
+
+    // Object nodes with their meshes.
+    const std::size_t count = model.objects.size();
+    std::vector<aiMesh*> meshes;
+    std::vector<aiNode*> nodes(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PolygonObject& o = model.objects[i];
+        if (o.isDeleted())
+            continue;
+        auto* node = new aiNode(o.name);
+        node->mTransformation = nodeMatrix(o.localMatrix);
+        nodes[i] = node;
+
+        std::map<unsigned, std::vector<const Polygon*>> byMaterial;
+        const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+        for (const Polygon& p : o.polygons) {
+            // A polygon naming a vertex the object lacks cannot be written.
+            if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount ||
+                p.vertex2 < 0 || p.vertex2 >= vertexCount)
+                continue;
+            const unsigned m = p.material >= 0 && p.material < shipMaterials ? static_cast<unsigned>(p.material)
+                                                                             : fallbackMaterial;
+            byMaterial[m].push_back(&p);
+        }
+        std::vector<unsigned> meshIndices;
+        for (const auto& [m, polygons] : byMaterial) {
+            meshIndices.push_back(static_cast<unsigned>(meshes.size()));
+            meshes.push_back(buildMesh(o, polygons, m));
+            summary.triangles += static_cast<std::int64_t>(polygons.size());
+        }
+        if (!meshIndices.empty()) {
+            node->mNumMeshes = static_cast<unsigned>(meshIndices.size());
+            node->mMeshes = new unsigned[meshIndices.size()];
+            std::copy(meshIndices.begin(), meshIndices.end(), node->mMeshes);
+        }
+    }
+
+    // Mothers: a link to a missing or deleted object, or one that closes a
+    // loop, puts the object at the top of the ship.
+    std::vector<int> parent(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int mother = model.objects[i].mother - 1;
+        if (nodes[i] && mother >= 0 && static_cast<std::size_t>(mother) < count && nodes[static_cast<std::size_t>(mother)])
+            parent[i] = mother;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        int at = parent[i];
+        std::size_t steps = 0;
+        while (at >= 0 && steps <= count) {
+            at = parent[static_cast<std::size_t>(at)];
+            ++steps;
+        }
+        if (steps > count)
+            parent[i] = -1;
+    }
+    std::vector<std::vector<aiNode*>> children(count);
+    auto* root = new aiNode(source.sceneName.empty() ? std::string("ship") : source.sceneName);
+    scene->mRootNode = root;
+    std::vector<aiNode*> top;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!nodes[i])
+            continue;
+        ++summary.nodes;
+        if (parent[i] >= 0)
+            children[static_cast<std::size_t>(parent[i])].push_back(nodes[i]);
+        else
+            top.push_back(nodes[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (nodes[i])
+            addChildren(nodes[i], children[i]);
+
+    // Extension chunks: empty nodes at their position. Their values go along
+    // as node metadata, which a glTF writer can carry as extras (Assimp 5.2's
+    // does not yet).
+    if (source.chunks) {
+        for (const MexChunk& c : *source.chunks) {
+            if (c.name == kDeletedName)
+                continue;
+            auto* node = new aiNode(c.name);
+            node->mTransformation = aiMatrix4x4(1, 0, 0, c.position.x, 0, 1, 0, c.position.y, 0, 0, 1, c.position.z,
+                                                0, 0, 0, 1);
+            node->mMetaData = chunkMetadata(c);
+            top.push_back(node);
+            ++summary.nodes;
+        }
+    }
+    addChildren(root, top);
+    ++summary.nodes;
+
+    summary.meshes = static_cast<int>(meshes.size());
+    scene->mNumMeshes = static_cast<unsigned>(meshes.size());
+    scene->mMeshes = ownedArray(meshes);
+    scene->mNumMaterials = static_cast<unsigned>(materials.size());
+    scene->mMaterials = ownedArray(materials);
+    scene->mNumTextures = static_cast<unsigned>(textures.size());
+    scene->mTextures = ownedArray(textures);
+
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), "glb2", 0);
+    if (!blob || !blob->data)
+        throw SaveError(std::string("The glTF writer refused the ship: ") + exporter.GetErrorString());
+    const auto* data = static_cast<const std::uint8_t*>(blob->data);
+    Bytes out(data, data + blob->size);
+    if (summaryOut)
+        *summaryOut = summary;
+    return out;
+}
+
+GltfExportSummary writeGlbFile(const std::string& path, const GltfExportSource& source)
+{
+    GltfExportSummary summary;
+    const Bytes bytes = encodeGlb(source, &summary);
+    writeFileAtomically(path, bytes);
+    return summary;
+}
+
+} // namespace skelvar
