@@ -112,8 +112,7 @@ std::string cmdLod(ScriptRunner& r, const Args& a)
     return "usage: lod add PATH | lod switch N | lod delete N | lod apply | lod list";
 }
 
-// "undo [N]" / "redo [N]": steps back or forward through the history, each
-// step's name written as an information line.
+// "undo [N]" / "redo [N]": steps back or forward through the history.
 std::string historyCommand(ScriptRunner& r, const ScriptRunner::Args& a, bool back)
 {
     if (const std::string usage = scriptUsage(a, 1, 2, back ? "undo [COUNT]" : "redo [COUNT]"); !usage.empty())
@@ -126,12 +125,10 @@ std::string historyCommand(ScriptRunner& r, const ScriptRunner::Args& a, bool ba
             return "the count must be a whole number of at least 1";
     }
     Workspace& ws = r.workspace();
-    for (long i = 0; i < count; ++i) {
-        const std::string text = back ? ws.undoText() : ws.redoText();
+    // Each step writes its "Undo NAME" / "Redo NAME" line itself.
+    for (long i = 0; i < count; ++i)
         if (!(back ? ws.undo() : ws.redo()))
             return back ? "nothing to undo" : "nothing to redo";
-        r.host().info(text);
-    }
     return {};
 }
 
