@@ -87,7 +87,7 @@ public:
     void notify(const WorkspaceChange& change);
     void notify(Change what, int index = -1, int other = -1, bool flag = false)
     {
-        notify(WorkspaceChange{what, index, other, flag});
+        notify(WorkspaceChange{what, index, other, flag, {}});
     }
 
     // ---- Undo and redo ----
