@@ -49,13 +49,11 @@ DocumentState DocumentState::capture(Workspace& ws, const MeshScope& scope, std:
 {
     DocumentState s;
     ShipModel& m = ws.model;
-    s.model.objectCount = m.objectCount;
-    s.model.publicMaterialCount = m.publicMaterialCount;
-    s.model.localMaterialCount = m.localMaterialCount;
-    s.model.materials = m.materials;
-    s.model.materialCount = m.materialCount;
-    s.model.textures = m.textures;
-    s.model.formatVersion = m.formatVersion;
+    // Everything of the model but its objects, whatever fields it grows.
+    std::vector<PolygonObject> objects;
+    objects.swap(m.objects);
+    s.model = m;
+    objects.swap(m.objects);
     s.model.objects.reserve(m.objects.size());
     s.hasMesh.reserve(m.objects.size());
     for (std::size_t i = 0; i < m.objects.size(); ++i) {
@@ -75,25 +73,11 @@ DocumentState DocumentState::capture(Workspace& ws, const MeshScope& scope, std:
 void DocumentState::restore(Workspace& ws) const
 {
     std::vector<PolygonObject> current = std::move(ws.model.objects);
-    ShipModel m;
-    m.objectCount = model.objectCount;
-    m.publicMaterialCount = model.publicMaterialCount;
-    m.localMaterialCount = model.localMaterialCount;
-    m.materials = model.materials;
-    m.materialCount = model.materialCount;
-    m.textures = model.textures;
-    m.formatVersion = model.formatVersion;
-    m.objects.reserve(model.objects.size());
-    for (std::size_t i = 0; i < model.objects.size(); ++i) {
-        if (hasMesh[i]) {
-            m.objects.push_back(model.objects[i]);
-            continue;
-        }
-        PolygonObject o = model.objects[i]; // holds no mesh
-        if (i < current.size())
-            swapMesh(o, current[i]);
-        m.objects.push_back(std::move(o));
-    }
+    // Objects whose mesh this state does not hold take it from what ws holds.
+    ShipModel m = model;
+    for (std::size_t i = 0; i < m.objects.size() && i < current.size(); ++i)
+        if (!hasMesh[i])
+            swapMesh(m.objects[i], current[i]);
     ws.model = std::move(m);
     ws.mex = mex;
     ws.animations = animations;
