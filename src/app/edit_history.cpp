@@ -109,10 +109,12 @@ void EditHistory::clear()
     position_ = 0;
     savedPosition_ = 0;
     used_ = 0;
+    ++revision_;
 }
 
 void EditHistory::push(EditStep step)
 {
+    ++revision_;
     // A new edit makes the steps after the position unreachable.
     while (steps_.size() > position_) {
         used_ -= steps_.back().bytes;
@@ -132,6 +134,7 @@ const EditStep* EditHistory::stepBack()
     if (!canUndo())
         return nullptr;
     --position_;
+    ++revision_;
     return &steps_[position_];
 }
 
@@ -140,6 +143,7 @@ const EditStep* EditHistory::stepForward()
     if (!canRedo())
         return nullptr;
     ++position_;
+    ++revision_;
     return &steps_[position_ - 1];
 }
 

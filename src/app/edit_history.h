@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -76,7 +77,18 @@ public:
     const EditStep* stepForward();
 
     // The documents now equal what is on disk.
-    void markSaved() { savedPosition_ = static_cast<long long>(position_); }
+    void markSaved()
+    {
+        savedPosition_ = static_cast<long long>(position_);
+        ++revision_;
+    }
+    // The documents differ from what is on disk though no step says so (they
+    // came from a recovery copy).
+    void markUnsaved()
+    {
+        savedPosition_ = -1;
+        ++revision_;
+    }
     bool modified() const { return savedPosition_ != static_cast<long long>(position_); }
 
     // The bound on the memory the steps hold; the oldest steps go first.
@@ -84,6 +96,9 @@ public:
     std::size_t memoryLimit() const { return limit_; }
     std::size_t memoryUsed() const { return used_; }
     std::size_t size() const { return steps_.size(); }
+    // Changes whenever the documents or the saved state may have changed
+    // (a step pushed, undone or redone, the history cleared, a save).
+    std::int64_t revision() const { return revision_; }
 
 private:
     void trim();
@@ -93,6 +108,7 @@ private:
     // -1: the saved state was dropped or overwritten and cannot come back.
     long long savedPosition_ = 0;
     std::size_t used_ = 0;
+    std::int64_t revision_ = 0;
     std::size_t limit_ = std::size_t{256} << 20;
 };
 

@@ -29,7 +29,7 @@ const std::vector<std::string>& preferenceNames()
         "CreateGunChunkOnClone", "ShowMexObjects", "LogLevel", "UseCustomStartDir",
         "CustomStartDir", "NavLightSize", "selectionColour", "ObjectSharing",
         "DefaultFileType", "RenderBackground", "CreaseAngle", "DefaultFileFormat",
-        "MouseControl", "UndoMemoryMB"};
+        "MouseControl", "UndoMemoryMB", "AutosaveMinutes"};
     return names;
 }
 
@@ -137,6 +137,7 @@ const std::map<std::string, Field>& fields()
         {"DefaultFileFormat", intField(&Preferences::DefaultFileFormat)},
         {"MouseControl", intField(&Preferences::MouseControl)},
         {"UndoMemoryMB", intField(&Preferences::UndoMemoryMB)},
+        {"AutosaveMinutes", intField(&Preferences::AutosaveMinutes)},
     };
     return table;
 }

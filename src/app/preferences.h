@@ -32,6 +32,8 @@ struct Preferences {
     std::int16_t MouseControl = 0;
     // The memory the undo history may hold, in MB.
     std::int32_t UndoMemoryMB = 256;
+    // Minutes between recovery copies of unsaved changes; 0 turns autosave off.
+    std::int32_t AutosaveMinutes = 2;
 };
 
 // Where the preferences persist: named string values. The window uses

@@ -1,4 +1,5 @@
 #include "app/script_runner.h"
+#include "app/recovery.h"
 
 #include <cstdlib>
 #include <istream>
@@ -133,6 +134,46 @@ std::string historyCommand(ScriptRunner& r, const ScriptRunner::Args& a, bool ba
 }
 
 std::string cmdUndo(ScriptRunner& r, const ScriptRunner::Args& a) { return historyCommand(r, a, true); }
+
+std::string cmdAutosave(ScriptRunner& r, const ScriptRunner::Args& a)
+{
+    if (std::string usage = scriptUsage(a, 1, 1, "autosave"); !usage.empty())
+        return usage;
+    if (!r.recovery())
+        return "autosave is not available here";
+    if (!r.workspace().modified()) {
+        r.host().info("autosave: no unsaved changes");
+        return {};
+    }
+    if (!r.recovery()->writeNow())
+        return "autosave failed: " + r.recovery()->lastError();
+    r.host().info("autosave: recovery copy written");
+    return {};
+}
+
+// recover [discard]: restores (or removes) the newest copy a session that
+// did not end cleanly left.
+std::string cmdRecover(ScriptRunner& r, const ScriptRunner::Args& a)
+{
+    if (std::string usage = scriptUsage(a, 1, 2, "recover [discard]"); !usage.empty())
+        return usage;
+    if (a.size() == 2 && a[1] != "discard")
+        return "usage: recover [discard]";
+    if (!r.recovery())
+        return "recovery is not available here";
+    const std::vector<RecoveryCopy> copies = findOrphanedRecoveries(r.recoveryRoot());
+    if (copies.empty())
+        return "no recovery copy to restore";
+    if (a.size() == 2) {
+        discardRecovery(copies.front());
+        r.host().info("recover: discarded the copy of " + copies.front().geometryPath);
+        return {};
+    }
+    if (!restoreRecovery(r.workspace(), copies.front()))
+        return "the recovery copy could not be restored";
+    r.recovery()->adopt(copies.front());
+    return {};
+}
 std::string cmdRedo(ScriptRunner& r, const ScriptRunner::Args& a) { return historyCommand(r, a, false); }
 
 } // namespace
@@ -181,6 +222,10 @@ void registerCoreScriptCommands(ScriptRunner::CommandTable& table)
     table["lod"] = {"lod add PATH | lod switch N | lod delete N | lod apply | lod list", cmdLod};
     table["undo"] = {"undo [COUNT]: take back the last edit (or COUNT edits)", cmdUndo};
     table["redo"] = {"redo [COUNT]: make an undone edit again", cmdRedo};
+    table["autosave"] = {"autosave: write the recovery copy of unsaved changes now", cmdAutosave};
+    table["recover"] = {"recover [discard]: restore (or remove) the unsaved changes a session that did not end "
+                        "cleanly left",
+                        cmdRecover};
 }
 
 const ScriptRunner::CommandTable& ScriptRunner::commands()
@@ -259,6 +304,8 @@ int ScriptRunner::run(std::istream& script, std::string& error)
         error = runLine(line);
         if (!error.empty())
             return number;
+        if (recovery_)
+            recovery_->tick(ws_.prefs().AutosaveMinutes);
     }
     return 0;
 }

@@ -9,6 +9,7 @@ namespace skelvar {
 
 class Workspace;
 class ScriptedUiHost;
+class RecoverySession;
 
 // Runs a text script of workspace commands, one command a line, through a
 // scripted host: questions are answered from "answer yes|no" lines (or the
@@ -29,6 +30,16 @@ public:
 
     Workspace& workspace() { return ws_; }
     ScriptedUiHost& host() { return host_; }
+    // The session's recovery copy: written after a line when autosave is
+    // due, and by the "autosave" line; "recover" restores a copy a killed
+    // session left. Without one those lines refuse.
+    void setRecovery(RecoverySession* recovery, std::string root)
+    {
+        recovery_ = recovery;
+        recoveryRoot_ = std::move(root);
+    }
+    RecoverySession* recovery() { return recovery_; }
+    const std::string& recoveryRoot() const { return recoveryRoot_; }
 
     // Splits a line into words; double quotes group words with blanks.
     static Args tokenize(const std::string& line, std::string& error);
@@ -44,6 +55,8 @@ public:
 private:
     Workspace& ws_;
     ScriptedUiHost& host_;
+    RecoverySession* recovery_ = nullptr;
+    std::string recoveryRoot_;
 };
 
 // Adds the commands of one family to the table (each family's file defines one).

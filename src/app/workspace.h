@@ -106,6 +106,7 @@ public:
     bool modified() const { return history_.modified(); }
     // Edit recording (EditRecorder): true for the outermost edit.
     bool beginEdit() { return editDepth_++ == 0; }
+    bool editing() const { return editDepth_ > 0; }
     void endEdit() { --editDepth_; }
     // The history or the saved state changed (the window's Undo entries and
     // title follow).
@@ -123,6 +124,12 @@ public:
     // shows one message and leaves the workspace as it was before the load.
     bool runLoadPipeline();
     void clearWorkspace(bool keepScene);
+    // Files the load pipeline reads from elsewhere: the key is the file's own
+    // path (it names the file in messages and gives the folder of its
+    // textures), the value the file to read instead, or empty for a file to
+    // take as absent. A recovery copy loads through it as the ship it was
+    // made from.
+    std::map<std::string, std::string> loadSources;
     // "Reload this file".
     bool reload();
 

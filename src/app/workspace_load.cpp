@@ -205,23 +205,43 @@ bool Workspace::runLoadPipeline()
         GeometryReadOptions options;
         options.objectSharing = prefs_.ObjectSharing;
         options.textureLoader = &textures;
-        newModel = readGeometryFile(currentGeometryPath, model.formatVersion, options, log_, host_);
+        const auto source = loadSources.find(currentGeometryPath);
+        if (source != loadSources.end()) {
+            reading = source->second;
+            newModel = parseGeometryFile(readWholeFile(source->second), currentGeometryPath, model.formatVersion,
+                                         options, log_, host_);
+        } else {
+            newModel = readGeometryFile(currentGeometryPath, model.formatVersion, options, log_, host_);
+        }
 
         const std::string mexFile = mexPath();
         reading = mexFile;
-        if (fileExists(mexFile)) {
+        MexReadOptions mexOptions;
+        mexOptions.navLightSize = prefs_.NavLightSize;
+        mexOptions.log = &log_;
+        mexOptions.status = &host_;
+        if (const auto redirected = loadSources.find(mexFile); redirected != loadSources.end()) {
+            reading = redirected->second;
+            if (!redirected->second.empty()) {
+                newMex = parseMexFile(readWholeFile(redirected->second), mexFile, mexOptions);
+                haveMex = true;
+            }
+        } else if (fileExists(mexFile)) {
             checkBackupForLoad(mexFile);
             log_.clearInfo();
-            MexReadOptions mexOptions;
-            mexOptions.navLightSize = prefs_.NavLightSize;
-            mexOptions.log = &log_;
-            mexOptions.status = &host_;
             haveMex = readMexFile(mexFile, newMex, mexOptions);
         }
 
         const std::string madFile = animationPath();
         reading = madFile;
-        if (fileExists(madFile)) {
+        if (const auto redirected = loadSources.find(madFile); redirected != loadSources.end()) {
+            reading = redirected->second;
+            if (!redirected->second.empty()) {
+                newAnimations = parseAnimationFile(readWholeFile(redirected->second), madFile, log_);
+                linkTracksToObjects(newAnimations, newModel);
+                haveMad = true;
+            }
+        } else if (fileExists(madFile)) {
             checkBackupForLoad(madFile);
             haveMad = readAnimationFile(madFile, newAnimations, newModel, log_, host_);
         }

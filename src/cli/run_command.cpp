@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/preferences.h"
+#include "app/recovery.h"
 #include "app/script_runner.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
@@ -69,6 +70,16 @@ int runScript(const std::vector<std::string>& args)
         log.setInfoSink([&host](const std::string& t) { host.info(t); });
         Workspace ws(host, prefs, log);
         ScriptRunner runner(ws, host);
+        // Unsaved changes are copied to the recovery folder as in the window;
+        // a copy a killed run left is offered, and restored by a "recover"
+        // line (a script cannot be asked at start).
+        const std::string recoveryRoot = defaultRecoveryRoot();
+        removeStaleRecoveryFolders(recoveryRoot);
+        for (const RecoveryCopy& copy : findOrphanedRecoveries(recoveryRoot))
+            host.info("recovery: unsaved changes to " + copy.geometryPath + " (recovery copy of " + copy.savedAt +
+                      ") can be restored by a 'recover' line");
+        RecoverySession recovery(ws, recoveryRoot);
+        runner.setRecovery(&recovery, recoveryRoot);
         std::string error;
         const int failed = runner.run(*in, error);
         std::cout.flush();

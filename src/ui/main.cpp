@@ -21,10 +21,12 @@ int main(int argc, char* argv[])
     skelvar::MainWindow window(store);
     window.show();
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const QString path = args.at(1);
-        // The window paints first; the load then shows its progress in it.
-        QTimer::singleShot(0, &window, [&window, path] { window.startWith(path); });
-    }
+    const QString path = args.size() > 1 ? args.at(1) : QString();
+    // The window paints first; the load then shows its progress in it. Changes
+    // a crashed session left come first: once restored, they are what is open.
+    QTimer::singleShot(0, &window, [&window, path] {
+        if (!window.offerRecovery() && !path.isEmpty())
+            window.startWith(path);
+    });
     return app.exec();
 }

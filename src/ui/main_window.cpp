@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/object_commands.h"
+#include "app/recovery.h"
 #include "app/workspace_preview.h"
 #include "base/app_identity.h"
 #include "ui/gl_canvas.h"
@@ -96,6 +97,7 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
             playTimer_.stop();
     });
 
+    startAutosave(options.recoveryRoot);
     startUp();
 }
 

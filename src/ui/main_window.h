@@ -36,6 +36,7 @@ namespace skelvar {
 class GlCanvas;
 class HierarchyTree;
 class PreviewWorkspaceScene;
+class RecoverySession;
 class SettingsPreferenceStore;
 
 // frmSkelvar: the main window. It owns the workspace and shows it: the
@@ -51,6 +52,9 @@ public:
         // Without OpenGL the canvas is replaced by a note; picking and the
         // view still work on the scene.
         bool withCanvas = true;
+        // Where recovery copies of unsaved changes go; empty: the recovery
+        // folder in the per-user data folder.
+        QString recoveryRoot;
     };
 
     MainWindow(SettingsPreferenceStore& store, Options options);
@@ -80,6 +84,10 @@ public:
     bool maySetDocumentsAside();
     const QString& programLogPath() const { return programLogPath_; }
     void refreshWindow();
+    // At start: offers to restore the unsaved changes a session that did not
+    // end cleanly left. True when a copy was restored.
+    bool offerRecovery();
+    RecoverySession& recovery() { return *recovery_; }
 
     void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override;
 
@@ -135,6 +143,7 @@ private:
     void showImportWindow();
     void addToFileListFromDialog();
     void showLodMenu(const QPoint& at);
+    void startAutosave(const QString& root);
 
     SettingsPreferenceStore& store_;
     EventLog log_;
@@ -149,6 +158,9 @@ private:
     bool refreshPending_ = false;
     bool treePending_ = false;
     QTimer playTimer_;
+    std::string recoveryRoot_;
+    std::unique_ptr<RecoverySession> recovery_;
+    QTimer autosaveTimer_;
 
 public:
     // The controls, by their names in the window (tests reach them too).

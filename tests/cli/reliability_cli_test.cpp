@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/event_log.h"
+#include "geometry/geometry_reader.h"
 #include "geometry/geometry_writer.h"
 #include "support/cli_run.h"
 #include "support/lif_builder.h"
@@ -134,6 +135,35 @@ TEST(ReliabilityCli, SaveAllReplacesEveryFileOrNone)
     EXPECT_EQ(again.status, 0) << again.err << again.out;
     EXPECT_NE(readWholeFile(peo), peoBefore);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("ship.mex")));
+}
+
+// `skelvar-cli run` reading its script from a pipe that stays open: it writes
+// the recovery copy on "autosave" and is then killed while it waits for the
+// next line. The next run offers the copy and restores it on "recover".
+TEST(ReliabilityCli, AKilledRunsEditsAreRestoredByTheNextRun)
+{
+    test::TempDir dir;
+    const std::string peo = dir.file("ship.peo");
+    writeShip(peo, "hull");
+    const Bytes original = readWholeFile(peo);
+    const std::string dataHome = dir.file("data");
+    ASSERT_TRUE(test::killRunAfterAutosave(dir, dataHome, "open \"" + peo + "\"\nrename Gun Cannon\n"));
+    EXPECT_EQ(readWholeFile(peo), original) << "autosave never writes the ship's own files";
+
+    const std::string next = dir.file("next.txt");
+    writeFileAtomically(next, std::string("recover\nsave all\n"));
+    const std::string env = "XDG_DATA_HOME=" + quoted(dataHome) + " ";
+    const std::string command = env + quoted(SKELVAR_CLI_PATH) + " run " + quoted(next) + " >" +
+                                quoted(dir.file("r.out")) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << test::readText(dir.file("r.out"));
+    const std::string said = test::readText(dir.file("r.out"));
+    EXPECT_THAT(said, HasSubstr("recovery: unsaved changes to " + peo));
+    EXPECT_THAT(said, HasSubstr("Save done!"));
+    EventLog log;
+    const ShipModel saved = readGeometryFile(peo, kVersionFS, GeometryReadOptions{}, log);
+    EXPECT_EQ(saved.objects.at(1).name, "Cannon");
+    // Restored and saved: nothing is left to offer.
+    EXPECT_TRUE(std::filesystem::is_empty(dataHome + "/skelvar/recovery"));
 }
 
 } // namespace
