@@ -658,6 +658,25 @@ void animationsLoaded(Workspace& ws, bool animationFileRead)
         showObjectKeyframes(ws, firstNodeObject(ws));
 }
 
+void animationListsRestored(Workspace& ws)
+{
+    AnimationListPanel& list = ws.panels.animationList;
+    KeyPanel& keys = ws.panels.keys;
+    list.lstAnimations.clear();
+    keys.cmbObjAnims.clear();
+    for (const AnimationEntry& a : ws.animations.animations) {
+        list.lstAnimations.push_back(a.name);
+        keys.cmbObjAnims.push_back(a.name);
+    }
+    const int count = static_cast<int>(ws.animations.animations.size());
+    if (list.selected >= count)
+        list.selected = count > 0 ? 0 : -1;
+    if (keys.selectedAnimation >= count)
+        keys.selectedAnimation = count > 0 ? 0 : -1;
+    if (list.selected >= 0)
+        selectAnimation(ws, list.selected);
+}
+
 void installAnimationEditorHooks(Workspace& ws)
 {
     ws.hooks.showObjectKeyframes = [](Workspace& w, int objectIndex) { showObjectKeyframes(w, objectIndex); };
