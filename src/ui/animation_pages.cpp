@@ -176,24 +176,24 @@ QWidget* AnimationPages::buildKeyframesPage()
     const QString useNames[9] = {tr("Use X"),        tr("Use Y"),    tr("Use Z"),           tr("Use position"),
                                  tr("Use rotation"), tr("Use bias"), tr("Use continuity"), tr("Use tension"),
                                  tr("Use time")};
-    auto* uses = new QHBoxLayout;
-    uses->addWidget(new QLabel(tr("Use:"), keyFields));
+    // Laid out under the columns they select: the axes, then what of the
+    // key, then the "Other" values in their columns.
+    g->addWidget(new QLabel(tr("Use:"), keyFields), 7, 0);
+    const int useCells[9][2] = {{7, 1}, {7, 2}, {7, 3}, {8, 1}, {8, 2}, {9, 3}, {9, 2}, {9, 1}, {8, 3}};
     for (int i = 0; i < 9; ++i) {
         chkKeyfUse[i] = check(keyFields, "chkKeyfUse", tr(useCaptions[i]));
         chkKeyfUse[i]->setObjectName(QStringLiteral("chkKeyfUse%1").arg(i));
         chkKeyfUse[i]->setAccessibleName(useNames[i]);
-        uses->addWidget(chkKeyfUse[i]);
+        g->addWidget(chkKeyfUse[i], useCells[i][0], useCells[i][1]);
         connect(chkKeyfUse[i], &QCheckBox::toggled, this,
                 [this, i](bool on) { ws().panels.keys.chkKeyfUse[static_cast<std::size_t>(i)] = on; });
     }
-    uses->addStretch(1);
-    g->addLayout(uses, 7, 0, 1, 5);
     cmdKeyfApply = button(keyFields, "cmdKeyfApply", tr("Apply To:"));
     cmbApplyKeyframeType = combo(keyFields, "cmbApplyKeyframeType", tr("Apply to"),
                                  {tr("Current keyframe only"), tr("Current key all objects"),
                                   tr("All keys current object")});
-    g->addWidget(cmdKeyfApply, 8, 0);
-    g->addWidget(cmbApplyKeyframeType, 8, 1, 1, 3);
+    g->addWidget(cmdKeyfApply, 10, 0);
+    g->addWidget(cmbApplyKeyframeType, 10, 1, 1, 3);
     fv->addWidget(keyFields);
 
     auto* keyButtons = new QGridLayout;
@@ -218,6 +218,11 @@ QWidget* AnimationPages::buildKeyframesPage()
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     QWidget::setTabOrder(cmdAutoKeyfTime, txtKeyVal[1]);
+    QWidget* uses[] = {txtKeyVal[9],   chkKeyfUse[0], chkKeyfUse[1], chkKeyfUse[2], chkKeyfUse[3],
+                       chkKeyfUse[4],  chkKeyfUse[8], chkKeyfUse[7], chkKeyfUse[6], chkKeyfUse[5],
+                       cmdKeyfApply};
+    for (std::size_t i = 1; i < std::size(uses); ++i)
+        QWidget::setTabOrder(uses[i - 1], uses[i]);
 
     connect(cmbObjAnims, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { command([this, i] { selectObjectAnimation(ws(), i); }); });

@@ -149,6 +149,8 @@ private:
                 texts << QString::fromStdString(t);
             listView1_->addTopLevelItem(new QTreeWidgetItem(texts));
         }
+        for (int c = 0; c < listView1_->columnCount(); ++c)
+            listView1_->resizeColumnToContents(c);
         load_->setEnabled(model_.loadEnabled);
     }
 
