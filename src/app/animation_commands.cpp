@@ -99,7 +99,8 @@ int addTrackFor(Workspace& ws, int objectIndex)
     return o.animationIndex;
 }
 
-void fillLists(Workspace& ws)
+// Both lists name the animations of the document.
+void nameAnimationsInLists(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     KeyPanel& keys = ws.panels.keys;
@@ -109,6 +110,13 @@ void fillLists(Workspace& ws)
         list.lstAnimations.push_back(a.name);
         keys.cmbObjAnims.push_back(a.name);
     }
+}
+
+void fillLists(Workspace& ws)
+{
+    AnimationListPanel& list = ws.panels.animationList;
+    KeyPanel& keys = ws.panels.keys;
+    nameAnimationsInLists(ws);
     list.selected = -1;
     keys.selectedAnimation = -1;
     list.txtAnimName.clear();
@@ -662,12 +670,7 @@ void animationListsRestored(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     KeyPanel& keys = ws.panels.keys;
-    list.lstAnimations.clear();
-    keys.cmbObjAnims.clear();
-    for (const AnimationEntry& a : ws.animations.animations) {
-        list.lstAnimations.push_back(a.name);
-        keys.cmbObjAnims.push_back(a.name);
-    }
+    nameAnimationsInLists(ws);
     const int count = static_cast<int>(ws.animations.animations.size());
     if (list.selected >= count)
         list.selected = count > 0 ? 0 : -1;

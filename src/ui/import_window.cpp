@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "panels/editor_panels.h"
 #include "ui/main_window.h"
+#include "ui/tool_window_parts.h"
 
 namespace skelvar {
 
@@ -32,14 +33,9 @@ public:
         setObjectName(QStringLiteral("frmImport"));
         setWindowTitle(QString::fromLatin1(kImportWindowCaption));
         auto* v = new QVBoxLayout(this);
-        auto* menus = new QMenuBar(this);
-        QMenu* file = menus->addMenu(tr("&File"));
-        file->setObjectName(QStringLiteral("mnuFile"));
-        QAction* another = file->addAction(tr("&Import"));
-        another->setObjectName(QStringLiteral("mnuImport"));
-        QAction* exit = file->addAction(tr("E&xit"));
-        exit->setObjectName(QStringLiteral("mnuExit"));
-        v->setMenuBar(menus);
+        QMenu* file = toolWindowMenu(this, v, tr("&File"));
+        QAction* another = toolWindowEntry(file, "mnuImport", tr("&Import"));
+        QAction* exit = toolWindowEntry(file, "mnuExit", tr("E&xit"));
         auto* help = new QLabel(QString::fromLatin1(kImportWindowHelp), this);
         help->setWordWrap(true);
         v->addWidget(help);
@@ -52,10 +48,7 @@ public:
         importButton_->setObjectName(QStringLiteral("cmdImport"));
         importButton_->setDefault(true);
         v->addWidget(importButton_, 0, Qt::AlignRight);
-        status_ = new QStatusBar(this);
-        status_->setObjectName(QStringLiteral("StatusBar1"));
-        status_->setSizeGripEnabled(false);
-        v->addWidget(status_);
+        status_ = toolWindowStatusBar(this, v);
         resize(440, 500);
 
         connect(another, &QAction::triggered, this, [this] {

@@ -18,6 +18,7 @@
 
 #include "app/repair_commands.h"
 #include "ui/main_window.h"
+#include "ui/tool_window_parts.h"
 #include "ui/view_sync.h"
 #include "ui/widget_helpers.h"
 
@@ -39,17 +40,11 @@ public:
         setObjectName(QStringLiteral("frmRepair"));
         setWindowTitle(QString::fromLatin1(kRepairWindowCaption));
         auto* v = new QVBoxLayout(this);
-        auto* menus = new QMenuBar(this);
-        QMenu* file = menus->addMenu(tr("File"));
-        file->setObjectName(QStringLiteral("mnuFile"));
-        QAction* open = file->addAction(tr("&Open"));
-        open->setObjectName(QStringLiteral("mnuOpen"));
-        load_ = file->addAction(tr("&Load into Skelvar"));
-        load_->setObjectName(QStringLiteral("mnuLoad"));
+        QMenu* file = toolWindowMenu(this, v, tr("File"));
+        QAction* open = toolWindowEntry(file, "mnuOpen", tr("&Open"));
+        load_ = toolWindowEntry(file, "mnuLoad", tr("&Load into Skelvar"));
         file->addSeparator();
-        QAction* exit = file->addAction(tr("E&xit Repair"));
-        exit->setObjectName(QStringLiteral("mnuExitRepair"));
-        v->setMenuBar(menus);
+        QAction* exit = toolWindowEntry(file, "mnuExitRepair", tr("E&xit Repair"));
 
         auto* header = new QGroupBox(tr("Header Information"), this);
         auto* hg = new QGridLayout(header);
@@ -97,10 +92,7 @@ public:
         listView1_->setHeaderLabels({QString(), tr("X "), tr("Y "), tr("Z "), tr("X "), tr("Y "), tr("Z ")});
         listView1_->header()->setDefaultSectionSize(70);
         v->addWidget(listView1_, 1);
-        status_ = new QStatusBar(this);
-        status_->setObjectName(QStringLiteral("StatusBar1"));
-        status_->setSizeGripEnabled(false);
-        v->addWidget(status_);
+        status_ = toolWindowStatusBar(this, v);
         resize(620, 640);
 
         connect(open, &QAction::triggered, this, [this] {

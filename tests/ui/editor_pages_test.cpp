@@ -132,16 +132,23 @@ TEST(AnimationsTab, TheListFieldsAndButtonsEditTheAnimationsOneUndoStepEach)
 
 // ---- The key panel ----
 
-TEST(KeyPanel, TheSliderShowsAndPosesEachKeyOfTheSelectedAnimation)
+// The sample open, the turret selected and its keys shown.
+void showTurretKeys(WindowStage& stage)
 {
-    WindowStage stage;
     stage.openSample();
     MainWindow& w = *stage.window;
-    AnimationPages& a = *w.animationPages;
     w.SSTab1->setCurrentIndex(kTabObjects);
     stage.clickNode(kSampleTurret);
     w.SSTab2->setCurrentIndex(kPageKeyframes);
     WindowStage::settle();
+}
+
+TEST(KeyPanel, TheSliderShowsAndPosesEachKeyOfTheSelectedAnimation)
+{
+    WindowStage stage;
+    showTurretKeys(stage);
+    MainWindow& w = *stage.window;
+    AnimationPages& a = *w.animationPages;
     EXPECT_EQ(a.lblObjectName->text(), kSampleTurret);
     EXPECT_EQ(a.cmbObjAnims->currentText(), "Sweep");
     EXPECT_EQ(a.frmKeyframeInfo->title(), "Keyframe Information: 4 found");
@@ -184,12 +191,9 @@ TEST(KeyPanel, TheSliderShowsAndPosesEachKeyOfTheSelectedAnimation)
 TEST(KeyPanel, ApplyToWorksInEachOfItsThreeModes)
 {
     WindowStage stage;
-    stage.openSample();
+    showTurretKeys(stage);
     MainWindow& w = *stage.window;
     AnimationPages& a = *w.animationPages;
-    stage.clickNode(kSampleTurret);
-    w.SSTab2->setCurrentIndex(kPageKeyframes);
-    WindowStage::settle();
     a.sldObjKeyf->setValue(2);
     WindowStage::settle();
     const AnimationTrack turretBefore = trackOf(stage, kSampleTurret);
@@ -260,12 +264,9 @@ TEST(KeyPanel, ApplyToWorksInEachOfItsThreeModes)
 TEST(KeyPanel, InsertDeleteAutoAndCopyAllKeys)
 {
     WindowStage stage;
-    stage.openSample();
+    showTurretKeys(stage);
     MainWindow& w = *stage.window;
     AnimationPages& a = *w.animationPages;
-    stage.clickNode(kSampleTurret);
-    w.SSTab2->setCurrentIndex(kPageKeyframes);
-    WindowStage::settle();
     const std::size_t keys = trackOf(stage, kSampleTurret).keys.size();
     a.cmdKeyInsert->click();
     WindowStage::settle();
@@ -295,14 +296,11 @@ TEST(KeyPanel, InsertDeleteAutoAndCopyAllKeys)
 TEST(Playback, PlayMovesTheTurretTheSliderFollowsAndALoadStopsIt)
 {
     WindowStage stage;
-    stage.openSample();
+    showTurretKeys(stage);
     MainWindow& w = *stage.window;
     AnimationPages& a = *w.animationPages;
     double clock = 100;
     w.previewScene().setClock([&] { return clock; });
-    stage.clickNode(kSampleTurret);
-    w.SSTab2->setCurrentIndex(kPageKeyframes);
-    WindowStage::settle();
     const SceneItem& turret = w.preview().objectItems.at(static_cast<std::size_t>(stage.objectNamed(kSampleTurret)));
     const Quaternion rest = turret.frame->rotation(turret.frame->parent().get());
 
