@@ -188,6 +188,33 @@ TEST(KeyPanel, TheSliderShowsAndPosesEachKeyOfTheSelectedAnimation)
     EXPECT_FALSE(a.cmdKeyDelete->isEnabled());
 }
 
+TEST(KeyPanel, TheTabKeyWalksThePanelAsItIsLaidOut)
+{
+    WindowStage stage;
+    showTurretKeys(stage);
+    MainWindow& w = *stage.window;
+    AnimationPages& a = *w.animationPages;
+    QApplication::setActiveWindow(&w);
+    a.txtKeyVal[0]->setFocus(Qt::TabFocusReason);
+    WindowStage::settle();
+    const QWidget* expected[] = {a.cmdAutoKeyfTime, a.txtKeyVal[1], a.txtKeyVal[2], a.txtKeyVal[3], a.txtKeyVal[4]};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        WindowStage::settle();
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    a.txtKeyVal[9]->setFocus(Qt::TabFocusReason);
+    const QWidget* uses[] = {a.chkKeyfUse[kUseX], a.chkKeyfUse[kUseY], a.chkKeyfUse[kUseZ],
+                             a.chkKeyfUse[kUsePosition], a.chkKeyfUse[kUseRotation], a.chkKeyfUse[kUseTime],
+                             a.chkKeyfUse[kUseTension], a.chkKeyfUse[kUseContinuity], a.chkKeyfUse[kUseBias],
+                             a.cmdKeyfApply, a.cmbApplyKeyframeType};
+    for (const QWidget* next : uses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        WindowStage::settle();
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+}
+
 TEST(KeyPanel, ApplyToWorksInEachOfItsThreeModes)
 {
     WindowStage stage;
