@@ -99,7 +99,8 @@ int addTrackFor(Workspace& ws, int objectIndex)
     return o.animationIndex;
 }
 
-void fillLists(Workspace& ws)
+// Both lists name the animations of the document.
+void nameAnimationsInLists(Workspace& ws)
 {
     AnimationListPanel& list = ws.panels.animationList;
     KeyPanel& keys = ws.panels.keys;
@@ -109,6 +110,13 @@ void fillLists(Workspace& ws)
         list.lstAnimations.push_back(a.name);
         keys.cmbObjAnims.push_back(a.name);
     }
+}
+
+void fillLists(Workspace& ws)
+{
+    AnimationListPanel& list = ws.panels.animationList;
+    KeyPanel& keys = ws.panels.keys;
+    nameAnimationsInLists(ws);
     list.selected = -1;
     keys.selectedAnimation = -1;
     list.txtAnimName.clear();
@@ -656,6 +664,20 @@ void animationsLoaded(Workspace& ws, bool animationFileRead)
     fillLists(ws);
     if (animationFileRead)
         showObjectKeyframes(ws, firstNodeObject(ws));
+}
+
+void animationListsRestored(Workspace& ws)
+{
+    AnimationListPanel& list = ws.panels.animationList;
+    KeyPanel& keys = ws.panels.keys;
+    nameAnimationsInLists(ws);
+    const int count = static_cast<int>(ws.animations.animations.size());
+    if (list.selected >= count)
+        list.selected = count > 0 ? 0 : -1;
+    if (keys.selectedAnimation >= count)
+        keys.selectedAnimation = count > 0 ? 0 : -1;
+    if (list.selected >= 0)
+        selectAnimation(ws, list.selected);
 }
 
 void installAnimationEditorHooks(Workspace& ws)

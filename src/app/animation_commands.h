@@ -84,6 +84,10 @@ std::string dumpAllKeyframes(Workspace& ws);
 // After a load: both lists hold the animations, the fields are empty, and
 // when an animation file was read the keys of the tree's first object show.
 void animationsLoaded(Workspace& ws, bool animationFileRead);
+// After an undo or redo: both lists name the animations as the documents
+// now hold them, the selections stay where they were (within the list) and
+// the selected animation's fields show its restored values.
+void animationListsRestored(Workspace& ws);
 // Plugs WorkspaceHooks::showObjectKeyframes.
 void installAnimationEditorHooks(Workspace& ws);
 

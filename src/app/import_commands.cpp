@@ -293,6 +293,10 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
         for (float c : {s.x, s.y, s.z})
             ws.viewScale = std::max(ws.viewScale, std::abs(c));
     }
+    // Objects brought into an empty workspace are a ship to look at and
+    // edit: its pages open as a load opens them.
+    if (first == 0)
+        ws.panels.controls.allTabs = true;
     ws.notify(Change::ObjectsImported, first);
     ws.host().requestRender();
     return last - first;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/object_commands.h"
+#include "app/animation_commands.h"
 #include "app/workspace.h"
 
 namespace skelvar {
@@ -67,10 +68,7 @@ void Workspace::afterRestore(const std::string& what, const std::string& note)
     keepNode(hierarchy, panels.hierarchy.selectedNode);
     panels.hierarchy.nodX = panels.hierarchy.dropHighlight = KeyedTree::kNone;
     keepNode(mex.tree, panels.chunk.selectedNode);
-    if (panels.keys.selectedAnimation >= static_cast<int>(animations.animations.size()))
-        panels.keys.selectedAnimation = animations.animations.empty() ? -1 : 0;
-    if (panels.animationList.selected >= static_cast<int>(animations.animations.size()))
-        panels.animationList.selected = animations.animations.empty() ? -1 : 0;
+    animationListsRestored(*this);
 
     notify(Change::DocumentsRestored);
     if (objectExists(selectedObject)) {

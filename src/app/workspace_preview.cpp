@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "anim/smd_file.h"
+#include "app/animation_commands.h"
 #include "mex/mex_tree.h"
 #include "panels/hierarchy.h"
 #include "preview/gizmos.h"
@@ -13,7 +14,11 @@ namespace skelvar {
 void PreviewWorkspaceScene::workspaceChanged(Workspace& ws, const WorkspaceChange& c)
 {
     switch (c.what) {
-    case Change::Cleared: clear(c.flag); return; // nothing to draw until the next load
+    case Change::Cleared:
+        // Nothing to draw until the next load, and nothing left to play.
+        stopPlaying();
+        clear(c.flag);
+        return;
     case Change::ObjectsLoaded: buildShip(ws); break;
     case Change::ChunksLoaded:
         removeChunks(ws);
@@ -23,7 +28,10 @@ void PreviewWorkspaceScene::workspaceChanged(Workspace& ws, const WorkspaceChang
         addViewLight(ws);
         resetView(ws);
         break;
-    case Change::DocumentsRestored: rebuildAll(ws); break;
+    case Change::DocumentsRestored:
+        stopPlaying();
+        rebuildAll(ws);
+        break;
     case Change::ObjectAdded: objectAdded(ws, c.index); break;
     case Change::ObjectDeleted: objectDeleted(ws, c.index); break;
     case Change::ObjectRenamed: objectRenamed(ws, c.index); break;
@@ -399,6 +407,69 @@ void PreviewWorkspaceScene::playSequencePreview(Workspace&, const SequenceFile& 
 bool PreviewWorkspaceScene::tick(Workspace& ws)
 {
     return playbackTick(preview_, playback_, captions_, ws.model, ws.animations, ws.shipLoaded, now());
+}
+
+bool PreviewWorkspaceScene::playAnimationClicked(Workspace& ws, int selected)
+{
+    const bool started =
+        animationPlayClicked(preview_, playback_, captions_, ws.model, ws.animations, selected, now());
+    followPlayback(playback_, captions_);
+    return started;
+}
+
+bool PreviewWorkspaceScene::playObjectClicked(Workspace& ws)
+{
+    const bool started = objectPlayClicked(preview_, playback_, captions_, ws.model, ws.animations,
+                                           ws.selectedObject, ws.panels.keys.selectedAnimation, now());
+    followPlayback(playback_, captions_);
+    return started;
+}
+
+void PreviewWorkspaceScene::spinClicked(Workspace& ws)
+{
+    toggleSpin(preview_, playback_, ws.selectedObject, now());
+    followPlayback(playback_, captions_);
+}
+
+void PreviewWorkspaceScene::stopPlaying()
+{
+    playback_ = PlaybackState();
+    preview_.spinKeys.reset();
+    followPlayback(playback_, captions_);
+}
+
+bool PreviewWorkspaceScene::followKeySlider(Workspace& ws)
+{
+    KeyPanel& keys = ws.panels.keys;
+    const PlaybackState& p = playback_;
+    if (!p.playing || p.playAnimation < 0 || p.playAnimation != keys.selectedAnimation || !keys.visible ||
+        !ws.objectExists(ws.selectedObject) ||
+        static_cast<std::size_t>(p.playAnimation) >= ws.animations.animations.size())
+        return false;
+    const int track = ws.model.object(ws.selectedObject).animationIndex;
+    if (track < 0 || static_cast<std::size_t>(track) >= ws.animations.tracks.size() ||
+        (p.playTrack >= 0 && p.playTrack != track))
+        return false;
+    const std::vector<Keyframe>& trackKeys = ws.animations.tracks[static_cast<std::size_t>(track)].keys;
+    const double at = ws.animations.animations[static_cast<std::size_t>(p.playAnimation)].startTime +
+                      std::min(now() - p.playStartTime, static_cast<double>(p.playLength));
+    int reached = keys.slider.min;
+    for (int k = keys.slider.min; k <= keys.slider.max && static_cast<std::size_t>(k) < trackKeys.size(); ++k)
+        if (trackKeys[static_cast<std::size_t>(k)].time <= at)
+            reached = k;
+    if (reached == keys.slider.value || static_cast<std::size_t>(reached) >= trackKeys.size())
+        return false;
+    keys.slider.value = reached;
+    showKeyInPanel(ws, trackKeys[static_cast<std::size_t>(reached)]);
+    return true;
+}
+
+void PreviewWorkspaceScene::resetObjectFrames(Workspace& ws)
+{
+    for (int i = 0; i < static_cast<int>(ws.model.objects.size()); ++i)
+        if (!ws.model.object(i).isDeleted())
+            refreshObjectFrame(ws, i);
+    render();
 }
 
 double PreviewWorkspaceScene::steadySeconds()

@@ -84,6 +84,28 @@ public:
     // One timer tick (Timer1): plays what runs, redraws a loaded ship.
     bool tick(Workspace& ws);
 
+    // The play buttons and the spin as the window offers them. Each one
+    // starts (or, on the button showing "Stop", stops) and leaves both
+    // captions telling what runs. Return true when something started.
+    // "Play" of the animation list, for animation index selected.
+    bool playAnimationClicked(Workspace& ws, int selected);
+    // "Play" of the Keyframes tab: the selected object's track in the
+    // animation selected in the object-animation list.
+    bool playObjectClicked(Workspace& ws);
+    // "Spin Object" / "Stop Spin" of the preview menu.
+    void spinClicked(Workspace& ws);
+    // Ends whatever plays; the preview keeps its last pose. A load and an
+    // undo do this too: the interpolators belong to the documents replaced.
+    void stopPlaying();
+    // While the selected object's track plays in the animation its key panel
+    // shows, the key slider follows the played time: it shows the last key
+    // reached (without posing: the interpolator poses). True when the panel
+    // changed.
+    bool followKeySlider(Workspace& ws);
+    // "Reset": every object's frame back at its local matrix (a playback
+    // goes on); "Reset 3d Display": the same for one object.
+    void resetObjectFrames(Workspace& ws);
+
 private:
     SceneItem* item(int index);
     SceneItem* chunk(int index);

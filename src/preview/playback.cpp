@@ -218,6 +218,13 @@ void toggleSpin(PreviewScene& preview, PlaybackState& playback, int selectedObje
     playback.playAnimation = -2;
 }
 
+void followPlayback(const PlaybackState& playback, PlaybackCaptions& captions)
+{
+    const bool animating = playback.playing && playback.playAnimation >= 0;
+    captions.animationPlay = animating && playback.playTrack == -1 ? kStopCaption : kPlayCaption;
+    captions.objectPlay = animating && playback.playTrack >= 0 ? kStopCaption : kPlayCaption;
+}
+
 std::string spinCaption(const PlaybackState& playback)
 {
     return playback.playing && playback.playTrack == -2 ? kStopSpinCaption : kSpinObjectCaption;

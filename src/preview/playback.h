@@ -63,6 +63,10 @@ bool objectPlayClicked(PreviewScene& preview, PlaybackState& playback, PlaybackC
                        double now);
 // Stops through one button: resets the state and gives the button back "Play".
 void stopPlayback(PlaybackState& playback, PlaybackCaptions& captions, PlayButton button);
+// The captions as the state is: "Stop" on the button whose playback runs,
+// "Play" on the other. A playback that replaces another (the other button,
+// the spin, the sequence preview) thus never leaves a stale "Stop" behind.
+void followPlayback(const PlaybackState& playback, PlaybackCaptions& captions);
 
 // One timer tick at clock reading now. Returns true when it rendered.
 bool playbackTick(PreviewScene& preview, PlaybackState& playback, PlaybackCaptions& captions,

@@ -4,6 +4,8 @@
 
 #include "ui/main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -27,9 +30,11 @@
 #include "app/recovery.h"
 #include "app/workspace_preview.h"
 #include "base/app_identity.h"
+#include "ui/animation_pages.h"
 #include "ui/gl_canvas.h"
 #include "ui/hierarchy_tree.h"
 #include "ui/settings_store.h"
+#include "ui/ship_info_pages.h"
 
 namespace skelvar {
 
@@ -90,12 +95,20 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     log_.setClearInfoSink([this] { Text1->clear(); });
     log_.setEventPump([this] { host_.processEvents(); });
 
-    playTimer_.setInterval(15);
+    // The playback timer runs at the display's rate while something plays.
+    const QScreen* display = screen();
+    const double rate = display && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
+    playTimer_.setInterval(std::max(1, static_cast<int>(1000.0 / rate)));
+    playTimer_.setTimerType(Qt::PreciseTimer);
     connect(&playTimer_, &QTimer::timeout, this, [this] {
         previewScene_->tick(*ws_);
-        if (!previewScene_->playback().playing)
+        animationPages->followPlayback();
+        if (!previewScene_->playback().playing) {
             playTimer_.stop();
+            refreshMenus();
+        }
     });
+    installKeyboardHabits();
 
     startAutosave(options.recoveryRoot);
     startUp();
@@ -309,6 +322,8 @@ void MainWindow::refreshWindow()
     refreshLists();
     refreshToolsPage();
     refreshObjectPages();
+    animationPages->refresh();
+    shipInfoPages->refresh();
     refreshAdvancedWindow();
     refreshMenus();
     refreshTitle();

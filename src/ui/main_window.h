@@ -33,8 +33,10 @@ class QDialog;
 
 namespace skelvar {
 
+class AnimationPages;
 class GlCanvas;
 class HierarchyTree;
+class ShipInfoPages;
 class PreviewWorkspaceScene;
 class RecoverySession;
 class SettingsPreferenceStore;
@@ -91,6 +93,11 @@ public:
 
     void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override;
 
+    // Runs one command: refused while another runs; the progress bars and
+    // the wait cursor show while it runs (when `long`), the window follows
+    // afterwards.
+    bool run(const std::function<void()>& command, bool longCommand = false);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,10 +122,6 @@ private:
     void buildCanvas(bool withCanvas);
     void startUp();
 
-    // Runs one command: refused while another runs; the progress bars and
-    // the wait cursor show while it runs (when `long`), the window follows
-    // afterwards.
-    bool run(const std::function<void()>& command, bool longCommand = false);
     void openFromMenu();
     void addRecentFile(const QString& path);
     void fillRecentMenu();
@@ -141,6 +144,10 @@ private:
     void saveWindowState();
     void reloadFile();
     void showImportWindow();
+    void importObjFile();
+    void showRepairWindow();
+    void showAboutWindow();
+    void installKeyboardHabits();
     void addToFileListFromDialog();
     void showLodMenu(const QPoint& at);
     void startAutosave(const QString& root);
@@ -163,6 +170,9 @@ private:
     QTimer autosaveTimer_;
 
 public:
+    // The pages wired in files of their own.
+    AnimationPages* animationPages = nullptr;
+    ShipInfoPages* shipInfoPages = nullptr;
     // The controls, by their names in the window (tests reach them too).
     QTabWidget* SSTab1 = nullptr;
     QTabWidget* SSTab2 = nullptr;

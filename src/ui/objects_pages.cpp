@@ -22,6 +22,7 @@
 #include "app/tools_commands.h"
 #include "app/workspace_preview.h"
 #include "base/app_identity.h"
+#include "ui/animation_pages.h"
 #include "ui/hierarchy_tree.h"
 #include "ui/main_window.h"
 #include "preview/gizmos.h"
@@ -192,22 +193,11 @@ QWidget* MainWindow::buildMatrixPage()
 
 QWidget* MainWindow::buildKeyframesPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pageKeyframes"));
-    auto* v = new QVBoxLayout(page);
-    lblObjectNameKeys = named(new QLabel(page), "lblObjectName", tr("Object name"));
-    lblObjectNameKeys->setFrameShape(QFrame::Box);
-    v->addWidget(lblObjectNameKeys);
-    cmbObjectList = combo(page, "cmbObjectList", tr("Object"), {});
-    v->addWidget(cmbObjectList);
-    auto* keys = named(new QListWidget(page), "lstObjectAnimations", tr("Animations of the object"));
-    v->addWidget(keys, 1);
-    auto* h = new QHBoxLayout;
-    h->addWidget(check(page, "chkKeyfUse", tr("Use")));
-    h->addWidget(lineEdit(page, "txtKeyVal", tr("Key value")));
-    h->addWidget(button(page, "cmdKeyfApply", tr("Apply")));
-    h->addWidget(button(page, "cmdObjectPlay", tr("Play")));
-    v->addLayout(h);
+    if (!animationPages)
+        animationPages = new AnimationPages(*this);
+    QWidget* page = animationPages->buildKeyframesPage();
+    lblObjectNameKeys = animationPages->lblObjectName;
+    cmbObjectList = animationPages->cmbObjectList;
     return page;
 }
 

@@ -74,10 +74,10 @@ void MainWindow::buildMenus()
     QMenu* import = file->addMenu(tr("&Import"));
     import->setObjectName(QStringLiteral("mnuImport"));
     QAction* importObj = addEntry(import, "mnuImportObj", tr("Wavefront &OBJ file"));
-    importObj->setEnabled(false);
+    connect(importObj, &QAction::triggered, this, [this] { importObjFile(); });
     QAction* importPeo = addEntry(import, "mnuImportPeo", tr("Farstead &PEO file"));
-    QAction* importSmd = addEntry(import, "mnuImportSmd", tr("Milkshape &SMD file"));
-    connect(importPeo, &QAction::triggered, this, [this] { run([this] { showImportWindow(); }); });
+    QAction* importSmd = addEntry(import, "mnuImportFromSMD", tr("Milkshape &SMD file"));
+    connect(importPeo, &QAction::triggered, this, [this] { showImportWindow(); });
     connect(importSmd, &QAction::triggered, this, [this] { run([this] { chooseAndImportSmd(*ws_); }, true); });
     file->addSeparator();
     mnuExit = addEntry(file, "mnuExit", tr("E&xit"));
@@ -123,8 +123,9 @@ void MainWindow::buildMenus()
     QAction* options = addEntry(tools, "mnuOptions", tr("&Options..."));
     QAction* lifViewer = addEntry(tools, "mnuLifViewer", tr("&Lif Viewer"));
     QAction* repair = addEntry(tools, "mnuRepair", tr("&Repair PEO file"));
+    connect(repair, &QAction::triggered, this, [this] { showRepairWindow(); });
     // These windows come with the next pages; until then the entries say so.
-    for (QAction* a : {options, lifViewer, repair})
+    for (QAction* a : {options, lifViewer})
         connect(a, &QAction::triggered, this, [this, a] {
             statusBar()->showMessage(a->text().remove('&') + tr(": this window is not built yet."), 4000);
         });
@@ -132,11 +133,7 @@ void MainWindow::buildMenus()
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     QAction* about = addEntry(help, "mnuAbout", tr("&About"));
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, tr("About"),
-                           QString::fromLatin1(kAppFullTitle) +
-                               tr("\n\nAn editor for the ship models of Farstead and Farstead:Riftfall."));
-    });
+    connect(about, &QAction::triggered, this, [this] { showAboutWindow(); });
 
     // Reload has no entry of its own in the menus; F5 reaches the button.
     mnuReload = new QAction(tr("Reload this file"), this);
@@ -163,9 +160,7 @@ void MainWindow::buildMenus()
             });
         });
     connect(mnuSpin, &QAction::triggered, this, [this] {
-        run([this] {
-            toggleSpin(preview_, previewScene_->playback(), ws_->selectedObject, previewScene_->now());
-        });
+        run([this] { previewScene_->spinClicked(*ws_); });
     });
 }
 

@@ -28,8 +28,10 @@
 
 #include "app/import_commands.h"
 #include "app/tools_commands.h"
+#include "ui/animation_pages.h"
 #include "ui/hierarchy_tree.h"
 #include "ui/main_window.h"
+#include "ui/ship_info_pages.h"
 #include "ui/widget_helpers.h"
 
 namespace skelvar {
@@ -324,64 +326,19 @@ QWidget* MainWindow::buildTexturesPage()
 
 QWidget* MainWindow::buildShipInfoPage()
 {
-    SSTab3 = new QTabWidget;
-    SSTab3->setObjectName(QStringLiteral("SSTab3"));
-    SSTab3->setAccessibleName(tr("Ship information pages"));
-
-    auto* elements = new QWidget;
-    auto* ev = new QVBoxLayout(elements);
-    treeMex = new QTreeWidget(elements);
-    treeMex->setObjectName(QStringLiteral("treeMex"));
-    treeMex->setAccessibleName(tr("Extension chunks"));
-    treeMex->setHeaderHidden(true);
-    ev->addWidget(treeMex, 1);
-    auto* chunkBox = new QGroupBox(tr("Chunk Options"), elements);
-    auto* ch = new QHBoxLayout(chunkBox);
-    ch->addWidget(button(chunkBox, "cmdMexAdd", tr("Add/Clone")));
-    ch->addWidget(button(chunkBox, "cmdMexDelete", tr("Delete")));
-    ch->addWidget(button(chunkBox, "mexZoom", tr("Zoom")));
-    ev->addWidget(chunkBox);
-    SSTab3->addTab(elements, tr("Elements"));
-
-    auto* mexData = new QWidget;
-    auto* mv = new QVBoxLayout(mexData);
-    auto* form = new QFormLayout;
-    for (const auto& [name, caption] : std::initializer_list<std::pair<const char*, QString>>{
-             {"txtMexName", tr("Name")}, {"txtMexPos", tr("Position")}, {"txtMexDir", tr("Direction")}})
-        form->addRow(caption + ":", lineEdit(mexData, name, caption));
-    mv->addLayout(form);
-    mv->addStretch(1);
-    mv->addWidget(button(mexData, "cmdAttachMex", tr("Attach existing MEX file to ship")));
-    SSTab3->addTab(mexData, tr("Mex Data"));
-
-    auto* shipData = new QWidget;
-    auto* sv = new QVBoxLayout(shipData);
-    sv->addWidget(new QLabel(tr("Experimental SHP file information"), shipData));
-    cmbShpGunName = combo(shipData, "cmbShpGunName", tr("Gun object"), {});
-    sv->addWidget(cmbShpGunName);
-    sv->addStretch(1);
-    SSTab3->addTab(shipData, tr("Ship File Data"));
+    shipInfoPages = new ShipInfoPages(*this);
+    SSTab3 = shipInfoPages->build();
+    treeMex = shipInfoPages->treeMex;
+    cmbShpGunName = shipInfoPages->cmbShpGunName;
     return SSTab3;
 }
 
 QWidget* MainWindow::buildAnimationsPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pageAnimations"));
-    auto* v = new QVBoxLayout(page);
-    auto* listBox = new QGroupBox(tr("Animation List"), page);
-    auto* lv = new QVBoxLayout(listBox);
-    lstAnimations = named(new QListWidget(listBox), "lstAnimations", tr("Animations"));
-    lv->addWidget(lstAnimations);
-    lv->addWidget(button(listBox, "cmdPlayAnimation", tr("Play")));
-    v->addWidget(listBox, 1);
-    v->addWidget(button(page, "cmdDumpKeyframes", tr("Dump All keyframes")));
-    v->addWidget(button(page, "cmdAttachMad", tr("Attach existing MAD file animation to this ship")));
-    auto* note = new QLabel(tr("Animations are named time ranges of one time line; each animated object "
-                               "has one track of keys."),
-                            page);
-    note->setWordWrap(true);
-    v->addWidget(note);
+    if (!animationPages)
+        animationPages = new AnimationPages(*this);
+    QWidget* page = animationPages->buildAnimationsTab();
+    lstAnimations = animationPages->lstAnimations;
     return page;
 }
 
@@ -406,75 +363,7 @@ void MainWindow::refreshLists()
         if (at >= 0 && at < box->count())
             box->setCurrentIndex(at);
     };
-    // The extension tree and the animation list, shown as the workspace
-    // holds them (their editing comes with their pages).
-    treeMex->clear();
-    const KeyedTree& mexTree = ws_->mex.tree;
-    std::function<void(QTreeWidgetItem*, KeyedTree::Position)> addMex = [&](QTreeWidgetItem* parent,
-                                                                            KeyedTree::Position node) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(treeMex);
-        item->setText(0, QString::fromStdString(mexTree.text(node)));
-        for (KeyedTree::Position child : mexTree.children(node))
-            addMex(item, child);
-    };
-    for (KeyedTree::Position root : mexTree.roots())
-        addMex(nullptr, root);
-    treeMex->expandToDepth(0);
-    lstAnimations->clear();
-    for (const std::string& a : ws_->panels.animationList.lstAnimations)
-        lstAnimations->addItem(QString::fromStdString(a));
-    fill(cmbObjectList, ws_->panels.objectList);
-    fill(cmbShpGunName, ws_->panels.gunObjectList);
     fill(cmbMatrixObjectList, ws_->panels.matrixObjectList);
-}
-
-// "Farstead &PEO file": the import window lists the other file's objects
-// with tick boxes; "Import Selected Objects" brings the ticked ones in.
-void MainWindow::showImportWindow()
-{
-    ImportWindow window;
-    activateImportWindow(window);
-    if (!chooseImportFile(*ws_, window))
-        return;
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("frmImport"));
-    dialog.setWindowTitle(QString::fromLatin1(kImportWindowCaption));
-    auto* v = new QVBoxLayout(&dialog);
-    auto* help = new QLabel(QString::fromLatin1(kImportWindowHelp), &dialog);
-    help->setWordWrap(true);
-    v->addWidget(help);
-    auto* tree = new QTreeWidget(&dialog);
-    tree->setObjectName(QStringLiteral("treeHeirachy"));
-    tree->setAccessibleName(tr("Objects of the other file"));
-    tree->setHeaderHidden(true);
-    std::function<void(QTreeWidgetItem*, KeyedTree::Position)> add = [&](QTreeWidgetItem* parent,
-                                                                         KeyedTree::Position node) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, QString::fromStdString(window.tree.text(node)));
-        item->setData(0, Qt::UserRole, QString::fromStdString(window.tree.key(node)).mid(1).toInt());
-        item->setCheckState(0, Qt::Unchecked);
-        for (KeyedTree::Position child : window.tree.children(node))
-            add(item, child);
-    };
-    for (KeyedTree::Position root : window.tree.roots())
-        add(nullptr, root);
-    tree->expandAll();
-    v->addWidget(tree, 1);
-    v->addWidget(new QLabel(QString::fromStdString(window.statusText), &dialog));
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* importButton = buttons->addButton(tr("Import Selected Objects"), QDialogButtonBox::AcceptRole);
-    importButton->setObjectName(QStringLiteral("cmdImport"));
-    buttons->addButton(QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    v->addWidget(buttons);
-    dialog.resize(420, 480);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->checkState(0) == Qt::Checked)
-            tickImportRecord(window, (*it)->data(0, Qt::UserRole).toInt());
-    importSelectedObjects(*ws_, window);
 }
 
 } // namespace skelvar

@@ -141,6 +141,34 @@ TEST(AnimationCommands, AddApplyAndDelete)
     EXPECT_FALSE(ws.panels.keys.visible);
 }
 
+TEST(AnimationCommands, UndoAndRedoShowTheRestoredAnimationsInBothLists)
+{
+    EditFixture f;
+    Workspace& ws = *f.ws;
+    ASSERT_EQ(addAnimation(ws), 0);
+    ASSERT_EQ(addAnimation(ws), 1);
+    AnimationListPanel& panel = ws.panels.animationList;
+    selectAnimation(ws, 1);
+    panel.txtAnimName = "Fire";
+    panel.startTime = "3";
+    ASSERT_TRUE(applyAnimation(ws));
+    ASSERT_TRUE(ws.undo());
+    EXPECT_EQ(panel.lstAnimations, (std::vector<std::string>{"Animation_#1", "Animation_#2"}));
+    EXPECT_EQ(ws.panels.keys.cmbObjAnims, panel.lstAnimations);
+    EXPECT_EQ(panel.selected, 1);
+    EXPECT_EQ(panel.txtAnimName, "Animation_#2");
+    EXPECT_EQ(panel.startTime, "2.03334");
+    ASSERT_TRUE(ws.redo());
+    EXPECT_EQ(ws.panels.keys.cmbObjAnims[1], "Fire");
+    EXPECT_EQ(panel.startTime, "3");
+    // Undoing the second "Add" leaves one entry, the selection on it.
+    ASSERT_TRUE(ws.undo());
+    ASSERT_TRUE(ws.undo());
+    EXPECT_EQ(panel.lstAnimations, (std::vector<std::string>{"Animation_#1"}));
+    EXPECT_EQ(panel.selected, 0);
+    EXPECT_EQ(panel.txtAnimName, "Animation_#1");
+}
+
 TEST(AnimationCommands, DeleteRemovesTheKeysOfTheAnimation)
 {
     AnimFixture f;

@@ -297,6 +297,7 @@ TEST(ObjImport, EmptyWorkspaceAndBadFiles)
     EXPECT_EQ(ws.model.objects[0].mother, 0);
     EXPECT_EQ(ws.model.objects[1].mother, 1);
     EXPECT_EQ(ws.hierarchy.roots(), std::vector<KeyedTree::Position>{ws.hierarchy.find("o0")});
+    EXPECT_TRUE(ws.panels.controls.allTabs);
     // Every polygon names material 0, so there is one.
     ASSERT_EQ(ws.model.materials.size(), 1u);
     EXPECT_EQ(ws.model.textures.at(static_cast<std::size_t>(ws.model.materials[0].texture)).name, kNoTextureName);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/scripted_ui_host.h"
+#include "app/animation_commands.h"
+#include "app/edits.h"
 #include "app/workspace.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
@@ -244,6 +246,107 @@ TEST(WorkspacePreview, SequencePreviewPlaysTheFileRotationsToItsLastFrame)
     s.scene->tick(*s.ws);
     EXPECT_FALSE(s.scene->playback().playing);
     EXPECT_EQ(s.scene->captions().animationPlay, kPlayCaption);
+}
+
+// The gun's track: one animation from 0 to 1 that moves it 4 along X.
+void animateGun(LoadedShip& s)
+{
+    AnimationTrack track;
+    track.name = "Gun";
+    Keyframe k;
+    track.keys = {k, k, k, k};
+    track.keys[0].time = -1;
+    track.keys[2].time = 1;
+    track.keys[2].x = 4;
+    track.keys[3].time = 2;
+    s.ws->animations.animations = {{"recoil", 0, 1, 0}};
+    s.ws->animations.tracks = {track};
+    s.ws->model.objects[1].animationIndex = 0;
+    s.ws->selectedObject = 1;
+    s.ws->panels.keys.selectedAnimation = 0;
+}
+
+TEST(WorkspacePreview, OnePlaybackReplacesAnotherAndTheCaptionsFollow)
+{
+    LoadedShip s;
+    ASSERT_TRUE(s.loaded);
+    double clock = 10;
+    s.scene->setClock([&] { return clock; });
+    animateGun(s);
+    const PlaybackCaptions& captions = s.scene->captions();
+
+    ASSERT_TRUE(s.scene->playAnimationClicked(*s.ws, 0));
+    EXPECT_EQ(captions.animationPlay, kStopCaption);
+    clock = 10.5;
+    s.scene->tick(*s.ws);
+    const auto& gun = s.object(1).frame;
+    EXPECT_NEAR(gun->position(gun->parent().get()).x, 2, 1e-4);
+
+    // The object's own "Play" takes over: the list's button says "Play" again.
+    ASSERT_TRUE(s.scene->playObjectClicked(*s.ws));
+    EXPECT_EQ(captions.animationPlay, kPlayCaption);
+    EXPECT_EQ(captions.objectPlay, kStopCaption);
+    EXPECT_EQ(s.scene->playback().playTrack, 0);
+    // The spin takes over from both.
+    s.scene->spinClicked(*s.ws);
+    EXPECT_EQ(s.scene->playback().playTrack, -2);
+    EXPECT_EQ(captions.objectPlay, kPlayCaption);
+    // "Stop" of a button stops what it shows.
+    s.scene->spinClicked(*s.ws);
+    EXPECT_FALSE(s.scene->playback().playing);
+
+    // "Reset" puts the frame back at its matrix.
+    const float rest = s.ws->model.objects[1].localMatrix[3];
+    s.scene->resetObjectFrames(*s.ws);
+    EXPECT_FLOAT_EQ(gun->position(gun->parent().get()).x, rest);
+}
+
+TEST(WorkspacePreview, ALoadAndAnUndoStopWhatPlays)
+{
+    LoadedShip s;
+    ASSERT_TRUE(s.loaded);
+    animateGun(s);
+    ASSERT_TRUE(s.scene->playAnimationClicked(*s.ws, 0));
+    ASSERT_TRUE(s.ws->runLoadPipeline());
+    EXPECT_FALSE(s.scene->playback().playing);
+    EXPECT_EQ(s.scene->captions().animationPlay, kPlayCaption);
+
+    animateGun(s);
+    Matrix4 moved = s.ws->model.objects[0].localMatrix;
+    moved[3] += 1;
+    ASSERT_TRUE(setLocalMatrix(*s.ws, 0, moved));
+    ASSERT_TRUE(s.scene->playObjectClicked(*s.ws));
+    s.ws->undo();
+    EXPECT_FALSE(s.scene->playback().playing);
+    EXPECT_EQ(s.scene->captions().objectPlay, kPlayCaption);
+}
+
+TEST(WorkspacePreview, TheKeySliderFollowsThePlayedKeysOfTheObjectShown)
+{
+    LoadedShip s;
+    ASSERT_TRUE(s.loaded);
+    double clock = 10;
+    s.scene->setClock([&] { return clock; });
+    animateGun(s);
+    animationsLoaded(*s.ws, false);
+    selectObjectAnimation(*s.ws, 0);
+    const KeyPanel& keys = s.ws->panels.keys;
+    ASSERT_TRUE(keys.visible);
+    ASSERT_EQ(keys.slider.value, 1);
+    // Nothing plays: nothing follows.
+    EXPECT_FALSE(s.scene->followKeySlider(*s.ws));
+
+    ASSERT_TRUE(s.scene->playObjectClicked(*s.ws));
+    clock = 10.5;
+    EXPECT_FALSE(s.scene->followKeySlider(*s.ws)); // still before the second key
+    clock = 11;
+    EXPECT_TRUE(s.scene->followKeySlider(*s.ws));
+    EXPECT_EQ(keys.slider.value, 2);
+    EXPECT_EQ(keys.txtKeyVal[1], "4");
+    EXPECT_EQ(keys.lblkeyfdebug, "2 of 2");
+    clock = 30; // past the end: the last key stays
+    EXPECT_FALSE(s.scene->followKeySlider(*s.ws));
+    EXPECT_EQ(keys.slider.value, 2);
 }
 
 } // namespace

@@ -241,5 +241,28 @@ TEST(Spin, AnotherPlaybackReplacesTheSpinAndTheCaptionFollows)
     EXPECT_EQ(s.playback.playTrack, -1);
 }
 
+TEST(PlayCaptions, TellWhichPlaybackRuns)
+{
+    struct Case {
+        const char* what;
+        PlaybackState state;
+        const char* animationPlay;
+        const char* objectPlay;
+    };
+    const Case cases[] = {
+        {"stopped", {}, kPlayCaption, kPlayCaption},
+        {"all tracks", {true, -1, 1, 0, 2}, kStopCaption, kPlayCaption},
+        {"one track", {true, 3, 1, 0, 2}, kPlayCaption, kStopCaption},
+        {"the spin", {true, -2, -2, 0, 0}, kPlayCaption, kPlayCaption},
+    };
+    for (const Case& c : cases) {
+        PlaybackCaptions captions;
+        captions.animationPlay = captions.objectPlay = "stale";
+        followPlayback(c.state, captions);
+        EXPECT_EQ(captions.animationPlay, c.animationPlay) << c.what;
+        EXPECT_EQ(captions.objectPlay, c.objectPlay) << c.what;
+    }
+}
+
 } // namespace
 } // namespace skelvar
