@@ -103,6 +103,34 @@ std::optional<ChosenFile> WindowUiHost::chooseOpenFile(const OpenFileRequest& re
     return chosen;
 }
 
+std::optional<ChosenFile> WindowUiHost::chooseSaveFile(const OpenFileRequest& request)
+{
+    if (saveFileChooser)
+        return saveFileChooser(request);
+    const QStringList filters = qtFileFilter(request.filter).split(";;");
+    QFileDialog dialog(parent_, QString::fromStdString(request.title));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+    dialog.selectNameFilter(filters.value(index - 1));
+    // The first pattern's extension goes on a name typed without one.
+    const QString firstPattern = QString::fromStdString(request.filter).section('|', 1, 1).section(';', 0, 0);
+    if (firstPattern.startsWith("*.") && firstPattern != "*.*")
+        dialog.setDefaultSuffix(firstPattern.mid(2));
+    if (!request.startFolder.empty())
+        dialog.setDirectory(QString::fromStdString(request.startFolder));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    QApplication::restoreOverrideCursor();
+    if (!accepted)
+        return std::nullopt;
+    return ChosenFile{dialog.selectedFiles().front().toStdString(),
+                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
 std::optional<long> WindowUiHost::chooseColour(long initial)
 {
     const QColor start(static_cast<int>(initial % 256), static_cast<int>((initial / 256) % 256),
