@@ -107,15 +107,31 @@ std::string motherName(const ShipModel& model, const PolygonObject& o)
     return o.mother > 0 ? model.objects[static_cast<std::size_t>(o.mother - 1)].name : std::string();
 }
 
-TEST(GltfRoundTrip, AShipComesBackWithItsObjectsMatricesTrianglesAndPictures)
+class GltfRoundTrip : public ::testing::TestWithParam<bool> {};
+
+// With an animation the exporter writes each node's matrix as translation,
+// rotation and scale instead of the matrix itself: both come back.
+TEST_P(GltfRoundTrip, AShipComesBackWithItsObjectsMatricesTrianglesAndPictures)
 {
-    const Ship ship = sampleShip();
+    Ship ship = sampleShip();
+    AnimationSet animations;
+    if (GetParam()) {
+        animations.animations = {{"wave", 0, 1, 0}};
+        Keyframe a, b;
+        b.time = 1;
+        b.rotZ = 1;
+        animations.tracks = {{"Arm", 0, {a, a, b, b}}};
+        animations.tracks[0].keys[0].time = -1;
+        animations.tracks[0].keys[3].time = 2;
+        ship.model.objects[1].animationIndex = 0;
+    }
     GltfExportSource source;
     source.model = &ship.model;
     source.textures = &ship.textures;
+    source.animations = &animations;
     test::TempDir dir;
     const std::string path = dir.file("ship.glb");
-    writeGlbFile(path, source);
+    EXPECT_EQ(writeGlbFile(path, source).animations, GetParam() ? 1 : 0);
 
     ShipModel back;
     ModelImport im = readModelFile(path, back);
@@ -153,6 +169,8 @@ TEST(GltfRoundTrip, AShipComesBackWithItsObjectsMatricesTrianglesAndPictures)
         EXPECT_EQ(composeLifLayers(t->image, 1).rgba, picture.rgba);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAnimations, GltfRoundTrip, ::testing::Bool());
 
 // ---- Animations ----
 
@@ -259,9 +277,7 @@ TEST(GltfAnimations, TheValidatorFindsNoError)
     source.model = &ship.model;
     source.animations = &ship.animations;
     test::TempDir dir;
-    const std::string path = dir.file("animated.glb");
-    writeGlbFile(path, source);
-    const auto run = test::runGltfValidator(dir, path);
+    const auto run = test::validateExport(dir, source, "animated.glb");
     if (!run.available)
         GTEST_SKIP() << run.why;
     EXPECT_EQ(run.status, 0) << run.out << run.err;

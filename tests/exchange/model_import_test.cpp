@@ -307,6 +307,36 @@ TEST(ModelImport, AMissingPictureLeavesItsMaterialWithoutTextureAndSaysSo)
     EXPECT_EQ(im.textures[0].name, kNoTextureName);
 }
 
+TEST(ModelImport, AMeshWithMoreVerticesThanAPolygonCanCountIsSplitIntoChildObjects)
+{
+    test::TempDir dir;
+    const int vertices = 40000;
+    ShipModel ship = smallShip();
+    ModelImport im = readModelFile(test::writeStripGltf(dir, vertices), ship);
+    EXPECT_EQ(im.triangles, vertices - 2);
+    appendModelImport(ship, im);
+    ASSERT_GE(ship.objects.size(), 3u);
+    const PolygonObject& strip = ship.objects[1];
+    EXPECT_EQ(strip.name, "Strip");
+    EXPECT_EQ(strip.mother, 1);
+    std::int64_t triangles = 0;
+    for (std::size_t i = 1; i < ship.objects.size(); ++i) {
+        const PolygonObject& o = ship.objects[i];
+        SCOPED_TRACE(o.name);
+        if (i > 1) {
+            EXPECT_EQ(o.mother, 2); // the rest hangs under the node's object
+            EXPECT_EQ(o.localMatrix, Matrix4::identity());
+            EXPECT_EQ(o.name.rfind("Strip_", 0), 0u);
+        }
+        EXPECT_LE(o.vertices.size(), static_cast<std::size_t>(kMaxObjectVertices));
+        for (const Polygon& p : o.polygons)
+            for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+                ASSERT_LT(static_cast<std::size_t>(v), o.vertices.size());
+        triangles += static_cast<std::int64_t>(o.polygons.size());
+    }
+    EXPECT_EQ(triangles, vertices - 2);
+}
+
 TEST(ModelImport, AFileWithMoreNodesThanAShipHoldsIsRefused)
 {
     test::TempDir dir;

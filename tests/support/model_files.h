@@ -135,6 +135,37 @@ inline std::string writeManyNodesGltf(const TempDir& dir, int nodes)
     return path;
 }
 
+// A glTF file with one node "Strip" whose mesh is a strip of `vertices`
+// vertices (and vertices - 2 triangles) along x, corners as 32-bit indices.
+inline std::string writeStripGltf(const TempDir& dir, int vertices)
+{
+    GltfBuffer b;
+    std::string views;
+    std::vector<float> positions;
+    std::vector<std::uint32_t> corners;
+    for (int v = 0; v < vertices; ++v)
+        positions.insert(positions.end(), {0.5f * static_cast<float>(v / 2), static_cast<float>(v % 2), 0});
+    for (int t = 0; t + 2 < vertices; ++t)
+        corners.insert(corners.end(), {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(t + 1),
+                                       static_cast<std::uint32_t>(t + 2)});
+    const int p = b.add(positions, views), i = b.add(corners, views);
+    writeBytes(dir.file("strip.bin"), b.bytes);
+    const std::string json =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+        "\"nodes\":[{\"name\":\"Strip\",\"mesh\":0}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
+        "\"accessors\":[{\"bufferView\":" + std::to_string(p) + ",\"count\":" + std::to_string(vertices) +
+        ",\"type\":\"VEC3\",\"componentType\":5126,\"min\":[0,0,0],\"max\":[" +
+        std::to_string(0.5f * static_cast<float>((vertices - 1) / 2)) + ",1,0]},"
+        "{\"bufferView\":" + std::to_string(i) + ",\"count\":" + std::to_string(corners.size()) +
+        ",\"type\":\"SCALAR\",\"componentType\":5125}],"
+        "\"bufferViews\":[" + views + "],"
+        "\"buffers\":[{\"uri\":\"strip.bin\",\"byteLength\":" + std::to_string(b.bytes.size()) + "}]}";
+    const std::string path = dir.file("strip.gltf");
+    std::ofstream(path) << json;
+    return path;
+}
+
 inline std::string numbers(const std::vector<float>& v)
 {
     std::string s;
