@@ -33,26 +33,6 @@ KeyedTree::Position baseNode(const KeyedTree& tree)
     return tree.roots().empty() ? KeyedTree::kNone : tree.roots().front();
 }
 
-void addObjectNode(Workspace& ws, int index)
-{
-    const std::string& name = ws.model.objects[static_cast<std::size_t>(index)].name;
-    KeyedTree& tree = ws.hierarchy;
-    const KeyedTree::Position base = index == 0 ? KeyedTree::kNone : baseNode(tree);
-    const KeyedTree::Position node = base == KeyedTree::kNone ? tree.addRoot(objectKey(index), name)
-                                                              : tree.addChild(base, objectKey(index), name);
-    tree.setTick(node, true);
-    tree.setExpanded(node, true);
-    if (base != KeyedTree::kNone)
-        tree.setExpanded(base, true);
-}
-
-// Adds `count` to the number shown in "Public:".
-void addToPublicBox(Workspace& ws, int count)
-{
-    ws.panels.txtPublic = formatInt(roundToInteger(leadingNumber(ws.panels.txtPublic)) + count);
-}
-
-
 bool samePath(const std::string& a, const std::string& b)
 {
     std::error_code ec;
@@ -70,6 +50,27 @@ private:
 };
 
 } // namespace
+
+void addImportedObjectNode(Workspace& ws, int index, int parentObject)
+{
+    const std::string& name = ws.model.objects[static_cast<std::size_t>(index)].name;
+    KeyedTree& tree = ws.hierarchy;
+    KeyedTree::Position base = index == 0 ? KeyedTree::kNone : baseNode(tree);
+    if (parentObject >= 0 && tree.find(objectKey(parentObject)) != KeyedTree::kNone)
+        base = tree.find(objectKey(parentObject));
+    const KeyedTree::Position node = base == KeyedTree::kNone ? tree.addRoot(objectKey(index), name)
+                                                              : tree.addChild(base, objectKey(index), name);
+    tree.setTick(node, true);
+    tree.setExpanded(node, true);
+    if (base != KeyedTree::kNone)
+        tree.setExpanded(base, true);
+}
+
+// Adds `count` to the number shown in "Public:".
+void addToPublicBox(Workspace& ws, int count)
+{
+    ws.panels.txtPublic = formatInt(roundToInteger(leadingNumber(ws.panels.txtPublic)) + count);
+}
 
 // ---- Object import from another geometry file ----
 
@@ -199,7 +200,7 @@ static bool doImportSelectedObjects(Workspace& ws, ImportWindow& window, ObjectI
         ws.notify(Change::MaterialsAdded, firstMaterial, firstTexture);
     for (int index : result.objectIndices) {
         ws.notify(Change::ObjectAdded, index);
-        addObjectNode(ws, index);
+        addImportedObjectNode(ws, index);
     }
     if (!result.objectIndices.empty())
         ws.calcHeirachy();
@@ -278,7 +279,7 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
     // The tree is the source of the links while a ship is open: an object
     // without a node would lose its place at the next structural edit.
     for (int i = first; i < last; ++i)
-        addObjectNode(ws, i);
+        addImportedObjectNode(ws, i);
     ws.calcHeirachy();
 
     if (addMaterial)

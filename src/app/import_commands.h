@@ -34,6 +34,13 @@ struct ObjectImportReport {
     std::vector<std::string> copiedTextures; // texture files written beside the ship
 };
 
+// Shared by the imports: a new object's node in the hierarchy tree (under
+// the node of object parentObject when it has one, else under the base
+// object's node; object 0 of an empty workspace is a root), ticked and
+// expanded; and `count` added to the number shown in "Public:".
+void addImportedObjectNode(Workspace& ws, int index, int parentObject = -1);
+void addToPublicBox(Workspace& ws, int count);
+
 // Activation of the window: records, tree and status text are forgotten.
 void activateImportWindow(ImportWindow& window);
 

@@ -2,6 +2,7 @@
 // OBJ file, a sequence file, and the texture list.
 
 #include "app/import_commands.h"
+#include "app/model_exchange_commands.h"
 #include "app/script_runner.h"
 #include "app/scripted_ui_host.h"
 #include "app/texture_commands.h"
@@ -20,7 +21,7 @@ std::string lastMessage(ScriptRunner& r, std::size_t before)
     return messages.size() > before ? ": " + messages.back() : std::string();
 }
 
-constexpr const char* kImportUsage = "import peo FILE NAME... | import obj FILE | import smd FILE";
+constexpr const char* kImportUsage = "import peo FILE NAME... | import obj FILE | import smd FILE | import model FILE";
 
 std::string importPeo(ScriptRunner& r, const Args& a)
 {
@@ -63,6 +64,8 @@ std::string cmdImport(ScriptRunner& r, const Args& a)
     const std::size_t before = r.host().messages.size();
     if (kind == "obj")
         return importObjIntoWorkspace(ws, a[2]) >= 0 ? std::string() : "the import failed" + lastMessage(r, before);
+    if (kind == "model")
+        return importModelIntoWorkspace(ws, a[2]) > 0 ? std::string() : "the import failed" + lastMessage(r, before);
     if (kind == "smd") {
         if (!fileExists(a[2]))
             return "there is no file " + a[2];
@@ -107,7 +110,8 @@ void registerImportScriptCommands(ScriptRunner::CommandTable& table)
 {
     table["import"] = {"import peo FILE NAME...: import the named objects of another geometry file | "
                        "import obj FILE: the groups of an OBJ file | import smd FILE: a sequence file as the "
-                       "animations",
+                       "animations | import model FILE: the nodes of a 3D file (glTF, FBX, Collada, 3DS, STL, PLY) "
+                       "with their materials and textures",
                        cmdImport};
     table["texture"] = {"texture rename OLD NEW: rename a texture and its file | texture list", cmdTexture};
 }

@@ -46,6 +46,16 @@ std::optional<ChosenFile> ScriptedUiHost::chooseOpenFile(const OpenFileRequest&)
     return f;
 }
 
+std::optional<ChosenFile> ScriptedUiHost::chooseSaveFile(const OpenFileRequest& request)
+{
+    saveRequests.push_back(request);
+    if (saveFiles.empty())
+        return std::nullopt;
+    ChosenFile f = saveFiles.front();
+    saveFiles.pop_front();
+    return f;
+}
+
 std::optional<long> ScriptedUiHost::chooseColour(long)
 {
     if (colours.empty())

@@ -21,6 +21,7 @@ public:
     void showMessage(const std::string& text) override;
     MessageAnswer ask(const std::string& text, MessageButtons buttons) override;
     std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) override;
+    std::optional<ChosenFile> chooseSaveFile(const OpenFileRequest& request) override;
     std::optional<long> chooseColour(long initial) override;
     void setStatus(StatusLabel label, const std::string& text) override;
     void setStatusPanel(int panel, const std::string& text) override;
@@ -40,6 +41,8 @@ public:
     bool questionsWithoutAnswerFail = false; // count unanswered questions
     int unansweredQuestions = 0;
     std::deque<ChosenFile> files;
+    std::deque<ChosenFile> saveFiles;           // next answers of save dialogs
+    std::vector<OpenFileRequest> saveRequests;  // save dialogs shown, in order
     std::deque<long> colours;
     std::string statusText, statusText2;
     std::vector<std::string> statusPanels = std::vector<std::string>(4);

@@ -35,6 +35,10 @@ public:
     bool askYesNo(const std::string& text) { return ask(text, MessageButtons::YesNo) == MessageAnswer::Yes; }
     // An empty result (no value) means the user cancelled.
     virtual std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) = 0;
+    // A file to write, chosen in a save dialog that proposes request.fileName
+    // in request.startFolder; no value when cancelled (or when the host has
+    // no dialog).
+    virtual std::optional<ChosenFile> chooseSaveFile(const OpenFileRequest& request) { return std::nullopt; }
     // Colour as r + 256 g + 65536 b; no value when cancelled.
     virtual std::optional<long> chooseColour(long initial) = 0;
     virtual void requestRender() {}

@@ -1,17 +1,22 @@
-// The exchange with other 3D tools: export-gltf.
+// The exchange with other 3D tools: export-gltf and import-model.
 
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/model_exchange_commands.h"
 #include "app/preferences.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
 #include "base/event_log.h"
+#include "base/atomic_file.h"
 #include "base/text.h"
 #include "cli/commands.h"
 #include "exchange/gltf_export.h"
+#include "exchange/model_import.h"
+#include "geometry/geometry_writer.h"
+#include "panels/hierarchy.h"
 
 namespace skelvar::cli {
 
@@ -58,19 +63,70 @@ int exportGltf(const std::vector<std::string>& args)
                       << "\n";
             return kExitBadInput;
         }
-        GltfExportSource source;
-        source.model = &ws.model;
-        source.chunks = &ws.mex.chunks;
-        source.textures = &ws.textureImages;
-        source.sceneName = std::filesystem::path(ws.currentGeometryPath).stem().string();
-        const GltfExportSummary s = writeGlbFile(output, source);
+        const GltfExportSummary s = writeGlbFile(output, gltfExportSourceOf(ws));
         std::cout << "Wrote " << output << ": " << s.nodes << " nodes, " << s.meshes << " meshes, " << s.triangles
-                  << " triangles, " << s.materials << " materials, " << s.textures << " textures\n";
+                  << " triangles, " << s.materials << " materials, " << s.textures << " textures, " << s.animations
+                  << " animations\n";
         return kExitOk;
     });
 }
 
 const Registration exportRegistration{"export-gltf", "Write a ship as a binary glTF 2.0 file (.glb)", exportGltf};
+
+int importModel(const std::vector<std::string>& args)
+{
+    CLI::App app{"Builds a new ship family from one 3D file (glTF, FBX, Collada, 3DS, STL, PLY and the other formats "
+                 "Assimp reads): the geometry file OUT, with every node that holds triangles as an object (its "
+                 "hierarchy and local matrix kept; one top node becomes the base object, several hang under a base "
+                 "named after the file), the materials, and each picture as a texture file beside OUT. One unit "
+                 "of the file is one unit of the ship and no axis is swapped.",
+                 "skelvar-cli import-model"};
+    std::string input, output, variant = "FS";
+    app.add_option("IN", input, "The 3D file to read")->required();
+    app.add_option("OUT", output, "The geometry file to write (.peo)")->required();
+    app.add_option("--variant", variant, "FS (Farstead, version 1026, the default) or FSR (Farstead:Riftfall)")
+        ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
+    int code = 0;
+    if (!parseArgs(app, args, code))
+        return code;
+    return guarded([&] {
+        const bool riftfall = variant != "FS";
+        const std::string folder = folderOf(output);
+        ShipModel model;
+        model.formatVersion = riftfall ? kVersionFSR : kVersionFS;
+        ModelImport imported =
+            readModelFile(input, model, [&](const std::string& name) { return fileExists(folder + name + ".lif"); });
+        const std::vector<std::string> warnings = imported.warnings;
+        const std::int64_t triangles = imported.triangles;
+        appendModelImport(model, imported);
+        EventLog quiet;
+        quiet.setLogLevel(-1);
+        KeyedTree tree;
+        buildHierarchyTree(tree, model);
+        calcHeirachy(tree, model, quiet);
+        // The textures first, the geometry last: a geometry file that cannot
+        // be written takes its texture files with it.
+        const std::vector<std::string> textures = writeModelTextures(folder, imported);
+        try {
+            saveGeometryFile(model, output, riftfall, NormalsOptions{}, quiet);
+        } catch (...) {
+            for (const std::string& path : textures) {
+                std::error_code ec;
+                std::filesystem::remove(path, ec);
+            }
+            throw;
+        }
+        for (const std::string& w : warnings)
+            std::cerr << "skelvar-cli import-model: " << input << ": " << w << "\n";
+        std::cout << "Wrote " << output << " (" << (riftfall ? "FS:R" : "FS") << "): " << model.objects.size()
+                  << " objects, " << triangles << " triangles, " << model.materials.size() << " materials, "
+                  << textures.size() << " texture files\n";
+        return kExitOk;
+    });
+}
+
+const Registration importRegistration{"import-model", "Build a new ship from a 3D file (glTF, FBX, Collada, ...)",
+                                      importModel};
 
 } // namespace
 

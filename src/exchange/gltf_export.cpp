@@ -1,6 +1,7 @@
 #include "exchange/gltf_export.h"
 
 #include <assimp/Exporter.hpp>
+#include <assimp/anim.h>
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/mesh.h>
@@ -18,6 +19,8 @@
 #include "base/format_error.h"
 #include "exchange/png_writer.h"
 #include "lif/lif_image.h"
+#include "preview/frame_keys.h"
+#include "preview/playback.h"
 
 namespace skelvar {
 
@@ -104,9 +107,13 @@ aiMesh* buildMesh(const PolygonObject& o, const std::vector<const Polygon*>& pol
             if (added) {
                 positions.emplace_back(v[k]->x, v[k]->y, v[k]->z);
                 Vector3 n = face;
-                const auto ni = v[k]->normalIndex;
-                if (ni >= 0 && static_cast<std::size_t>(ni) < o.vertexNormals.size())
-                    n = o.vertexNormals[static_cast<std::size_t>(ni)];
+                // The vertex's normal index counts the object's face normals
+                // first, then its vertex normals.
+                const std::int64_t ni = v[k]->normalIndex, faceCount = o.faceNormalCount;
+                if (ni >= 0 && ni < faceCount && static_cast<std::size_t>(ni) < o.faceNormals.size())
+                    n = o.faceNormals[static_cast<std::size_t>(ni)];
+                else if (ni >= faceCount && static_cast<std::size_t>(ni - faceCount) < o.vertexNormals.size())
+                    n = o.vertexNormals[static_cast<std::size_t>(ni - faceCount)];
                 const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
                 normals.push_back(len > 0 ? aiVector3D(n.x / len, n.y / len, n.z / len)
                                           : aiVector3D(face.x, face.y, face.z));
@@ -160,6 +167,42 @@ aiMetadata* chunkMetadata(const MexChunk& c)
     md->Set(7, "colour", aiVector3D(c.colour.red, c.colour.green, c.colour.blue));
     md->Set(8, "level", static_cast<int32_t>(c.level));
     return md;
+}
+
+// One object's motion in one animation, sampled at the keys the preview
+// interpolates between, from the animation's start to its last key. The
+// preview turns a frame by the conjugate of its key quaternion; glTF turns a
+// node by the quaternion itself.
+aiNodeAnim* objectMotion(const std::string& nodeName, const AnimationSet& set, int track, int animation)
+{
+    const FrameKeySetHandle keys = FrameKeySet::create();
+    const float length = recordTrackKeys(*keys, nullptr, set, track, animation);
+    std::vector<float> times{0.0f};
+    for (const PositionKey& k : keys->positionKeys()) {
+        const auto t = static_cast<float>(k.time);
+        if (t > times.back() && t <= length)
+            times.push_back(t);
+    }
+    auto* motion = new aiNodeAnim();
+    motion->mNodeName = aiString(nodeName);
+    const auto n = static_cast<unsigned>(times.size());
+    motion->mNumPositionKeys = motion->mNumRotationKeys = n;
+    motion->mPositionKeys = new aiVectorKey[n];
+    motion->mRotationKeys = new aiQuatKey[n];
+    for (unsigned i = 0; i < n; ++i) {
+        const Vector3 p = keys->positionAt(times[i], KeyEvaluation::Once);
+        Quaternion q = keys->rotationAt(times[i], KeyEvaluation::Once);
+        const float len = std::sqrt(q.s * q.s + q.x * q.x + q.y * q.y + q.z * q.z);
+        if (len > 0)
+            q = {q.s / len, q.x / len, q.y / len, q.z / len};
+        motion->mPositionKeys[i] = aiVectorKey(times[i], aiVector3D(p.x, p.y, p.z));
+        motion->mRotationKeys[i] = aiQuatKey(times[i], aiQuaternion(q.s, -q.x, -q.y, -q.z));
+    }
+    // The preview's key pose is a pure rotation: no scale while it plays.
+    motion->mNumScalingKeys = 1;
+    motion->mScalingKeys = new aiVectorKey[1];
+    motion->mScalingKeys[0] = aiVectorKey(0.0, aiVector3D(1, 1, 1));
+    return motion;
 }
 
 void addChildren(aiNode* node, std::vector<aiNode*>& children)
@@ -339,6 +382,36 @@ Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
     }
     addChildren(root, top);
     ++summary.nodes;
+
+    // Animations: only those in which something moves (a glTF animation
+    // needs a channel).
+    std::vector<aiAnimation*> animations;
+    if (source.animations) {
+        const AnimationSet& set = *source.animations;
+        for (std::size_t a = 0; a < set.animations.size(); ++a) {
+            std::vector<aiNodeAnim*> channels;
+            for (std::size_t i = 0; i < count; ++i) {
+                const int track = model.objects[i].animationIndex;
+                if (!nodes[i] || track < 0 || static_cast<std::size_t>(track) >= set.tracks.size() ||
+                    countKeysInRange(set, track, static_cast<int>(a)) < 2)
+                    continue;
+                channels.push_back(objectMotion(model.objects[i].name, set, track, static_cast<int>(a)));
+            }
+            if (channels.empty())
+                continue;
+            auto* animation = new aiAnimation();
+            animation->mName = aiString(set.animations[a].name);
+            animation->mTicksPerSecond = 1;
+            for (const aiNodeAnim* c : channels)
+                animation->mDuration = std::max(animation->mDuration, c->mPositionKeys[c->mNumPositionKeys - 1].mTime);
+            animation->mNumChannels = static_cast<unsigned>(channels.size());
+            animation->mChannels = ownedArray(channels);
+            animations.push_back(animation);
+        }
+    }
+    summary.animations = static_cast<int>(animations.size());
+    scene->mNumAnimations = static_cast<unsigned>(animations.size());
+    scene->mAnimations = ownedArray(animations);
 
     summary.meshes = static_cast<int>(meshes.size());
     scene->mNumMeshes = static_cast<unsigned>(meshes.size());

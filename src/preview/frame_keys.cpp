@@ -57,6 +57,29 @@ void FrameKeySet::addRotationKey(const FrameHandle& reference, const Quaternion&
     insertKey(rotations_, RotationKey{index_, rotation, reference});
 }
 
+Vector3 FrameKeySet::positionAt(double time, KeyEvaluation mode) const
+{
+    const double t = wrapTime(time, positions_.front().time, positions_.back().time, mode);
+    const auto [i, alpha] = segment(positions_, t);
+    Vector3 p = positions_[i].value;
+    if (alpha > 0) {
+        const Vector3& b = positions_[i + 1].value;
+        p = {static_cast<float>(p.x + (b.x - p.x) * alpha), static_cast<float>(p.y + (b.y - p.y) * alpha),
+             static_cast<float>(p.z + (b.z - p.z) * alpha)};
+    }
+    return p;
+}
+
+Quaternion FrameKeySet::rotationAt(double time, KeyEvaluation mode) const
+{
+    const double t = wrapTime(time, rotations_.front().time, rotations_.back().time, mode);
+    const auto [i, alpha] = segment(rotations_, t);
+    Quaternion q = rotations_[i].value;
+    if (alpha > 0)
+        q = slerpQuaternion(q, rotations_[i + 1].value, alpha);
+    return q;
+}
+
 void FrameKeySet::evaluate(double time, KeyEvaluation mode) const
 {
     const FrameHandle frame = driven_.lock();
@@ -64,22 +87,13 @@ void FrameKeySet::evaluate(double time, KeyEvaluation mode) const
         return;
     if (!positions_.empty()) {
         const double t = wrapTime(time, positions_.front().time, positions_.back().time, mode);
-        const auto [i, alpha] = segment(positions_, t);
-        Vector3 p = positions_[i].value;
-        if (alpha > 0) {
-            const Vector3& b = positions_[i + 1].value;
-            p = {static_cast<float>(p.x + (b.x - p.x) * alpha), static_cast<float>(p.y + (b.y - p.y) * alpha),
-                 static_cast<float>(p.z + (b.z - p.z) * alpha)};
-        }
-        frame->setPosition(positions_[i].reference.get(), p);
+        const std::size_t i = segment(positions_, t).first;
+        frame->setPosition(positions_[i].reference.get(), positionAt(time, mode));
     }
     if (!rotations_.empty()) {
         const double t = wrapTime(time, rotations_.front().time, rotations_.back().time, mode);
-        const auto [i, alpha] = segment(rotations_, t);
-        Quaternion q = rotations_[i].value;
-        if (alpha > 0)
-            q = slerpQuaternion(q, rotations_[i + 1].value, alpha);
-        frame->setRotation(rotations_[i].reference.get(), q);
+        const std::size_t i = segment(rotations_, t).first;
+        frame->setRotation(rotations_[i].reference.get(), rotationAt(time, mode));
     }
 }
 

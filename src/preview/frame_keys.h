@@ -47,6 +47,11 @@ public:
 
     // Places the driven frame as the keys give it at this time.
     void evaluate(double time, KeyEvaluation mode) const;
+    // What evaluate gives the frame at this time: the position (linear
+    // between neighbouring keys) and the rotation (along the shorter arc).
+    // Only to be asked of a set that has keys of that kind.
+    Vector3 positionAt(double time, KeyEvaluation mode) const;
+    Quaternion rotationAt(double time, KeyEvaluation mode) const;
 
 private:
     FrameKeySet() = default;

@@ -35,26 +35,20 @@ void poseObjectFromKey(PreviewScene& preview, int objectIndex, const Keyframe& k
     setItemAngles(*item, anglesOf(key));
 }
 
-void buildTrackInterpolator(PreviewScene& preview, PlaybackState& playback, const ShipModel& model,
-                            const AnimationSet& set, int track, int animation)
+float recordTrackKeys(FrameKeySet& driver, const FrameHandle& parent, const AnimationSet& set, int track,
+                      int animation)
 {
     if (countKeysInRange(set, track, animation) < 1)
-        return;
+        return 0;
     const int first = firstKeyInRange(set, track, animation);
     const int last = lastKeyInRange(set, track, animation);
-    SceneItem* item = objectItem(preview, trackOwner(model, track));
-    if (!item)
-        return;
     const auto& keys = set.tracks[static_cast<std::size_t>(track)].keys;
     const double start = set.animations[static_cast<std::size_t>(animation)].startTime;
-    const FrameHandle parent = item->frame->parent();
-
-    auto driver = FrameKeySet::create();
-    item->keyDriver = driver;
+    float length = 0;
     for (int k = first; k <= last; ++k) {
         const Keyframe& key = keys[static_cast<std::size_t>(k)];
-        playback.playLength = static_cast<float>(key.time - start);
-        driver->setIndex(key.time - start);
+        length = static_cast<float>(key.time - start);
+        driver.setIndex(key.time - start);
         int split = -1;
         if (k > 0) {
             const Keyframe& prev = keys[static_cast<std::size_t>(k - 1)];
@@ -63,26 +57,40 @@ void buildTrackInterpolator(PreviewScene& preview, PlaybackState& playback, cons
                     split = axis;
         }
         if (split < 0) {
-            recordKey(*driver, parent, key, anglesOf(key));
+            recordKey(driver, parent, key, anglesOf(key));
             continue;
         }
         const Keyframe& prev = keys[static_cast<std::size_t>(k - 1)];
         const double to = angleOf(key, split), from = angleOf(prev, split);
         const int n = static_cast<int>(std::ceil(std::abs(from - to) / kQuarterTurn));
         for (int i = 1; i <= n; ++i) {
-            driver->setIndex(key.time - start - (static_cast<double>(key.time) - prev.time) / n * (n - i));
+            driver.setIndex(key.time - start - (static_cast<double>(key.time) - prev.time) / n * (n - i));
             Vector3 angles = anglesOf(key);
             const auto piece = static_cast<float>(to - (to - from) / n * (n - i));
             (split == 0 ? angles.x : split == 1 ? angles.y : angles.z) = piece;
-            recordKey(*driver, parent, key, angles);
+            recordKey(driver, parent, key, angles);
         }
     }
     // The key after the range closes the last interval, two seconds later.
     if (static_cast<std::size_t>(last) + 1 < keys.size()) {
         const Keyframe& next = keys[static_cast<std::size_t>(last) + 1];
-        driver->setIndex(next.time - start + 2);
-        recordKey(*driver, parent, next, anglesOf(next));
+        driver.setIndex(next.time - start + 2);
+        recordKey(driver, parent, next, anglesOf(next));
     }
+    return length;
+}
+
+void buildTrackInterpolator(PreviewScene& preview, PlaybackState& playback, const ShipModel& model,
+                            const AnimationSet& set, int track, int animation)
+{
+    if (countKeysInRange(set, track, animation) < 1)
+        return;
+    SceneItem* item = objectItem(preview, trackOwner(model, track));
+    if (!item)
+        return;
+    auto driver = FrameKeySet::create();
+    item->keyDriver = driver;
+    playback.playLength = recordTrackKeys(*driver, item->frame->parent(), set, track, animation);
     driver->attach(item->frame);
 }
 

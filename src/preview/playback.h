@@ -47,6 +47,13 @@ inline constexpr double kQuarterTurn = 1.570796326795;
 // the parent frame.
 void poseObjectFromKey(PreviewScene& preview, int objectIndex, const Keyframe& key);
 
+// Records the keys of track t for animation a into keys as the preview plays
+// them: times from the animation's start, a change of an angle by half a turn
+// or more split into pieces of at most a quarter turn, and the key after the
+// range two seconds on. Returns the time of the last key of the range (the
+// length the playback runs); 0 when the range holds no key.
+float recordTrackKeys(FrameKeySet& keys, const FrameHandle& reference, const AnimationSet& set, int track,
+                      int animation);
 // Builds the interpolator of track t's object for animation a and attaches
 // it to the object's frame (see the spin and playback notes in the header).
 void buildTrackInterpolator(PreviewScene& preview, PlaybackState& playback, const ShipModel& model,

@@ -75,32 +75,47 @@ MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
     return answer;
 }
 
+namespace {
+
+// The file dialog both choosers show: an existing file to open, or a file to
+// write (the first pattern's extension goes on a name typed without one).
+std::optional<ChosenFile> runFileDialog(QWidget* parent, const OpenFileRequest& request, bool save)
+{
+    const QStringList filters = qtFileFilter(request.filter).split(";;");
+    QFileDialog dialog(parent, QString::fromStdString(request.title));
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+    dialog.selectNameFilter(filters.value(index - 1));
+    const QString firstPattern = QString::fromStdString(request.filter).section('|', 1, 1).section(';', 0, 0);
+    if (save && firstPattern.startsWith("*.") && firstPattern != "*.*")
+        dialog.setDefaultSuffix(firstPattern.mid(2));
+    if (!request.startFolder.empty())
+        dialog.setDirectory(QString::fromStdString(request.startFolder));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    QApplication::restoreOverrideCursor();
+    if (!accepted)
+        return std::nullopt;
+    return ChosenFile{dialog.selectedFiles().front().toStdString(),
+                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
+} // namespace
+
 std::optional<ChosenFile> WindowUiHost::chooseOpenFile(const OpenFileRequest& request)
 {
-    std::optional<ChosenFile> chosen;
-    if (fileChooser) {
-        chosen = fileChooser(request);
-    } else {
-        const QStringList filters = qtFileFilter(request.filter).split(";;");
-        QFileDialog dialog(parent_, QString::fromStdString(request.title));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilters(filters);
-        const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
-        dialog.selectNameFilter(filters.value(index - 1));
-        if (!request.startFolder.empty())
-            dialog.setDirectory(QString::fromStdString(request.startFolder));
-        if (!request.fileName.empty())
-            dialog.selectFile(QString::fromStdString(request.fileName));
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        QApplication::restoreOverrideCursor();
-        if (accepted)
-            chosen = ChosenFile{dialog.selectedFiles().front().toStdString(),
-                                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
-    }
+    const std::optional<ChosenFile> chosen = fileChooser ? fileChooser(request) : runFileDialog(parent_, request, false);
     lastChosen_ = chosen ? *chosen : ChosenFile{};
     return chosen;
+}
+
+std::optional<ChosenFile> WindowUiHost::chooseSaveFile(const OpenFileRequest& request)
+{
+    return saveFileChooser ? saveFileChooser(request) : runFileDialog(parent_, request, true);
 }
 
 std::optional<long> WindowUiHost::chooseColour(long initial)

@@ -37,6 +37,7 @@ public:
     void showMessage(const std::string& text) override;
     MessageAnswer ask(const std::string& text, MessageButtons buttons) override;
     std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) override;
+    std::optional<ChosenFile> chooseSaveFile(const OpenFileRequest& request) override;
     std::optional<long> chooseColour(long initial) override;
     void requestRender() override;
     bool openTextFile(const std::string& path) override;
@@ -54,6 +55,7 @@ public:
     // file dialog, an answerer the message boxes (it gets the text and the
     // buttons and returns the answer; messages get MessageButtons::Ok).
     std::function<std::optional<ChosenFile>(const OpenFileRequest&)> fileChooser;
+    std::function<std::optional<ChosenFile>(const OpenFileRequest&)> saveFileChooser;
     std::function<MessageAnswer(const std::string&, MessageButtons)> answerer;
 
 private:

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/import_commands.h"
+#include "app/model_exchange_commands.h"
 #include "app/object_commands.h"
 #include "app/workspace_preview.h"
 #include "base/app_identity.h"
@@ -79,6 +80,10 @@ void MainWindow::buildMenus()
     QAction* importSmd = addEntry(import, "mnuImportFromSMD", tr("Milkshape &SMD file"));
     connect(importPeo, &QAction::triggered, this, [this] { showImportWindow(); });
     connect(importSmd, &QAction::triggered, this, [this] { run([this] { chooseAndImportSmd(*ws_); }, true); });
+    QAction* importModel = addEntry(import, "mnuImportModel", tr("3D model (glTF, FBX, Collada, 3DS, STL, PLY)..."));
+    connect(importModel, &QAction::triggered, this, [this] { run([this] { chooseAndImportModel(*ws_); }, true); });
+    QAction* exportGltf = addEntry(file, "mnuExportGltf", tr("Export glTF..."));
+    connect(exportGltf, &QAction::triggered, this, [this] { run([this] { chooseAndExportGltf(*ws_); }, true); });
     file->addSeparator();
     mnuExit = addEntry(file, "mnuExit", tr("E&xit"));
     mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

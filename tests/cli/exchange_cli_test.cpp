@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/event_log.h"
 #include "geometry/geometry_reader.h"
+#include "lif/lif_reader.h"
 #include "mex/mex_file.h"
 #include "support/cli_run.h"
 #include "support/gltf_check.h"
+#include "support/model_files.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -25,6 +28,17 @@ struct SampleCounts {
     std::int64_t triangles = 0;
 };
 
+// Triangles whose corners the object has (the export leaves out the others).
+std::int64_t writableTriangles(const PolygonObject& o)
+{
+    std::int64_t count = 0;
+    const auto n = static_cast<std::int32_t>(o.vertices.size());
+    for (const auto& p : o.polygons)
+        if (p.vertex0 >= 0 && p.vertex0 < n && p.vertex1 >= 0 && p.vertex1 < n && p.vertex2 >= 0 && p.vertex2 < n)
+            ++count;
+    return count;
+}
+
 // What the export of the sample ship must hold, counted from its own files.
 SampleCounts countSample(const std::string& folder)
 {
@@ -36,11 +50,7 @@ SampleCounts countSample(const std::string& folder)
         if (o.isDeleted())
             continue;
         ++c.nodes;
-        for (const auto& p : o.polygons) {
-            const auto n = static_cast<std::int32_t>(o.vertices.size());
-            if (p.vertex0 >= 0 && p.vertex0 < n && p.vertex1 >= 0 && p.vertex1 < n && p.vertex2 >= 0 && p.vertex2 < n)
-                ++c.triangles;
-        }
+        c.triangles += writableTriangles(o);
     }
     MexDocument mex;
     readMexFile(folder + "/sample.mex", mex);
@@ -110,6 +120,89 @@ TEST_F(ExportGltfCli, BadInputGivesAMessageAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(out));
 
     EXPECT_EQ(test::runCli(dir, "export-gltf " + test::quoted(bad)).status, 2);
+}
+
+// ---- import-model ----
+
+ShipModel readShip(const std::string& path)
+{
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    return readGeometryFile(path, kVersionFS, {}, quiet);
+}
+
+TEST(ImportModelCli, BuildsANewShipWithItsTextureFiles)
+{
+    test::TempDir dir;
+    const std::string in = test::writeSmallGltf(dir);
+    for (const char* variant : {"", " --variant FSR"}) {
+        SCOPED_TRACE(variant);
+        const std::string folder = dir.file(std::string(variant).empty() ? "fs" : "fsr");
+        std::filesystem::create_directories(folder);
+        const std::string out = folder + "/small.peo";
+        const auto run = test::runCli(dir, "import-model " + test::quoted(in) + " " + test::quoted(out) + variant);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, HasSubstr("Wrote " + out));
+        const ShipModel ship = readShip(out);
+        EXPECT_EQ(ship.formatVersion, std::string(variant).empty() ? kVersionFS : kVersionFSR);
+        ASSERT_EQ(ship.objects.size(), 2u);
+        EXPECT_EQ(ship.objects[0].name, "Hull"); // the file's one top node is the base
+        EXPECT_EQ(ship.objects[1].name, "Fin");
+        EXPECT_EQ(ship.objects[1].mother, 1);
+        EXPECT_EQ(ship.objects[0].daughter, 2);
+        const int skin = ship.findTexture("skin");
+        ASSERT_GE(skin, 0);
+        LifImage lif;
+        ASSERT_TRUE(readLifFile(folder + "/skin.lif", true, lif).ok);
+        EXPECT_TRUE(lif.hasAlpha);
+    }
+    // Into a folder that holds skin.lif already, the texture takes another name.
+    const auto again = test::runCli(dir, "import-model " + test::quoted(in) + " " + test::quoted(dir.file("fs/again.peo")));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_GE(readShip(dir.file("fs/again.peo")).findTexture("skin_2"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("fs/skin_2.lif")));
+}
+
+TEST(ImportModelCli, BadInputGivesAMessageAndWritesNothing)
+{
+    test::TempDir dir;
+    const std::string out = dir.file("out.peo");
+    const std::string many = test::writeManyNodesGltf(dir, 40000);
+    const struct {
+        std::string in;
+        const char* says;
+    } cases[] = {
+        {dir.file("missing.gltf"), "missing.gltf"},
+        {many, "at most 32767 objects"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const auto run = test::runCli(dir, "import-model " + test::quoted(c.in) + " " + test::quoted(out));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(test::runCli(dir, "import-model " + test::quoted(many)).status, 2);
+    EXPECT_EQ(test::runCli(dir, "import-model a.gltf b.peo --variant XX").status, 2);
+}
+
+TEST_F(ExportGltfCli, TheSampleShipGoesOutAndComesBackWithItsObjectsAndTriangles)
+{
+    const std::string glb = dir.file("sample.glb"), back = dir.file("back/sample.peo");
+    std::filesystem::create_directories(dir.file("back"));
+    ASSERT_EQ(test::runCli(dir, "export-gltf " + test::quoted(folder + "/sample.peo") + " " + test::quoted(glb)).status, 0);
+    const auto run = test::runCli(dir, "import-model " + test::quoted(glb) + " " + test::quoted(back));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const ShipModel original = readShip(folder + "/sample.peo");
+    const ShipModel imported = readShip(back);
+    std::map<std::string, std::int64_t> want, got;
+    for (const PolygonObject& o : original.objects)
+        if (!o.isDeleted())
+            want[o.name] = writableTriangles(o);
+    for (const PolygonObject& o : imported.objects)
+        got[o.name] = writableTriangles(o);
+    EXPECT_EQ(got, want);
 }
 
 } // namespace

@@ -206,9 +206,7 @@ TEST(GltfExport, TheValidatorFindsNoError)
     source.textures = &textures;
     source.chunks = &chunks;
     test::TempDir dir;
-    const std::string path = dir.file("small.glb");
-    writeGlbFile(path, source);
-    const auto run = test::runGltfValidator(dir, path);
+    const auto run = test::validateExport(dir, source, "small.glb");
     if (!run.available)
         GTEST_SKIP() << run.why;
     EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "exchange/gltf_export.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +71,15 @@ inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file
     run.out = readText(outPath);
     run.err = readText(errPath);
     return run;
+}
+
+// What the validator says of the file the export writes of source (as
+// NAME in dir).
+inline ValidatorRun validateExport(const TempDir& dir, const GltfExportSource& source, const std::string& name)
+{
+    const std::string path = dir.file(name);
+    writeGlbFile(path, source);
+    return runGltfValidator(dir, path);
 }
 
 } // namespace skelvar::test
