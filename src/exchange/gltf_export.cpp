@@ -12,11 +12,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "base/atomic_file.h"
 #include "base/format_error.h"
+#include "base/text.h"
 #include "exchange/png_writer.h"
 #include "lif/lif_image.h"
 #include "preview/frame_keys.h"
@@ -152,6 +157,84 @@ aiMesh* buildMesh(const PolygonObject& o, const std::vector<const Polygon*>& pol
 aiMatrix4x4 nodeMatrix(const Matrix4& m)
 {
     return aiMatrix4x4(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11], 0, 0, 0, 1);
+}
+
+std::string utf8Text(const std::string& text) { return isValidUtf8(text) ? text : latin1AsUtf8(text); }
+
+// The values of a chunk as its node's extras.
+nlohmann::json chunkExtras(const MexChunk& c)
+{
+    const auto vec = [](float x, float y, float z) { return nlohmann::json::array({x, y, z}); };
+    return {
+        {"kind", utf8Text(c.kind)},
+        {"type", utf8Text(std::string(mexTypeOfKind(c.kind)))},
+        {"longName", utf8Text(c.longName)},
+        {"position", vec(c.position.x, c.position.y, c.position.z)},
+        {"direction", vec(c.direction.x, c.direction.y, c.direction.z)},
+        {"coneAngle", c.coneAngle},
+        {"edgeAngle", c.edgeAngle},
+        {"colour", nlohmann::json::array({c.colour.red, c.colour.green, c.colour.blue})},
+        {"level", c.level},
+    };
+}
+
+std::uint32_t u32At(const Bytes& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void putU32(Bytes& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Assimp 5.2's glTF writer drops node metadata, so the chunks' values are put
+// into the JSON it wrote: each chunk node (an empty node of the chunk's name:
+// no mesh, no children) gets its chunk's extras, chunks of one name in order.
+// The binary chunk is kept as it was.
+Bytes withChunkExtras(const Bytes& glb, const std::vector<const MexChunk*>& chunks)
+{
+    constexpr std::uint32_t kJson = 0x4E4F534A;
+    if (chunks.empty() || glb.size() < 20 || u32At(glb, 16) != kJson)
+        return glb;
+    const std::size_t jsonLength = u32At(glb, 12);
+    if (20 + jsonLength > glb.size())
+        return glb;
+    // JSON the library cannot take (a name that is not UTF-8) goes out as
+    // Assimp wrote it, without the extras.
+    nlohmann::json doc = nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + static_cast<std::ptrdiff_t>(jsonLength),
+                                               nullptr, false);
+    if (doc.is_discarded())
+        return glb;
+    std::map<std::string, std::deque<const MexChunk*>> byName;
+    for (const MexChunk* c : chunks)
+        byName[c->name].push_back(c);
+    if (doc.contains("nodes")) {
+        for (nlohmann::json& node : doc["nodes"]) {
+            if (node.contains("mesh") || node.contains("children") || !node.contains("name"))
+                continue;
+            const auto it = byName.find(node["name"].get<std::string>());
+            if (it == byName.end() || it->second.empty())
+                continue;
+            node["extras"] = chunkExtras(*it->second.front());
+            it->second.pop_front();
+        }
+    }
+    std::string json = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json.append((4 - json.size() % 4) % 4, ' ');
+    const Bytes rest(glb.begin() + 20 + static_cast<std::ptrdiff_t>(jsonLength), glb.end());
+    Bytes out;
+    out.reserve(12 + 8 + json.size() + rest.size());
+    putU32(out, u32At(glb, 0));
+    putU32(out, u32At(glb, 4));
+    putU32(out, static_cast<std::uint32_t>(12 + 8 + json.size() + rest.size()));
+    putU32(out, static_cast<std::uint32_t>(json.size()));
+    putU32(out, kJson);
+    out.insert(out.end(), json.begin(), json.end());
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
 }
 
 aiMetadata* chunkMetadata(const MexChunk& c)
@@ -366,8 +449,8 @@ Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
             addChildren(nodes[i], children[i]);
 
     // Extension chunks: empty nodes at their position. Their values go along
-    // as node metadata, which a glTF writer can carry as extras (Assimp 5.2's
-    // does not yet).
+    // as node metadata (for writers that carry it) and as the nodes' extras
+    // (withChunkExtras).
     if (source.chunks) {
         for (const MexChunk& c : *source.chunks) {
             if (c.name == kDeletedName)
@@ -426,7 +509,12 @@ Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
     if (!blob || !blob->data)
         throw SaveError(std::string("The glTF writer refused the ship: ") + exporter.GetErrorString());
     const auto* data = static_cast<const std::uint8_t*>(blob->data);
-    Bytes out(data, data + blob->size);
+    std::vector<const MexChunk*> written;
+    if (source.chunks)
+        for (const MexChunk& c : *source.chunks)
+            if (c.name != kDeletedName)
+                written.push_back(&c);
+    Bytes out = withChunkExtras(Bytes(data, data + blob->size), written);
     if (summaryOut)
         *summaryOut = summary;
     return out;

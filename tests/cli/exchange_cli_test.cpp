@@ -98,6 +98,42 @@ TEST_F(ExportGltfCli, TheSampleShipComesBackWithItsNodesAndTriangles)
     }
 }
 
+// A ship of a million triangles goes out whole and clean. (Assimp's glTF
+// writer grows its buffer one accessor at a time, which makes this export
+// slow; under the sanitizers, which check every one of those copies, the
+// case is left to the plain build.)
+TEST(ExportGltfCliLarge, AMillionTriangleShipExportsWholeAndClean)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "too slow under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "too slow under AddressSanitizer";
+#endif
+#endif
+    test::TempDir dir;
+    const std::string folder = dir.file("large");
+    const auto made = test::runCli(dir, "make-sample " + test::quoted(folder) + " --objects 100 --polygons 10000");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const SampleCounts expected = countSample(folder);
+    ASSERT_GE(expected.triangles, 999000);
+    const std::string out = dir.file("large.glb");
+    const auto run = test::runCli(dir, "export-gltf " + test::quoted(folder + "/sample.peo") + " " + test::quoted(out));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(out, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    EXPECT_EQ(test::countNodes(scene->mRootNode), expected.nodes);
+    EXPECT_EQ(test::countTriangles(*scene), expected.triangles);
+    importer.FreeScene();
+
+    const auto validated = test::runGltfValidator(dir, out);
+    if (!validated.available)
+        GTEST_SKIP() << validated.why;
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+}
+
 TEST_F(ExportGltfCli, AShipDefinitionFileLoadsTheSameShip)
 {
     const std::string out = dir.file("from_shp.glb");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <zlib.h>
 
 #include <assimp/GltfMaterial.h>
@@ -157,6 +159,29 @@ TEST(GltfExport, KeepsHierarchyMatricesTrianglesAndMaterials)
     EXPECT_EQ(hull->Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode), AI_SUCCESS);
     EXPECT_STREQ(alphaMode.C_Str(), "BLEND");
     EXPECT_GE(scene.mNumTextures, 1u);
+
+    // The chunk's values travel as its node's extras; the container's lengths
+    // still add up after they were put in.
+    ASSERT_GE(glb.size(), 20u);
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(glb[at]) | static_cast<std::uint32_t>(glb[at + 1]) << 8 |
+               static_cast<std::uint32_t>(glb[at + 2]) << 16 | static_cast<std::uint32_t>(glb[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(8), glb.size());
+    const std::size_t jsonLength = u32(12);
+    EXPECT_EQ(jsonLength % 4, 0u);
+    const nlohmann::json doc = nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + static_cast<long>(jsonLength));
+    int withExtras = 0;
+    for (const auto& node : doc["nodes"]) {
+        if (!node.contains("extras"))
+            continue;
+        ++withExtras;
+        EXPECT_EQ(node["name"], "Gun1");
+        EXPECT_EQ(node["extras"]["kind"], "g");
+        EXPECT_EQ(node["extras"]["position"], nlohmann::json::array({1.0, 2.0, 3.0}));
+        EXPECT_TRUE(node["extras"].contains("coneAngle") && node["extras"].contains("colour"));
+    }
+    EXPECT_EQ(withExtras, 1);
 }
 
 TEST(GltfExport, TexturePositionsKeepTheirOrigin)
