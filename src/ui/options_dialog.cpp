@@ -168,10 +168,12 @@ OptionsDialog::OptionsDialog(QWidget* parent, Workspace& ws, PreferenceStore& st
     av->addStretch(1);
     tabs->addTab(advanced, tr("Advanced"));
 
+    // Buttons of our own caption: a standard button would ask the desktop's
+    // theme for its icon, which is not needed here.
     auto* buttons = new QDialogButtonBox(this);
-    cmdOK = buttons->addButton(QDialogButtonBox::Ok);
+    cmdOK = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cmdCancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdOK->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

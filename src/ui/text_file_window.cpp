@@ -23,7 +23,11 @@ TextFileWindow::TextFileWindow(QWidget* parent, const QString& path) : QDialog(p
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(text_, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Buttons of our own caption: a standard button would ask the desktop's
+    // theme for its icon, which is not needed here.
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("cmdClose"));
     QPushButton* again = buttons->addButton(tr("&Reload"), QDialogButtonBox::ActionRole);
     again->setObjectName(QStringLiteral("cmdReload"));
     connect(again, &QPushButton::clicked, this, &TextFileWindow::reload);

@@ -51,6 +51,7 @@ LifViewerDialog::LifViewerDialog(QWidget* parent, Workspace& ws, CommandRunner r
     v->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* bar = new QMenuBar(this);
+    bar->setNativeMenuBar(false);
     mnuFile = bar->addMenu(tr("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuOpen = mnuFile->addAction(tr("&Open"));
