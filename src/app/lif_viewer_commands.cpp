@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "app/failure_report.h"
+#include "app/options_commands.h"
 #include "app/texture_commands.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/format_error.h"
-#include "base/number_format.h"
 #include "base/text.h"
 #include "exchange/png_writer.h"
 #include "lif/bmp_writer.h"
@@ -195,12 +195,8 @@ bool pickLifTeamColour(Workspace& ws, int team)
     if (team != 0 && team != 1)
         return false;
     ColourTriple& colour = team == 0 ? ws.prefs().PlayerBaseColor : ws.prefs().PlayerStripeColor;
-    const auto chosen = ws.host().chooseColour(static_cast<long>(
-        colourValue(roundToByte(colour[0]), roundToByte(colour[1]), roundToByte(colour[2]))));
-    if (!chosen)
+    if (!chooseColourTriple(ws.host(), colour))
         return false;
-    colour = {static_cast<float>(colourRed(*chosen)), static_cast<float>(colourGreen(*chosen)),
-              static_cast<float>(colourBlue(*chosen))};
     drawLifViewer(ws);
     return true;
 }

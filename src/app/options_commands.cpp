@@ -64,6 +64,17 @@ void fillOptionsPage(Workspace& ws)
     page.invertXRotation = ws.invertXRotation;
 }
 
+bool chooseColourTriple(UiHost& host, std::array<float, 3>& colour)
+{
+    const auto chosen = host.chooseColour(
+        static_cast<long>(colourValue(roundToByte(colour[0]), roundToByte(colour[1]), roundToByte(colour[2]))));
+    if (!chosen)
+        return false;
+    colour = {static_cast<float>(colourRed(*chosen)), static_cast<float>(colourGreen(*chosen)),
+              static_cast<float>(colourBlue(*chosen))};
+    return true;
+}
+
 void chooseMouseControl(OptionsPage& page, int entry)
 {
     page.mouseControl = entry;
@@ -75,12 +86,8 @@ bool pickOptionsColour(Workspace& ws, int box)
     if (box < 0 || box > 2)
         return false;
     std::array<float, 3>& colour = *pageColour(ws.panels.options, box);
-    const auto chosen = ws.host().chooseColour(static_cast<long>(
-        colourValue(roundToByte(colour[0]), roundToByte(colour[1]), roundToByte(colour[2]))));
-    if (!chosen)
+    if (!chooseColourTriple(ws.host(), colour))
         return false;
-    colour = {static_cast<float>(colourRed(*chosen)), static_cast<float>(colourGreen(*chosen)),
-              static_cast<float>(colourBlue(*chosen))};
     *preferenceColours(ws.prefs())[static_cast<std::size_t>(box)] = colour;
     if (box == 2)
         showSelectionColour(ws);

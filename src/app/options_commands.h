@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 
 namespace skelvar {
 
 class PreferenceStore;
+class UiHost;
 class Workspace;
 struct OptionsPage;
 
@@ -14,6 +16,10 @@ inline constexpr const char* kMouseControlWarning = "Warning, this control syste
 // NavLightSize of 0 becomes 2, a CustomStartDir of one space shows empty);
 // the four run-time-only boxes keep what they held.
 void fillOptionsPage(Workspace& ws);
+// The colour dialog started at a colour of the preferences (red, green,
+// blue in 0 .. 255); a chosen colour replaces it. False, and the colour as
+// it was, when the dialog is cancelled.
+bool chooseColourTriple(UiHost& host, std::array<float, 3>& colour);
 // "Mouse control system": entry 1 ("FS") shows the warning, entry 0 clears it.
 void chooseMouseControl(OptionsPage& page, int entry);
 // A click on colour box 0 (base team), 1 (stripe team) or 2 (selection):

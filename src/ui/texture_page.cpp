@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -34,7 +35,14 @@ QPixmap thumbnailOf(const RgbaImage& p)
     if (p.width <= 0 || p.height <= 0 || p.rgba.size() < static_cast<std::size_t>(p.width) * p.height * 4)
         return {};
     const QImage image(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
-    return QPixmap::fromImage(image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QImage scaled = image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Every thumbnail is square, a long picture centred in it, so the names
+    // stand in one row.
+    QPixmap square(kThumbSize, kThumbSize);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((kThumbSize - scaled.width()) / 2, (kThumbSize - scaled.height()) / 2, scaled);
+    return square;
 }
 
 } // namespace
@@ -81,7 +89,6 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
     thumbs_->setGridSize(QSize(kThumbSize + 40, kThumbSize + 2 * list_->fontMetrics().height() + 6));
     thumbs_->setFixedHeight(kThumbSize + 2 * list_->fontMetrics().height() + 6 + 2 * thumbs_->frameWidth() +
                             thumbs_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    thumbs_->setMaximumHeight(QWIDGETSIZE_MAX);
     thumbs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     thumbs_->setWordWrap(true);
     connect(thumbs_, &QListWidget::itemClicked, this,
