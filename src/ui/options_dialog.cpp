@@ -189,7 +189,9 @@ OptionsDialog::OptionsDialog(QWidget* parent, Workspace& ws, PreferenceStore& st
 
 void OptionsDialog::showOptions()
 {
-    run_([this] { fillOptionsPage(ws_); }, false);
+    // Only reads the preferences: it runs even while a command waits for
+    // an answer.
+    fillOptionsPage(ws_);
     refresh();
     tabs->setCurrentIndex(0);
     if (parentWidget()) {
@@ -267,7 +269,9 @@ void OptionsDialog::accept()
 {
     readControls();
     bool normals = false;
-    run_([this, &normals] { normals = confirmOptions(ws_, store_); }, false);
+    // Refused while another command runs: the dialog stays open.
+    if (!run_([this, &normals] { normals = confirmOptions(ws_, store_); }, false))
+        return;
     QDialog::accept();
     if (confirmed)
         confirmed(normals);
@@ -275,7 +279,7 @@ void OptionsDialog::accept()
 
 void OptionsDialog::reject()
 {
-    run_([this] { cancelOptions(ws_); }, false);
+    cancelOptions(ws_);
     QDialog::reject();
 }
 
