@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 #include <QAction>
@@ -20,18 +19,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/material_commands.h"
 #include "app/preferences.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
-#include "base/event_log.h"
-#include "support/temp_dir.h"
 #include "tools/sample_geometry.h"
-#include "tools/sample_ship.h"
-#include "ui/gl_test_support.h"
 #include "ui/main_window.h"
 #include "ui/material_window.h"
 #include "ui/options_dialog.h"
@@ -40,76 +34,39 @@
 #include "ui/texture_page.h"
 #include "ui/texture_viewer.h"
 #include "ui/window_host.h"
+#include "ui/window_stage.h"
 
 namespace skelvar {
 namespace {
 
-// A window (without the GL canvas) over the sample ship in a temp folder;
-// message boxes are answered OK and recorded, the desktop opens no text
-// viewer, and colour dialogs are answered by the next queued gesture.
-struct SideStage {
-    test::TempDir dir;
-    std::unique_ptr<SettingsPreferenceStore> store;
-    std::unique_ptr<MainWindow> window;
-    std::vector<std::string> messages;
-    std::deque<ChosenFile> files;
-
+// The window over the sample ship, opened; the desktop opens no text
+// viewer, so the program's own window shows a file.
+struct SideStage : test::WindowStage {
     SideStage()
     {
-        test::guiApplication();
-        EventLog quiet;
-        quiet.setLogLevel(-1);
-        writeSampleFamily(dir.file("ship"), SampleOptions{}, quiet);
-        store = std::make_unique<SettingsPreferenceStore>(QString::fromStdString(dir.file("settings.ini")));
-        MainWindow::Options options;
-        options.programLogPath = QString::fromStdString(dir.file("skelvar.log"));
-        options.withCanvas = false;
-        window = std::make_unique<MainWindow>(*store, options);
-        window->host().answerer = [this](const std::string& text, MessageButtons b) {
-            messages.push_back(text);
-            return b == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-        };
-        window->host().fileChooser = [this](const OpenFileRequest&) -> std::optional<ChosenFile> {
-            if (files.empty())
-                return std::nullopt;
-            ChosenFile f = files.front();
-            files.pop_front();
-            return f;
-        };
         window->host().desktopTextViewer = [](const std::string&) { return false; };
-        window->resize(1100, 760);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_TRUE(window->openPath(QString::fromStdString(shipFile("sample.shp"))));
+        openSample();
         settle();
     }
 
-    std::string shipFile(const std::string& name) const { return dir.file("ship/" + name); }
-    Workspace& ws() { return window->workspace(); }
     MainWindow& w() { return *window; }
 
-    static void settle()
+    // Clicks `target` and answers the colour dialog it opens: with a colour,
+    // or cancelled (after moving to another colour) when none is given.
+    static void pickColour(QWidget* target, std::optional<QColor> colour)
     {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    // The next colour dialog that opens is answered: with a colour, or
-    // cancelled when none is given.
-    static void answerColourDialog(std::optional<QColor> colour)
-    {
-        QTimer::singleShot(0, [colour] {
-            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->objectName(), WindowUiHost::kColourDialogName);
-            if (colour) {
-                dialog->setCurrentColor(*colour);
-                dialog->accept();
-            } else {
-                dialog->setCurrentColor(QColor(1, 2, 3)); // moved, then cancelled
-                dialog->reject();
-            }
-        });
+        const bool shown = withModal(WindowUiHost::kColourDialogName,
+                                     [&] { QTest::mouseClick(target, Qt::LeftButton); },
+                                     [&](QDialog& dialog) {
+                                         auto& picker = static_cast<QColorDialog&>(dialog);
+                                         picker.setCurrentColor(colour ? *colour : QColor(1, 2, 3));
+                                         if (colour)
+                                             picker.accept();
+                                         else
+                                             picker.reject();
+                                     });
+        EXPECT_TRUE(shown) << "no colour dialog came up";
+        settle();
     }
 
     int textureRow(const std::string& name)
@@ -185,8 +142,7 @@ TEST(MaterialWindow, ApplyChangesOnlyTheRecordBytesAndUndoPutsThemBack)
     tick(mw.chkFlags[2]);
     mw.txtFullAmbient->selectAll();
     QTest::keyClicks(mw.txtFullAmbient, "300");
-    SideStage::answerColourDialog(QColor(12, 34, 56));
-    QTest::mouseClick(mw.swatches[1], Qt::LeftButton);
+    SideStage::pickColour(mw.swatches[1], QColor(12, 34, 56));
     SideStage::settle();
     EXPECT_EQ(mw.txtColours[3]->text(), "12");
     EXPECT_EQ(mw.txtColours[5]->text(), "56");
@@ -223,8 +179,7 @@ TEST(MaterialWindow, ColourPickerCancelChangesNothing)
     std::array<QString, 12> boxes;
     for (std::size_t i = 0; i < 12; ++i)
         boxes[i] = mw.txtColours[i]->text();
-    SideStage::answerColourDialog(std::nullopt);
-    QTest::mouseClick(mw.swatches[0], Qt::LeftButton);
+    SideStage::pickColour(mw.swatches[0], std::nullopt);
     SideStage::settle();
     EXPECT_EQ(mw.swatches[0]->styleSheet(), sheet);
     for (std::size_t i = 0; i < 12; ++i)
@@ -334,15 +289,13 @@ TEST(TextureViewer, ZoomTeamColoursExportAndStepping)
     EXPECT_TRUE(v.picTeam1->isVisible());
     EXPECT_EQ(v.statusPanels[3]->text(), "7");
     const QImage before = v.Image1->pixmap().toImage();
-    SideStage::answerColourDialog(QColor(0, 255, 0));
-    QTest::mouseClick(v.picTeam1, Qt::LeftButton);
+    SideStage::pickColour(v.picTeam1, QColor(0, 255, 0));
     SideStage::settle();
     EXPECT_EQ(stage.ws().prefs().PlayerStripeColor, (ColourTriple{0, 255, 0}));
     EXPECT_NE(v.Image1->pixmap().toImage(), before);
     // Cancel changes neither the colour nor the picture.
     const QImage green = v.Image1->pixmap().toImage();
-    SideStage::answerColourDialog(std::nullopt);
-    QTest::mouseClick(v.picTeam1, Qt::LeftButton);
+    SideStage::pickColour(v.picTeam1, std::nullopt);
     SideStage::settle();
     EXPECT_EQ(stage.ws().prefs().PlayerStripeColor, (ColourTriple{0, 255, 0}));
     EXPECT_EQ(v.Image1->pixmap().toImage(), green);
@@ -483,12 +436,9 @@ TEST(OptionsDialog, OkStoresEveryPreference)
     tick(d.chkDrawTeam);
     EXPECT_EQ(d.picTeam0->isEnabled(), d.chkDrawTeam->isChecked());
     tick(d.chkDrawTeam);
-    SideStage::answerColourDialog(QColor(1, 2, 3));
-    QTest::mouseClick(d.picTeam0, Qt::LeftButton);
-    SideStage::answerColourDialog(QColor(4, 5, 6));
-    QTest::mouseClick(d.picTeam1, Qt::LeftButton);
-    SideStage::answerColourDialog(QColor(7, 8, 9));
-    QTest::mouseClick(d.picSelectColour, Qt::LeftButton);
+    SideStage::pickColour(d.picTeam0, QColor(1, 2, 3));
+    SideStage::pickColour(d.picTeam1, QColor(4, 5, 6));
+    SideStage::pickColour(d.picSelectColour, QColor(7, 8, 9));
     SideStage::settle();
     tick(d.chkCreateGunChunkOnClone);
     d.cmbNavLightSize->setCurrentIndex(8);
@@ -536,8 +486,7 @@ TEST(OptionsDialog, CancelStoresNoneAndViewLogShowsTheLog)
     tick(d.chkObjectSharing);
     d.optLogging[0]->setChecked(true);
     d.txtCreaseAngle->setText("5");
-    SideStage::answerColourDialog(QColor(9, 9, 9));
-    QTest::mouseClick(d.picSelectColour, Qt::LeftButton);
+    SideStage::pickColour(d.picSelectColour, QColor(9, 9, 9));
     SideStage::settle();
     EXPECT_EQ(stage.ws().prefs().selectionColour, (ColourTriple{9, 9, 9}));
     tick(d.chkShowVisibleFaceNorms);
