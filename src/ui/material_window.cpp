@@ -41,14 +41,6 @@ QTreeWidget* reportList(QWidget* parent, const char* name, const QString& access
     return list;
 }
 
-void paintSwatch(QPushButton* swatch, long colour)
-{
-    const QColor c(colourRed(colour), colourGreen(colour), colourBlue(colour));
-    swatch->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); }")
-                              .arg(c.name()));
-    swatch->setToolTip(QStringLiteral("%1, %2, %3").arg(c.red()).arg(c.green()).arg(c.blue()));
-}
-
 } // namespace
 
 // ---- Geometry Inspector ----
@@ -232,8 +224,10 @@ void MaterialPropertiesDialog::refresh()
         // the swatches.
         txtColours[i]->setEnabled(i < 9 && mw.colourBoxesEnabled);
     }
-    for (std::size_t r = 0; r < 3; ++r)
-        paintSwatch(swatches[r], mw.swatches[r]);
+    for (std::size_t r = 0; r < 3; ++r) {
+        const long c = mw.swatches[r];
+        paintColourBox(swatches[r], QColor(colourRed(c), colourGreen(c), colourBlue(c)));
+    }
     txtMtrKAlpha->setText(qs(mw.txtMtrKAlpha));
     if (txtFullAmbient->text() != qs(mw.txtFullAmbient))
         txtFullAmbient->setText(qs(mw.txtFullAmbient));

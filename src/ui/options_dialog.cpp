@@ -19,21 +19,12 @@
 #include "app/options_commands.h"
 #include "app/workspace.h"
 #include "base/app_identity.h"
-#include "base/number_format.h"
 #include "panels/options_panel.h"
 #include "ui/widget_helpers.h"
 
 namespace skelvar {
 
 namespace {
-
-void paintColourBox(QPushButton* box, const std::array<float, 3>& c)
-{
-    const QColor colour(roundToByte(c[0]), roundToByte(c[1]), roundToByte(c[2]));
-    box->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); }"
-                                      "QPushButton:disabled { background-color: palette(button); }")
-                           .arg(colour.name()));
-}
 
 QPushButton* colourBox(QWidget* parent, const char* name, const QString& accessible)
 {

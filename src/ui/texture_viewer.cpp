@@ -19,7 +19,6 @@
 
 #include "app/lif_viewer_commands.h"
 #include "app/workspace.h"
-#include "base/number_format.h"
 #include "lif/lif_compose.h"
 #include "ui/widget_helpers.h"
 
@@ -30,13 +29,6 @@ namespace {
 constexpr int kZoomedSize = 256;
 // The picture area never shrinks below the zoomed size nor grows past twice it.
 constexpr int kAreaMin = kZoomedSize + 8, kAreaMax = 2 * kZoomedSize + 8;
-
-void paintColourBox(QPushButton* box, const ColourTriple& c)
-{
-    const QColor colour(roundToByte(c[0]), roundToByte(c[1]), roundToByte(c[2]));
-    box->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); }").arg(colour.name()));
-}
 
 } // namespace
 
