@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/atomic_file.h"
+
 #include "app/workspace.h"
 
 namespace skelvar {
@@ -187,10 +189,37 @@ void EditRecorder::commit()
     step.note = std::move(note_);
     step.before = std::move(before_);
     step.after = DocumentState::capture(ws_, scope_, objectsBefore_);
+    step.filePatches = std::move(patches_);
     ws_.history().push(std::move(step));
     ws_.notifyHistory();
 }
 
 EditRecorder::~EditRecorder() { ws_.endEdit(); }
+
+std::vector<std::string> replayFilePatches(const std::vector<FilePatch>& patches, bool undo)
+{
+    std::vector<std::string> left;
+    const auto apply = [&](const FilePatch& p) {
+        const Bytes& expected = undo ? p.after : p.before;
+        const Bytes& wanted = undo ? p.before : p.after;
+        try {
+            Bytes data = readWholeFile(p.path);
+            if (expected.size() != wanted.size() || p.offset + expected.size() > data.size() ||
+                !std::equal(expected.begin(), expected.end(), data.begin() + static_cast<std::ptrdiff_t>(p.offset))) {
+                left.push_back(p.path + " has changed since; it was left as it is");
+                return;
+            }
+            std::copy(wanted.begin(), wanted.end(), data.begin() + static_cast<std::ptrdiff_t>(p.offset));
+            writeFileAtomically(p.path, data);
+        } catch (const std::exception& e) {
+            left.push_back(p.path + ": " + e.what());
+        }
+    };
+    if (undo)
+        std::for_each(patches.rbegin(), patches.rend(), apply);
+    else
+        std::for_each(patches.begin(), patches.end(), apply);
+    return left;
+}
 
 } // namespace skelvar

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anim/animation_model.h"
+#include "base/byte_io.h"
 #include "base/keyed_tree.h"
 #include "geometry/model.h"
 #include "mex/mex_file.h"
@@ -51,13 +52,29 @@ struct DocumentState {
     std::size_t bytes() const;
 };
 
+// Bytes an edit wrote into a file on disk at once (a material record
+// patched in place). Undo writes `before` back and redo `after`, each only
+// while the file still holds the other there, so a file saved or changed
+// since is left as it is.
+struct FilePatch {
+    std::string path;
+    std::size_t offset = 0;
+    Bytes before, after;
+};
+
 // One undoable edit.
 struct EditStep {
     std::string name;  // "Rename Turret"
     std::string note;  // what undo cannot take back (a file written on disk)
     DocumentState before, after;
+    std::vector<FilePatch> filePatches;
     std::size_t bytes = 0;
 };
+
+// Puts one side of the patches into their files (undo: `before`, in reverse
+// order; redo: `after`). Returns a line for each file left as it was (it no
+// longer holds the other side, or could not be written).
+std::vector<std::string> replayFilePatches(const std::vector<FilePatch>& patches, bool undo);
 
 // The undo history: steps in order, a position between them, and the
 // position at which the documents equal the files last loaded or saved.
@@ -124,6 +141,8 @@ public:
     void setName(std::string name) { name_ = std::move(name); }
     // What undo cannot take back, shown with the step.
     void setNote(std::string note) { note_ = std::move(note); }
+    // Bytes the edit wrote into a file, which undo and redo follow.
+    void addFilePatch(FilePatch patch) { patches_.push_back(std::move(patch)); }
     void commit();
     bool committed() const { return committed_; }
     // False for an edit made inside another, which is part of the outer step.
@@ -132,6 +151,7 @@ public:
 private:
     Workspace& ws_;
     std::string name_, note_;
+    std::vector<FilePatch> patches_;
     MeshScope scope_;
     std::size_t objectsBefore_;
     DocumentState before_;

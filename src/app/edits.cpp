@@ -186,9 +186,8 @@ bool setMaterial(Workspace& ws, int index, const ObjectMaterial& material)
     if (index < 0 || static_cast<std::size_t>(index) >= ws.model.materials.size())
         return false;
     EditRecorder edit(ws, "Edit Material " + std::to_string(index));
-    // The record in the geometry file is patched at once; undo takes back
-    // the material in memory, and the next save writes it again.
-    edit.setNote("the geometry file keeps the applied material until the next save");
+    // The record in the geometry file is patched at once; undo and redo put
+    // its bytes back with the material in memory.
     ObjectMaterial m = material;
     // The file is patched first; a refusal or a failed write leaves both the
     // file and the material as they were.
@@ -205,8 +204,14 @@ bool setMaterial(Workspace& ws, int index, const ObjectMaterial& material)
             ws.host().showMessage("Cannot apply material " + std::to_string(index) + " to " + path + ": " + why + ".");
             return false;
         }
+        FilePatch patch{path, *offset, Bytes(data.begin() + static_cast<std::ptrdiff_t>(*offset),
+                                             data.begin() + static_cast<std::ptrdiff_t>(*offset + 32)),
+                        {}};
         patchMaterialRecord(data, *offset, m);
+        patch.after.assign(data.begin() + static_cast<std::ptrdiff_t>(*offset),
+                           data.begin() + static_cast<std::ptrdiff_t>(*offset + 32));
         writeFileAtomically(path, data);
+        edit.addFilePatch(std::move(patch));
         m.filePosition = static_cast<std::int32_t>(*offset + 1);
     } catch (const std::exception&) {
         reportFailure(ws, "Cannot apply the material to", path, std::current_exception());

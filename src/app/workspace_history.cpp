@@ -25,6 +25,8 @@ bool Workspace::undo()
     if (!step)
         return false;
     step->before.restore(*this);
+    for (const std::string& line : replayFilePatches(step->filePatches, true))
+        log_.logLine(0, "Undo " + step->name + ": " + line);
     afterRestore("Undo " + step->name, step->note);
     return true;
 }
@@ -35,6 +37,8 @@ bool Workspace::redo()
     if (!step)
         return false;
     step->after.restore(*this);
+    for (const std::string& line : replayFilePatches(step->filePatches, false))
+        log_.logLine(0, "Redo " + step->name + ": " + line);
     afterRestore("Redo " + step->name, step->note);
     return true;
 }

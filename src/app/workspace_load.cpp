@@ -164,6 +164,7 @@ void Workspace::clearWorkspace(bool keepScene)
 {
     panels.materialList.clear();
     panels.textureList.clear();
+    panels.selectedTexture = -1;
     hierarchy.clear();
     log_.clearInfo();
     model.clearArrays();

@@ -6,6 +6,8 @@
 
 #include "panels/chunk_panel.h"
 #include "panels/key_panel.h"
+#include "panels/options_panel.h"
+#include "panels/texture_panels.h"
 #include "base/keyed_tree.h"
 
 namespace skelvar {
@@ -132,6 +134,11 @@ struct EditorPanels {
     AdvancedPropertiesWindow advanced;
     MaterialWindow material;
     GeometryInspectorWindow inspector;
+    int selectedTexture = -1;         // the selected row of lstTextures
+    LifOptionsPanel lifOptions;       // texture_commands
+    LifViewerWindow lifViewer;        // lif_viewer_commands
+    // The options dialog's run-time-only boxes keep their state for the run.
+    OptionsPage options;
     ChunkPanel chunk;                 // chunk_commands
     AnimationListPanel animationList; // animation_commands
     KeyPanel keys;                    // animation_commands

@@ -21,7 +21,7 @@ inline constexpr const char* kSampleTurretTexture = "sample_turret";
 inline constexpr const char* kSampleFinTexture = "sample_fin";         // alpha texture
 inline constexpr const char* kSampleGlowTexture = "sample_glow";
 inline constexpr const char* kSampleNacelleTexture = "sample_nacelle";
-inline constexpr const char* kSampleDamagedTexture = "sample_damaged"; // a 3-byte file
+inline constexpr const char* kSampleDamagedTexture = "sample_damaged"; // a 3-bytes-per-pixel ("3dex") file
 
 // The parts are drawn in units of this many model units: the sample ship is
 // about 120 units long, the size for which the editor's default gizmo sizes

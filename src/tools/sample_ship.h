@@ -23,7 +23,7 @@ struct SampleOptions {
 // when missing): sample.peo and, for the sample ship, its second level of
 // detail sample_lod1.peo; sample.lod naming the levels; sample.mex,
 // sample.mad, sample.smd and sample.shp; and the texture files of the
-// materials (five readable ones and the damaged 3-byte one). A large model
+// materials (five standard ones and the damaged "3dex" one). A large model
 // gets the same files but a single level of detail.
 //
 // Every file is written atomically. Returns the paths written, in order.

@@ -173,6 +173,37 @@ LifImage finImage()
     return image;
 }
 
+// Three colour bytes per pixel straight after the header, no palette and a
+// flags word of 0: the layout an old converter left behind, which the
+// editor warns about and repairs into the standard one. A hazard plate:
+// yellow and black stripes across a scorched grey panel with a red lamp.
+LifImage damagedImage()
+{
+    const int w = 32, h = 32;
+    LifImage image = blankImage(w, h);
+    image.rgbData = true;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &image.pixels[4 * (static_cast<std::size_t>(y) * w + x)];
+            const int n = grain(x, y);
+            Rgba c{static_cast<std::uint8_t>(96 + 6 * n), static_cast<std::uint8_t>(98 + 6 * n),
+                   static_cast<std::uint8_t>(104 + 6 * n), 0};
+            if (y >= 20 && y < 28)
+                c = ((x + y) / 4) % 2 == 0 ? Rgba{230, 190, 30, 0} : Rgba{30, 30, 30, 0};
+            const double dx = x - 9.5, dy = y - 9.5;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r < 6)
+                c = {static_cast<std::uint8_t>(255 - 12 * static_cast<int>(r)), 40, 30, 0};
+            else if (r < 7)
+                c = {50, 50, 56, 0};
+            if (x + y > 52 && (x * 3 + y) % 5 == 0)
+                c = {60, 52, 44, 0}; // scorch marks
+            std::memcpy(p, c.data(), 4);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 std::vector<SampleTexture> buildSampleTextures()
@@ -183,8 +214,7 @@ std::vector<SampleTexture> buildSampleTextures()
     textures.push_back({kSampleFinTexture, encodeLifFile(finImage())});
     textures.push_back({kSampleGlowTexture, encodeLifFile(glowImage())});
     textures.push_back({kSampleNacelleTexture, encodeLifFile(nacelleImage())});
-    // What is left of a texture file cut off after its first bytes.
-    textures.push_back({kSampleDamagedTexture, Bytes(kSampleLifMagic, kSampleLifMagic + 3)});
+    textures.push_back({kSampleDamagedTexture, encodeLifFile(damagedImage())});
     return textures;
 }
 

@@ -20,8 +20,10 @@ inline constexpr int kSampleLifVersion = 260;
 // The texture files the sample ship's materials name, drawn here: paletted
 // textures with both team tables for the hull, turret, nacelles and engine
 // glow (team colour patches on the hull, stripes on hull, turret and
-// nacelles), an alpha texture for the fin, and the damaged texture: a file
-// of only 3 bytes, which every reader refuses as cut short.
+// nacelles), an alpha texture for the fin, and the damaged texture: a
+// picture of three colour bytes per pixel with a flags word of 0 (a "3dex"
+// file), which the reader warns about and the repair turns into the
+// standard layout.
 std::vector<SampleTexture> buildSampleTextures();
 
 } // namespace skelvar

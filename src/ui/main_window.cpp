@@ -33,6 +33,7 @@
 #include "ui/animation_pages.h"
 #include "ui/gl_canvas.h"
 #include "ui/hierarchy_tree.h"
+#include "ui/material_window.h"
 #include "ui/settings_store.h"
 #include "ui/ship_info_pages.h"
 
@@ -82,6 +83,7 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     buildCanvas(options.withCanvas);
     buildStatusBar();
     buildAdvancedWindow();
+    buildSideWindows();
 
     StatusWidgets widgets;
     widgets.status = lblStatus;
@@ -292,6 +294,7 @@ void MainWindow::workspaceChanged(Workspace&, const WorkspaceChange& change)
     case Change::ChunkShown:
     case Change::ChunkHighlighted:
     case Change::ObjectMesh:
+    case Change::TexturesChanged:
         scheduleRefresh(false);
         return;
     default:

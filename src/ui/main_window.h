@@ -36,7 +36,10 @@ namespace skelvar {
 class AnimationPages;
 class GlCanvas;
 class HierarchyTree;
+class MaterialPageView;
+class OptionsDialog;
 class ShipInfoPages;
+class TexturePageView;
 class PreviewWorkspaceScene;
 class RecoverySession;
 class SettingsPreferenceStore;
@@ -118,6 +121,10 @@ private:
     QWidget* buildShipInfoPage();
     QWidget* buildAnimationsPage();
     void buildAdvancedWindow();
+    // The material, texture and options windows and their pages' gestures.
+    void buildSideWindows();
+    void showOptionsDialog();
+    void viewLogFile();
     void buildStatusBar();
     void buildCanvas(bool withCanvas);
     void startUp();
@@ -159,6 +166,8 @@ private:
     PreviewScene preview_;
     MouseDragState drag_;
     std::unique_ptr<Workspace> ws_;
+    // Views that observe the workspace go before it.
+    std::unique_ptr<MaterialPageView> materialPage_;
     PreviewWorkspaceScene* previewScene_ = nullptr;
     QString programLogPath_;
     bool busy_ = false;
@@ -215,6 +224,9 @@ public:
     QTreeWidget* lstTextures = nullptr;
     QListWidget* ctlThumbs = nullptr;
     QPushButton* cmdFixLifs = nullptr;
+    TexturePageView* texturePage = nullptr;
+    OptionsDialog* frmOptions = nullptr;
+    MaterialPageView* materialPage() const { return materialPage_.get(); }
     QComboBox* cmbObjectList = nullptr;
     QComboBox* cmbShpGunName = nullptr;
     QTreeWidget* treeMex = nullptr;

@@ -1,5 +1,10 @@
 #pragma once
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <initializer_list>
+
+#include <QColor>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +60,23 @@ inline QLabel* buddy(const QString& caption, QWidget* control)
     auto* label = new QLabel(caption, control->parentWidget());
     label->setBuddy(control);
     return label;
+}
+
+// A button that shows a colour (a colour box a click lets the user choose
+// again); disabled, it shows the button face.
+inline void paintColourBox(QPushButton* box, const QColor& colour)
+{
+    box->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); }"
+                                      "QPushButton:disabled { background-color: palette(button); }")
+                           .arg(colour.name()));
+    box->setToolTip(QStringLiteral("%1, %2, %3").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+}
+
+// The same for a colour held as red, green and blue in 0 .. 255.
+inline void paintColourBox(QPushButton* box, const std::array<float, 3>& c)
+{
+    const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    paintColourBox(box, QColor(byte(c[0]), byte(c[1]), byte(c[2])));
 }
 
 } // namespace skelvar

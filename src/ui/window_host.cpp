@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "base/app_identity.h"
+#include "ui/text_file_window.h"
 
 namespace skelvar {
 
@@ -122,8 +123,14 @@ std::optional<long> WindowUiHost::chooseColour(long initial)
 {
     const QColor start(static_cast<int>(initial % 256), static_cast<int>((initial / 256) % 256),
                        static_cast<int>((initial / 65536) % 256));
-    const QColor c = QColorDialog::getColor(start, parent_);
-    if (!c.isValid())
+    QColorDialog dialog(start, parent_);
+    dialog.setObjectName(QString::fromLatin1(kColourDialogName));
+    dialog.setCurrentColor(start);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QApplication::restoreOverrideCursor();
+    const QColor c = dialog.selectedColor();
+    if (!accepted || !c.isValid())
         return std::nullopt;
     return c.red() + 256L * c.green() + 65536L * c.blue();
 }
@@ -136,7 +143,15 @@ void WindowUiHost::requestRender()
 
 bool WindowUiHost::openTextFile(const std::string& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const bool opened = desktopTextViewer ? desktopTextViewer(path)
+                                          : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (opened)
+        return true;
+    // No viewer on the desktop: the program shows the file itself.
+    auto* window = new TextFileWindow(parent_, QString::fromStdString(path));
+    window->show();
+    window->raise();
+    return true;
 }
 
 void WindowUiHost::setStatus(StatusLabel label, const std::string& text)

@@ -48,6 +48,10 @@ public:
     void setStatusPanel(int panel, const std::string& text) override;
     void processEvents() override;
 
+    // Colour dialogs open as this child of the window, so a test can answer
+    // the real dialog.
+    static constexpr const char* kColourDialogName = "colourDialog";
+
     // The file chosen last in an open dialog (empty when cancelled).
     const ChosenFile& lastChosen() const { return lastChosen_; }
 
@@ -57,6 +61,9 @@ public:
     std::function<std::optional<ChosenFile>(const OpenFileRequest&)> fileChooser;
     std::function<std::optional<ChosenFile>(const OpenFileRequest&)> saveFileChooser;
     std::function<MessageAnswer(const std::string&, MessageButtons)> answerer;
+    // Replaces the desktop's text viewer (tests: false, so the program's own
+    // window shows the file).
+    std::function<bool(const std::string&)> desktopTextViewer;
 
 private:
     QWidget* parent_;

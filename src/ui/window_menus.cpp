@@ -23,6 +23,7 @@
 #include "ui/gl_canvas.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
+#include "ui/texture_page.h"
 
 namespace skelvar {
 
@@ -129,11 +130,8 @@ void MainWindow::buildMenus()
     QAction* lifViewer = addEntry(tools, "mnuLifViewer", tr("&Lif Viewer"));
     QAction* repair = addEntry(tools, "mnuRepair", tr("&Repair PEO file"));
     connect(repair, &QAction::triggered, this, [this] { showRepairWindow(); });
-    // These windows come with the next pages; until then the entries say so.
-    for (QAction* a : {options, lifViewer})
-        connect(a, &QAction::triggered, this, [this, a] {
-            statusBar()->showMessage(a->text().remove('&') + tr(": this window is not built yet."), 4000);
-        });
+    connect(options, &QAction::triggered, this, [this] { showOptionsDialog(); });
+    connect(lifViewer, &QAction::triggered, this, [this] { texturePage->openViewer(-1); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -31,7 +31,9 @@
 #include "ui/animation_pages.h"
 #include "ui/hierarchy_tree.h"
 #include "ui/main_window.h"
+#include "ui/material_window.h"
 #include "ui/ship_info_pages.h"
+#include "ui/texture_page.h"
 #include "ui/widget_helpers.h"
 
 namespace skelvar {
@@ -291,6 +293,12 @@ QWidget* MainWindow::buildMaterialsPage()
     lv->addWidget(txtPublic, 1, 1);
     lv->addWidget(buddy(tr("Local:"), txtLocal), 1, 2);
     lv->addWidget(txtLocal, 1, 3);
+    lv->addWidget(button(listBox, "cmdSwap", tr("Swap")), 1, 4);
+    auto* hint = new QLabel(tr("Double click on a material in the list to edit the properties of the material, such "
+                               "as it's flags and also the colour information (Ambient, Diffuse, Specular)"),
+                            listBox);
+    hint->setWordWrap(true);
+    lv->addWidget(hint, 2, 0, 1, 5);
     v->addWidget(listBox, 1);
     auto* smoothBox = new QGroupBox(tr("Smoothing options"), page);
     auto* sh = new QHBoxLayout(smoothBox);
@@ -349,12 +357,10 @@ void MainWindow::refreshLists()
         lstMaterial->addItem(QString::fromStdString(m));
     txtPublic->setText(QString::fromStdString(ws_->panels.txtPublic));
     txtLocal->setText(QString::fromStdString(ws_->panels.txtLocal));
-    lstTextures->clear();
-    for (const TextureRow& t : ws_->panels.textureList)
-        lstTextures->addTopLevelItem(new QTreeWidgetItem(
-            {QString::fromStdString(t.name), QString::fromStdString(t.width), QString::fromStdString(t.height),
-             QString::fromStdString(t.flags)}));
-    cmdFixLifs->setEnabled(ws_->panels.controls.fixLifs);
+    if (materialPage_)
+        materialPage_->refresh();
+    if (texturePage)
+        texturePage->refresh();
     const auto fill = [](QComboBox* box, const std::vector<std::string>& entries) {
         const int at = box->currentIndex();
         box->clear();

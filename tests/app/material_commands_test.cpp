@@ -234,3 +234,31 @@ TEST(MaterialCommands, GeometryInspectorRows)
     ASSERT_EQ(gi.listView2.size(), 3u);
     EXPECT_EQ(gi.listView2[0][1], "");
 }
+
+TEST(MaterialCommands, UndoAndRedoOfApplyPutTheRecordBytesBack)
+{
+    EditFixture f;
+    Workspace& ws = *f.ws;
+    const Bytes original = readWholeFile(f.peo);
+    ASSERT_TRUE(openMaterialWindow(ws, 0));
+    ws.panels.material.chkFlags[2] = !ws.panels.material.chkFlags[2];
+    ws.panels.material.txtFullAmbient = "12";
+    ASSERT_TRUE(applyMaterial(ws));
+    const Bytes applied = readWholeFile(f.peo);
+    ASSERT_NE(applied, original);
+
+    ASSERT_TRUE(ws.undo());
+    EXPECT_EQ(readWholeFile(f.peo), original);
+    EXPECT_EQ(ws.model.materials[0].fullAmbient, EditFixture::readBack(f.peo).materials[0].fullAmbient);
+    ASSERT_TRUE(ws.redo());
+    EXPECT_EQ(readWholeFile(f.peo), applied);
+    EXPECT_EQ(ws.model.materials[0].fullAmbient, 12);
+
+    // A file that changed since (here: the record's bytes were written over
+    // by another program) is left as it is by the undo.
+    Bytes other = applied;
+    other[recordOffset(other, 0) + 26] ^= 0x55;
+    writeFileAtomically(f.peo, other);
+    ASSERT_TRUE(ws.undo());
+    EXPECT_EQ(readWholeFile(f.peo), other);
+}

@@ -28,7 +28,7 @@ std::vector<std::string> writtenPaths(const std::string& out)
     return paths;
 }
 
-TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileButTheDamagedTexture)
+TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileTheDamagedTextureAsDamaged)
 {
     test::TempDir dir;
     const std::string folder = dir.file("new folder/ship");
@@ -47,14 +47,15 @@ TEST(SampleCli, MakesTheFamilyAndInfoDescribesEveryFileButTheDamagedTexture)
 
     for (const std::string& path : paths) {
         const auto info = test::runCli(dir, "info '" + path + "'");
+        EXPECT_EQ(info.status, 0) << path << "\n" << info.err;
+        EXPECT_TRUE(info.err.empty()) << path << "\n" << info.err;
+        EXPECT_FALSE(info.out.empty()) << path;
         if (path.find("sample_damaged.lif") != std::string::npos) {
-            EXPECT_EQ(info.status, 1) << path;
-            EXPECT_NE(info.err.find("48-byte texture header"), std::string::npos) << info.err;
-            EXPECT_EQ(std::count(info.err.begin(), info.err.end(), '\n'), 1) << info.err;
-        } else {
-            EXPECT_EQ(info.status, 0) << path << "\n" << info.err;
-            EXPECT_TRUE(info.err.empty()) << path << "\n" << info.err;
-            EXPECT_FALSE(info.out.empty()) << path;
+            const auto json = test::runCli(dir, "info '" + path + "' --json");
+            ASSERT_EQ(json.status, 0) << json.err;
+            const auto j = nlohmann::json::parse(json.out);
+            EXPECT_EQ(j["damaged"], true);
+            EXPECT_EQ(j["rgbData"], true);
         }
     }
 }

@@ -21,8 +21,11 @@ QGuiApplication* glTestApplication()
     static int argc = 1;
     static char name[] = "skelvar_test";
     static char* argv[] = {name, nullptr};
-    static App app(argc, argv);
-    return &app;
+    // Never destroyed: as a static object it would go after Qt's own
+    // late-made statics (those of a colour dialog or a standard button's
+    // icon) are gone, and crash the program on its way out.
+    static App* app = new App(argc, argv);
+    return app;
 }
 
 // An offscreen renderer, or none with the reason why not. The application

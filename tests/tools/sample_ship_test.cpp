@@ -12,7 +12,9 @@
 #include "base/event_log.h"
 #include "geometry/geometry_reader.h"
 #include "geometry/normals.h"
+#include "lif/lif_compose.h"
 #include "lif/lif_reader.h"
+#include "lif/lif_repair.h"
 #include "lif/lif_texture_loader.h"
 #include "mex/mex_file.h"
 #include "shp/lod_file.h"
@@ -269,10 +271,14 @@ TEST_P(SampleFamily, WritesEveryFileOfTheFamily)
                                             "sample_fin.lif",   "sample_glow.lif",    "sample_nacelle.lif",
                                             "sample_damaged.lif"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(std::filesystem::file_size(file("sample_damaged.lif")), 3u);
+    // The damaged texture is a "3dex" file: header and three colour bytes per pixel.
+    LifImage damaged;
+    ASSERT_TRUE(readLifFile(file("sample_damaged.lif"), false, damaged).damaged);
+    EXPECT_EQ(std::filesystem::file_size(file("sample_damaged.lif")),
+              48u + 3u * static_cast<std::uintmax_t>(damaged.width) * static_cast<std::uintmax_t>(damaged.height));
 }
 
-TEST_P(SampleFamily, GeometryLevelsReadWithEveryTextureButTheDamagedOne)
+TEST_P(SampleFamily, GeometryLevelsReadWithEveryTextureAndFindTheDamagedOne)
 {
     for (const char* level : {"sample.peo", "sample_lod1.peo"}) {
         SCOPED_TRACE(level);
@@ -294,18 +300,15 @@ TEST_P(SampleFamily, GeometryLevelsReadWithEveryTextureButTheDamagedOne)
         }
         expectSoundGeometry(model);
 
-        // The one texture that fails is the damaged one, refused as cut short.
-        ASSERT_EQ(g.failures.size(), 1u);
-        EXPECT_NE(g.failures[0].path.find("sample_damaged.lif"), std::string::npos);
-        EXPECT_FALSE(g.anyDamaged);
+        // Every texture reads; the damaged one is found damaged (and drawn).
+        EXPECT_TRUE(g.failures.empty());
+        EXPECT_TRUE(g.anyDamaged);
         for (const char* name : {kSampleHullTexture, kSampleTurretTexture, kSampleFinTexture, kSampleGlowTexture,
-                                 kSampleNacelleTexture}) {
+                                 kSampleNacelleTexture, kSampleDamagedTexture}) {
             const TextureEntry* t = textureNamed(model, name);
             ASSERT_NE(t, nullptr) << name;
             EXPECT_TRUE(t->loaded) << name;
         }
-        ASSERT_NE(textureNamed(model, kSampleDamagedTexture), nullptr);
-        EXPECT_FALSE(textureNamed(model, kSampleDamagedTexture)->loaded);
         ASSERT_NE(textureNamed(model, kNoTextureName), nullptr);
         EXPECT_FALSE(textureNamed(model, kNoTextureName)->loaded);
 
@@ -354,8 +357,35 @@ TEST_P(SampleFamily, TexturesReadUndamagedWithTheirLayers)
         alphas.insert(fin.pixels[i]);
     EXPECT_GT(alphas.size(), 1u) << "the alpha layer is not flat";
 
+}
+
+TEST_P(SampleFamily, DamagedTextureIsAPictureThatRepairsIntoTheSamePicture)
+{
+    const std::string path = file(std::string(kSampleDamagedTexture) + ".lif");
     LifImage damaged;
-    EXPECT_THROW(readLifFile(file(std::string(kSampleDamagedTexture) + ".lif"), true, damaged), FormatError);
+    const LifReadResult read = readLifFile(path, true, damaged);
+    ASSERT_TRUE(read.ok);
+    EXPECT_TRUE(read.damaged);
+    EXPECT_EQ(read.warning, kLifCorruptedWarning);
+    EXPECT_EQ(damaged.flags, 0);
+    EXPECT_TRUE(damaged.rgbData);
+    const RgbaImage before = composeLifLayers(damaged, 1);
+    std::set<std::array<std::uint8_t, 3>> colours;
+    for (std::size_t i = 0; i < before.rgba.size(); i += 4)
+        colours.insert({before.rgba[i], before.rgba[i + 1], before.rgba[i + 2]});
+    EXPECT_GT(colours.size(), 8u) << "a real picture, not a flat plate";
+    EXPECT_LE(colours.size(), 256u) << "every colour gets a palette entry of its own";
+
+    const LifRepair repair = repairLifFile(path);
+    LifImage fixed;
+    const LifReadResult back = readLifFile(repair.newPath, true, fixed);
+    ASSERT_TRUE(back.ok);
+    EXPECT_FALSE(back.damaged);
+    EXPECT_EQ(fixed.flags, kLifRepairedFlags);
+    const RgbaImage after = composeLifLayers(fixed, 1);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.rgba, before.rgba);
 }
 
 TEST_P(SampleFamily, ExtensionsHoldEveryKindOnTheShip)
