@@ -48,6 +48,7 @@ void fillOptionsPage(Workspace& ws)
     page.customDirectory = p.UseCustomStartDir;
     page.showMexObjects = p.ShowMexObjects;
     page.objectSharing = p.ObjectSharing;
+    page.autosaveMinutes = std::clamp<int>(p.AutosaveMinutes, 0, kMaxAutosaveMinutes);
     page.customStartDir = p.CustomStartDir == " " ? std::string() : p.CustomStartDir;
     if (p.NavLightSize == 0)
         p.NavLightSize = kFirstNavLightSize;
@@ -99,6 +100,7 @@ bool confirmOptions(Workspace& ws, PreferenceStore& store)
     Preferences& p = ws.prefs();
     const OptionsPage& page = ws.panels.options;
     p.ObjectSharing = page.objectSharing;
+    p.AutosaveMinutes = std::clamp(page.autosaveMinutes, 0, kMaxAutosaveMinutes);
     p.AlwaysShowBackup = page.alwaysShowBackup;
     p.DefaultFileType = static_cast<std::int16_t>(page.fileType);
     p.UseCustomStartDir = page.customDirectory;

@@ -36,6 +36,8 @@ struct Preferences {
     std::int32_t AutosaveMinutes = 2;
 };
 
+inline constexpr int kMaxAutosaveMinutes = 120;
+
 // Where the preferences persist: named string values. The window uses
 // QSettings; tests and the command line use the memory store.
 class PreferenceStore {

@@ -15,6 +15,7 @@ struct OptionsPage {
     std::string customStartDir;
     int mouseControl = 0;          // "3dex", "FS"
     std::string warning;           // lblWarning
+    int autosaveMinutes = 2;       // recovery copies of unsaved changes; 0 off
     // Logging.
     int logLevel = 0;              // "Normal" .. "Debug"
     // Textures.

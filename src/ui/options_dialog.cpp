@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,14 @@ OptionsDialog::OptionsDialog(QWidget* parent, Workspace& ws, PreferenceStore& st
     auto* mf = new QFormLayout;
     cmbMouseControl = combo(general, "cmbMouseControl", tr("Mouse control system"), {tr("3dex"), tr("FS")});
     mf->addRow(buddy(tr("&Mouse control system"), cmbMouseControl), cmbMouseControl);
+    spnAutosave = new QSpinBox(general);
+    spnAutosave->setObjectName(QStringLiteral("spnAutosave"));
+    spnAutosave->setAccessibleName(tr("Autosave every"));
+    spnAutosave->setRange(0, kMaxAutosaveMinutes);
+    spnAutosave->setSuffix(tr(" min"));
+    spnAutosave->setSpecialValueText(tr("Off"));
+    spnAutosave->setToolTip(tr("A recovery copy of unsaved changes is kept in your data folder and offered after a crash."));
+    mf->addRow(buddy(tr("&Autosave every"), spnAutosave), spnAutosave);
     gv->addLayout(mf);
     lblWarning = named(new QLabel(general), "lblWarning", tr("Warning"));
     lblWarning->setWordWrap(true);
@@ -208,6 +217,7 @@ void OptionsDialog::refresh()
     chkCustomDirectory->setChecked(p.customDirectory);
     chkShowMexObjects->setChecked(p.showMexObjects);
     chkObjectSharing->setChecked(p.objectSharing);
+    spnAutosave->setValue(p.autosaveMinutes);
     txtCustomStartDir->setEnabled(p.customDirectory);
     txtCustomStartDir->setText(QString::fromStdString(p.customStartDir));
     cmbNavLightSize->setCurrentIndex(p.navLightIndex);
@@ -229,6 +239,7 @@ void OptionsDialog::readControls()
 {
     OptionsPage& p = ws_.panels.options;
     p.objectSharing = chkObjectSharing->isChecked();
+    p.autosaveMinutes = spnAutosave->value();
     p.alwaysShowBackup = chkAlwaysShowBackup->isChecked();
     p.fileType = cmbFileType->currentIndex();
     p.customDirectory = chkCustomDirectory->isChecked();

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace skelvar {
@@ -40,6 +41,7 @@ public:
     QTabWidget* tabs = nullptr;
     QCheckBox *chkObjectSharing = nullptr, *chkAlwaysShowBackup = nullptr, *chkCustomDirectory = nullptr;
     QComboBox *cmbFileType = nullptr, *cmbMouseControl = nullptr, *cmbNavLightSize = nullptr;
+    QSpinBox* spnAutosave = nullptr;
     QLineEdit *txtCustomStartDir = nullptr, *txtCreaseAngle = nullptr;
     QLabel* lblWarning = nullptr;
     std::array<QRadioButton*, 4> optLogging{};

@@ -52,6 +52,7 @@ TEST(OptionsCommands, OkStoresEveryPreference)
     page.creaseAngle = "30.5 degrees";
     page.checkExisting = true;
     page.invertXRotation = true;
+    page.autosaveMinutes = 500; // held at the longest interval
     f.host.colours = {colourValue(1, 2, 3), colourValue(4, 5, 6), colourValue(7, 8, 9)};
     for (int box = 0; box < 3; ++box)
         ASSERT_TRUE(pickOptionsColour(ws, box));
@@ -73,6 +74,7 @@ TEST(OptionsCommands, OkStoresEveryPreference)
         {"PlayerBaseColor", "1 2 3"},
         {"PlayerStripeColor", "4 5 6"},
         {"selectionColour", "7 8 9"},
+        {"AutosaveMinutes", std::to_string(kMaxAutosaveMinutes)},
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(store.values[name], text) << name;

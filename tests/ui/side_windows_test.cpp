@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -431,6 +432,7 @@ TEST(OptionsDialog, OkStoresEveryPreference)
     d.cmbMouseControl->setCurrentIndex(1);
     emit d.cmbMouseControl->activated(1);
     EXPECT_EQ(d.lblWarning->text(), "Warning, this control system disables viewport panning.");
+    d.spnAutosave->setValue(5);
     d.optLogging[3]->setChecked(true);
     d.tabs->setCurrentIndex(2);
     tick(d.chkDrawTeam);
@@ -464,6 +466,7 @@ TEST(OptionsDialog, OkStoresEveryPreference)
         {"CreateGunChunkOnClone", flagText(!old.CreateGunChunkOnClone)},
         {"NavLightSize", "10"},
         {"CreaseAngle", "60"},
+        {"AutosaveMinutes", "5"},
     };
     SettingsPreferenceStore reread(QString::fromStdString(stage.dir.file("settings.ini")));
     for (const auto& [name, text] : expected)
