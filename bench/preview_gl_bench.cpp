@@ -15,6 +15,7 @@
 #include "preview/preview_scene.h"
 #include "bench_models.h"
 #include "frame_check.h"
+#include "ship_preview.h"
 #include "render/offscreen_renderer.h"
 
 namespace skelvar {
@@ -54,19 +55,8 @@ struct Stage {
         renderer = OffscreenRenderer::create(1024, 768, &why);
         initScene(preview, 1);
         preview.scene.viewport().setSize(1024, 768);
-        preview.rig.viewScale = 0;
-        createPreviewMaterials(preview, model);
         std::vector<std::uint8_t> rgba(256 * 256 * 4, 180);
-        setPreviewTexture(preview, 0, Texture::fromRgba(256, 256, std::move(rgba)));
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
-            buildObjectItem(preview, model, i, log);
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i) {
-            attachObjectItem(preview, model, i);
-            refreshObjectFrame(preview, model, i);
-        }
-        setRenderStyle(preview, !wireframe);
-        addViewLight(preview);
-        resetView(preview, drag, -1, -1, {});
+        bench::buildShipPreview(preview, drag, model, log, Texture::fromRgba(256, 256, std::move(rgba)), !wireframe);
     }
 
     // Null when the stage can be timed; else why not.

@@ -50,6 +50,7 @@
 #include "preview/preview_scene.h"
 #include "tools/obj_reader.h"
 #include "bench_models.h"
+#include "ship_preview.h"
 
 #ifdef SKELVAR_WITH_QT
 #include <QGuiApplication>
@@ -274,22 +275,7 @@ struct ShipPreview {
         preview.scene.viewport().setSize(width, height);
     }
 
-    void build(const ShipModel& model)
-    {
-        clearScene(preview);
-        preview.rig.viewScale = 0;
-        createPreviewMaterials(preview, model);
-        preview.objectItems.resize(model.objects.size());
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
-            buildObjectItem(preview, model, i, log);
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i) {
-            attachObjectItem(preview, model, i);
-            refreshObjectFrame(preview, model, i);
-        }
-        setRenderStyle(preview, true);
-        addViewLight(preview);
-        resetView(preview, drag, -1, -1, {});
-    }
+    void build(const ShipModel& model) { bench::buildShipPreview(preview, drag, model, log); }
 };
 
 struct Options {

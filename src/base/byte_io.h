@@ -143,21 +143,22 @@ public:
         data_.insert(data_.end(), b, b + n);
     }
     void fill(std::uint8_t value, std::size_t n) { data_.insert(data_.end(), n, value); }
-    // Appends count records of recordSize bytes, each laid out by
+    // Appends count records of RecordSize bytes, each laid out by
     // encode(index, bytes) with the store functions below. They are put
     // together a block at a time on the stack, so the buffer grows by copies
     // alone, without zeroing it first or growing it byte by byte.
-    template <typename Encode>
-    void records(std::size_t count, std::size_t recordSize, Encode&& encode)
+    template <std::size_t RecordSize, typename Encode>
+    void records(std::size_t count, Encode&& encode)
     {
         constexpr std::size_t kBlock = 8192;
-        std::uint8_t block[kBlock];
-        const std::size_t perBlock = recordSize <= kBlock ? kBlock / recordSize : 1;
+        static_assert(RecordSize > 0 && RecordSize <= kBlock, "a record fits a block");
+        constexpr std::size_t kPerBlock = kBlock / RecordSize;
+        std::uint8_t block[kPerBlock * RecordSize];
         for (std::size_t k = 0; k < count;) {
-            const std::size_t n = count - k < perBlock ? count - k : perBlock;
+            const std::size_t n = count - k < kPerBlock ? count - k : kPerBlock;
             for (std::size_t j = 0; j < n; ++j)
-                encode(k + j, block + j * recordSize);
-            bytes(block, n * recordSize);
+                encode(k + j, block + j * RecordSize);
+            bytes(block, n * RecordSize);
             k += n;
         }
     }
@@ -192,9 +193,8 @@ public:
 private:
     void putLe(std::uint32_t v, int n)
     {
-        std::uint8_t b[4];
-        storeLe32(b, v);
-        data_.insert(data_.end(), b, b + n);
+        for (int i = 0; i < n; ++i)
+            data_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     Bytes data_;
 };

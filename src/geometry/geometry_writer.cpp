@@ -116,7 +116,7 @@ int shareSource(const ShipModel& model, std::size_t index)
 // count normal records, each three floats and four bytes of padding.
 void writeNormals(ByteWriter& w, const std::vector<Vector3>& normals, std::int32_t count)
 {
-    w.records(static_cast<std::size_t>(count), kNormalRecordSize, [&normals](std::size_t k, std::uint8_t* at) {
+    w.records<kNormalRecordSize>(static_cast<std::size_t>(count), [&normals](std::size_t k, std::uint8_t* at) {
         const Vector3& n = normals[k];
         ByteWriter::storeF32(at, n.x);
         ByteWriter::storeF32(at + 4, n.y);
@@ -411,7 +411,7 @@ private:
         info("Writing poly list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " polys @ " + position());
-            w_.records(o.polygons.size(), kPolygonRecordSize, [&o](std::size_t k, std::uint8_t* at) {
+            w_.records<kPolygonRecordSize>(o.polygons.size(), [&o](std::size_t k, std::uint8_t* at) {
                 const Polygon& p = o.polygons[k];
                 ByteWriter::storeLe32(at, static_cast<std::uint32_t>(p.faceNormal));
                 ByteWriter::storeLe16(at + 4, static_cast<std::uint16_t>(p.vertex0));
@@ -435,7 +435,7 @@ private:
         info("Writing vertex list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " verts @ " + position());
-            w_.records(o.vertices.size(), kVertexRecordSize, [&o](std::size_t k, std::uint8_t* at) {
+            w_.records<kVertexRecordSize>(o.vertices.size(), [&o](std::size_t k, std::uint8_t* at) {
                 const Vertex& v = o.vertices[k];
                 ByteWriter::storeF32(at, v.x);
                 ByteWriter::storeF32(at + 4, v.y);
