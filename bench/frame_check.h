@@ -24,7 +24,8 @@ inline double coveredShare(const QImage& image)
     return static_cast<double>(covered) / (static_cast<double>(image.width()) * image.height());
 }
 
-// A frame counts as showing the model when a twentieth of it is covered.
-inline constexpr double kMinCoveredShare = 0.05;
+// A frame counts as showing the model when a hundredth of it is covered (an
+// empty frame covers nothing; the wireframe grid of the GL benchmark about 5%).
+inline constexpr double kMinCoveredShare = 0.01;
 
 } // namespace skelvar::bench
