@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "geometry/model.h"
+#include "lif/lif_image.h"
 
 namespace skelvar::bench {
 
@@ -88,6 +90,27 @@ inline ShipModel gridModel(std::int64_t triangles)
     o.faceNormalCount = static_cast<std::int32_t>(o.faceNormals.size());
     model.objects.push_back(std::move(o));
     return model;
+}
+
+// A 1024 x 1024 texture with a palette and both team tables, or true colour.
+inline LifImage composeTexture(bool trueColour)
+{
+    LifImage image;
+    image.width = 1024;
+    image.height = 1024;
+    image.pixelCount = image.width * image.height;
+    image.rgbData = trueColour;
+    image.pixels.resize(static_cast<std::size_t>(image.pixelCount) * 4);
+    std::mt19937 rng(7);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(trueColour || i % 4 == 0 ? rng() : 0);
+    for (int i = 0; i < 256; ++i) {
+        image.palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                            static_cast<std::uint8_t>(i * 7), 255};
+        image.team0[i] = static_cast<std::uint8_t>(i % 3 == 0 ? i : 0);
+        image.team1[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 255 - i : 0);
+    }
+    return image;
 }
 
 } // namespace skelvar::bench

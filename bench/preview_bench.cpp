@@ -8,6 +8,7 @@
 #include "preview/pick_target.h"
 #include "preview/preview_scene.h"
 #include "bench_models.h"
+#include "ship_preview.h"
 
 namespace skelvar {
 namespace {
@@ -33,22 +34,7 @@ struct BuiltShip {
         build();
     }
 
-    void build()
-    {
-        clearScene(preview);
-        preview.rig.viewScale = 0;
-        createPreviewMaterials(preview, model);
-        setPreviewTexture(preview, 0, benchTexture());
-        preview.objectItems.resize(model.objects.size());
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
-            buildObjectItem(preview, model, i, log);
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i) {
-            attachObjectItem(preview, model, i);
-            refreshObjectFrame(preview, model, i);
-        }
-        addViewLight(preview);
-        resetView(preview, drag, -1, -1, {});
-    }
+    void build() { bench::buildShipPreview(preview, drag, model, log, benchTexture()); }
 };
 
 // One object of a million triangles: the mesh, its faces in bulk.

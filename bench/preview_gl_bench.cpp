@@ -4,12 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include <QGuiApplication>
 
 #include "base/event_log.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "bench_models.h"
+#include "frame_check.h"
+#include "ship_preview.h"
 #include "render/offscreen_renderer.h"
 
 namespace skelvar {
@@ -38,22 +44,30 @@ struct Stage {
     explicit Stage(bool wireframe)
     {
         application();
+        // The grid's faces run clockwise seen from below; the reset view
+        // looks at it from above, where culling would hide every one.
+        for (PolygonObject& o : model.objects)
+            for (Polygon& p : o.polygons) {
+                std::swap(p.vertex1, p.vertex2);
+                std::swap(p.s1, p.s2);
+                std::swap(p.t1, p.t2);
+            }
         renderer = OffscreenRenderer::create(1024, 768, &why);
         initScene(preview, 1);
         preview.scene.viewport().setSize(1024, 768);
-        preview.rig.viewScale = 0;
-        createPreviewMaterials(preview, model);
         std::vector<std::uint8_t> rgba(256 * 256 * 4, 180);
-        setPreviewTexture(preview, 0, Texture::fromRgba(256, 256, std::move(rgba)));
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
-            buildObjectItem(preview, model, i, log);
-        for (int i = 0; i < static_cast<int>(model.objects.size()); ++i) {
-            attachObjectItem(preview, model, i);
-            refreshObjectFrame(preview, model, i);
-        }
-        setRenderStyle(preview, !wireframe);
-        addViewLight(preview);
-        resetView(preview, drag, -1, -1, {});
+        bench::buildShipPreview(preview, drag, model, log, Texture::fromRgba(256, 256, std::move(rgba)), !wireframe);
+    }
+
+    // Null when the stage can be timed; else why not.
+    std::optional<std::string> unusable()
+    {
+        if (!renderer)
+            return "no OpenGL context (" + why.toStdString() + "); run under xvfb-run -a";
+        const double share = bench::coveredShare(renderer->render(preview.scene));
+        if (share < bench::kMinCoveredShare)
+            return "the frame shows almost nothing of the ship (" + std::to_string(share) + " of it covered)";
+        return std::nullopt;
     }
 };
 
@@ -61,11 +75,10 @@ struct Stage {
 void BM_RenderFrame(benchmark::State& state)
 {
     Stage stage(state.range(0) == 1);
-    if (!stage.renderer) {
-        state.SkipWithError(("no OpenGL context (" + stage.why.toStdString() + "); run under xvfb-run -a").c_str());
+    if (const auto why = stage.unusable()) {
+        state.SkipWithError(why->c_str());
         return;
     }
-    stage.renderer->draw(stage.preview.scene); // the upload, once
     float x = 0;
     for (auto _ : state) {
         mousePress(stage.preview, stage.drag, 0, 0);
@@ -82,8 +95,8 @@ BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_FirstFrameWithUpload(benchmark::State& state)
 {
     Stage stage(false);
-    if (!stage.renderer) {
-        state.SkipWithError(("no OpenGL context (" + stage.why.toStdString() + "); run under xvfb-run -a").c_str());
+    if (const auto why = stage.unusable()) {
+        state.SkipWithError(why->c_str());
         return;
     }
     for (auto _ : state) {

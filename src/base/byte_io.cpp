@@ -98,12 +98,11 @@ void ByteReader::fail(std::int64_t offset, const std::string& expected) const
     throw FormatError(fileName_, offset, expected);
 }
 
-void ByteReader::need(std::size_t count, const char* what) const
+void ByteReader::failShort(std::size_t count, const char* what) const
 {
-    if (count > size_ - pos_)
-        fail(static_cast<std::int64_t>(pos_), std::string(what) + " (" + std::to_string(count) +
-                                                  " bytes, but the file ends after " +
-                                                  std::to_string(size_ - pos_) + ")");
+    fail(static_cast<std::int64_t>(pos_), std::string(what) + " (" + std::to_string(count) +
+                                              " bytes, but the file ends after " + std::to_string(size_ - pos_) +
+                                              ")");
 }
 
 void ByteReader::seek(std::int64_t offset, const char* what)
@@ -118,43 +117,6 @@ void ByteReader::skip(std::int64_t count, const char* what)
     if (count < 0 || static_cast<std::uint64_t>(count) > size_ - pos_)
         fail(static_cast<std::int64_t>(pos_), what);
     pos_ += static_cast<std::size_t>(count);
-}
-
-std::uint8_t ByteReader::u8(const char* what)
-{
-    need(1, what);
-    return data_[pos_++];
-}
-
-std::uint16_t ByteReader::u16(const char* what)
-{
-    need(2, what);
-    std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-}
-
-std::int16_t ByteReader::i16(const char* what) { return static_cast<std::int16_t>(u16(what)); }
-
-std::uint32_t ByteReader::u32(const char* what)
-{
-    need(4, what);
-    std::uint32_t v = static_cast<std::uint32_t>(data_[pos_]) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 1]) << 8) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 2]) << 16) |
-                      (static_cast<std::uint32_t>(data_[pos_ + 3]) << 24);
-    pos_ += 4;
-    return v;
-}
-
-std::int32_t ByteReader::i32(const char* what) { return static_cast<std::int32_t>(u32(what)); }
-
-float ByteReader::f32(const char* what)
-{
-    std::uint32_t bits = u32(what);
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
 }
 
 void ByteReader::bytes(void* out, std::size_t count, const char* what)
@@ -208,6 +170,16 @@ void ByteReader::requireRecords(std::int64_t offset, std::int64_t count, std::in
         fail(offset, std::string(what) + " (" + std::to_string(count) + " records of " +
                          std::to_string(recordSize) + " bytes, but only " + std::to_string(available) +
                          " bytes follow)");
+}
+
+const std::uint8_t* ByteReader::takeRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
+                                            const char* what)
+{
+    requireRecords(offset, count, recordSize, what);
+    if (count == 0)
+        return nullptr;
+    pos_ = static_cast<std::size_t>(offset + count * recordSize);
+    return data_ + offset;
 }
 
 void ByteWriter::fixedString(std::string_view s, std::size_t width, std::uint8_t pad)

@@ -38,12 +38,30 @@ public:
     void skip(std::int64_t count, const char* what = "more bytes");
     std::size_t remaining() const { return size_ - pos_; }
 
-    std::uint8_t u8(const char* what = "a byte");
-    std::int16_t i16(const char* what = "a 16-bit integer");
-    std::uint16_t u16(const char* what = "a 16-bit integer");
-    std::int32_t i32(const char* what = "a 32-bit integer");
-    std::uint32_t u32(const char* what = "a 32-bit integer");
-    float f32(const char* what = "a float");
+    // The field reads are inline: a file of a million records makes a
+    // million of each, and only the failure is out of line.
+    std::uint8_t u8(const char* what = "a byte")
+    {
+        need(1, what);
+        return data_[pos_++];
+    }
+    std::int16_t i16(const char* what = "a 16-bit integer") { return static_cast<std::int16_t>(u16(what)); }
+    std::uint16_t u16(const char* what = "a 16-bit integer")
+    {
+        need(2, what);
+        const std::uint16_t v = loadLe16(data_ + pos_);
+        pos_ += 2;
+        return v;
+    }
+    std::int32_t i32(const char* what = "a 32-bit integer") { return static_cast<std::int32_t>(u32(what)); }
+    std::uint32_t u32(const char* what = "a 32-bit integer")
+    {
+        need(4, what);
+        const std::uint32_t v = loadLe32(data_ + pos_);
+        pos_ += 4;
+        return v;
+    }
+    float f32(const char* what = "a float") { return loadLeFloat(u32(what)); }
     void bytes(void* out, std::size_t count, const char* what = "bytes");
 
     // Text up to the first NUL from the current position (the NUL is consumed).
@@ -57,11 +75,41 @@ public:
     // the end of the file. Call before sizing an array from a count in a file.
     void requireRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
                         const char* what) const;
+    // The same check, then the position moves past the list and the list's
+    // first byte is returned (null for an empty list), so that a loop can
+    // decode every record with the load functions below and no further check.
+    const std::uint8_t* takeRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
+                                    const char* what);
+
+    // Little-endian values at p, for lists checked whole by takeRecords.
+    static std::uint16_t loadLe16(const std::uint8_t* p)
+    {
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
+    static std::uint32_t loadLe32(const std::uint8_t* p)
+    {
+        return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    }
+    static std::int16_t loadI16(const std::uint8_t* p) { return static_cast<std::int16_t>(loadLe16(p)); }
+    static std::int32_t loadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(loadLe32(p)); }
+    static float loadLeFloat(std::uint32_t bits)
+    {
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    static float loadF32(const std::uint8_t* p) { return loadLeFloat(loadLe32(p)); }
 
     [[noreturn]] void fail(std::int64_t offset, const std::string& expected) const;
 
 private:
-    void need(std::size_t count, const char* what) const;
+    void need(std::size_t count, const char* what) const
+    {
+        if (count > size_ - pos_)
+            failShort(count, what);
+    }
+    [[noreturn]] void failShort(std::size_t count, const char* what) const;
 
     const std::uint8_t* data_;
     std::size_t size_;
@@ -95,6 +143,41 @@ public:
         data_.insert(data_.end(), b, b + n);
     }
     void fill(std::uint8_t value, std::size_t n) { data_.insert(data_.end(), n, value); }
+    // Appends count records of RecordSize bytes, each laid out by
+    // encode(index, bytes) with the store functions below. They are put
+    // together a block at a time on the stack, so the buffer grows by copies
+    // alone, without zeroing it first or growing it byte by byte.
+    template <std::size_t RecordSize, typename Encode>
+    void records(std::size_t count, Encode&& encode)
+    {
+        constexpr std::size_t kBlock = 8192;
+        static_assert(RecordSize > 0 && RecordSize <= kBlock, "a record fits a block");
+        constexpr std::size_t kPerBlock = kBlock / RecordSize;
+        std::uint8_t block[kPerBlock * RecordSize];
+        for (std::size_t k = 0; k < count;) {
+            const std::size_t n = count - k < kPerBlock ? count - k : kPerBlock;
+            for (std::size_t j = 0; j < n; ++j)
+                encode(k + j, block + j * RecordSize);
+            bytes(block, n * RecordSize);
+            k += n;
+        }
+    }
+    static void storeLe16(std::uint8_t* p, std::uint16_t v)
+    {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    static void storeLe32(std::uint8_t* p, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    static void storeF32(std::uint8_t* p, float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        storeLe32(p, bits);
+    }
     // Text followed by one NUL.
     void cString(std::string_view s)
     {

@@ -7,8 +7,6 @@
 
 namespace skelvar {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Decimal text with "." as the point whatever the process locale says (a
 // window toolkit may switch it to one with a decimal comma). Out of range
 // gives infinity, which the callers refuse.

@@ -18,7 +18,7 @@ std::string trimLeadingBlanks(std::string_view line);
 // 0-based position of the first space or tab, or npos.
 std::size_t firstBlankPos(std::string_view line);
 
-bool isBlank(char c);
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The usual leading-number rule: leading blanks are skipped, then an optional
 // sign, digits, an optional "." with digits and an optional exponent

@@ -1,6 +1,7 @@
 #include "geometry/geometry_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -24,40 +25,87 @@ std::string num(T v)
         return std::to_string(static_cast<std::int64_t>(v));
 }
 
-// The value of a run of "0"/"1" digits.
-int binaryValue(const std::string& digits)
+// The debug level writes a line per record, a million for a large ship: each
+// line is put together in one string, without a string per field.
+
+// v right-aligned in width characters (wider values take the room they need).
+void appendPadded(std::string& out, std::string_view v, std::size_t width)
 {
-    int v = 0;
-    for (char c : digits)
-        v = v * 2 + (c == '1' ? 1 : 0);
-    return v;
+    if (v.size() < width)
+        out.append(width - v.size(), ' ');
+    out.append(v);
+}
+
+void appendPadded(std::string& out, std::int64_t v, std::size_t width)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    appendPadded(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 std::string vertexLine(std::size_t index, const Vertex& v)
 {
-    return "   v" + padLeft(num(static_cast<std::int64_t>(index)), 5) + ": " + padLeft(num(v.x), 13) + " " +
-           padLeft(num(v.y), 13) + " " + padLeft(num(v.z), 13) + "   norm: " + num(v.normalIndex);
+    std::string line = "   v";
+    line.reserve(80);
+    appendPadded(line, static_cast<std::int64_t>(index), 5);
+    line += ": ";
+    appendPadded(line, num(v.x), 13);
+    line += ' ';
+    appendPadded(line, num(v.y), 13);
+    line += ' ';
+    appendPadded(line, num(v.z), 13);
+    line += "   norm: ";
+    appendPadded(line, v.normalIndex, 0);
+    return line;
 }
 
 std::string polygonLine(std::size_t index, const Polygon& p)
 {
+    std::string line = "   ";
+    line.reserve(120);
+    appendPadded(line, static_cast<std::int64_t>(index), 4);
+    line += ": vert: ";
+    appendPadded(line, p.vertex0, 4);
+    line += '/';
+    appendPadded(line, p.vertex1, 4);
+    line += '/';
+    appendPadded(line, p.vertex2, 4);
+    line += " mat: ";
+    appendPadded(line, p.material, 3);
+    line += " normal: ";
+    appendPadded(line, p.faceNormal, 3);
+    line += " flags: ";
+    appendPadded(line, p.flags, 4);
+    // Three groups of four flag bits, each with its value.
     const std::string bits = bitString(p.flags);
-    std::string groups;
     for (std::size_t start : {2u, 6u, 10u}) {
-        const std::string g = bits.substr(start, 4);
-        if (!groups.empty())
-            groups += " ";
-        groups += g + " (" + num(binaryValue(g)) + ")";
+        int value = 0;
+        line += ' ';
+        for (std::size_t c = start; c < start + 4; ++c) {
+            line += bits[c];
+            value = value * 2 + (bits[c] == '1' ? 1 : 0);
+        }
+        line += " (";
+        appendPadded(line, value, 0);
+        line += ')';
     }
-    return "   " + padLeft(num(static_cast<std::int64_t>(index)), 4) + ": vert: " + padLeft(num(p.vertex0), 4) + "/" +
-           padLeft(num(p.vertex1), 4) + "/" + padLeft(num(p.vertex2), 4) + " mat: " + padLeft(num(p.material), 3) +
-           " normal: " + padLeft(num(p.faceNormal), 3) + " flags: " + padLeft(num(p.flags), 4) + " " + groups;
+    return line;
 }
 
 std::string normalLine(const char* kind, std::size_t index, const Vector3& n)
 {
-    return std::string("   ") + kind + " " + num(static_cast<std::int64_t>(index)) + ": " + num(n.x) + " " + num(n.y) +
-           " " + num(n.z);
+    std::string line = "   ";
+    line.reserve(64);
+    line += kind;
+    line += ' ';
+    appendPadded(line, static_cast<std::int64_t>(index), 0);
+    line += ": ";
+    line += num(n.x);
+    line += ' ';
+    line += num(n.y);
+    line += ' ';
+    line += num(n.z);
+    return line;
 }
 
 // A count from the header that the model holds in 16 bits.
@@ -294,15 +342,28 @@ private:
         status_.setProgress(ProgressBar::Secondary, 0);
     }
 
+    // A list decodes far faster than a progress bar can follow, so its
+    // progress moves once, at its end; the debug level traces each record.
+    void endArray(int count)
+    {
+        if (count > 0)
+            status_.setProgress(ProgressBar::Secondary, count);
+    }
+
+    template <typename Line>
+    ListItemHook traceEach(Line line)
+    {
+        if (!log_.wants(3))
+            return {};
+        return [this, line](std::size_t k) { log_.logLine(3, line(k)); };
+    }
+
     void readVertices(PolygonObject& o, const ObjectRecord& rec)
     {
         log_.logLine(2, "-> Vertices: " + num(rec.nVertices) + " @ " + num(rec.vertexOffset));
         startArray("Vertices", rec.nVertices);
-        readVertexList(r_, rec, o, [&](std::size_t k) {
-            if (log_.wants(3))
-                log_.logLine(3, vertexLine(k, o.vertices[k]));
-            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        });
+        readVertexList(r_, rec, o, traceEach([&o](std::size_t k) { return vertexLine(k, o.vertices[k]); }));
+        endArray(rec.nVertices);
     }
 
     void readFaceNormals(PolygonObject& o, const ObjectRecord& rec)
@@ -310,11 +371,8 @@ private:
         log_.logLine(2, "-> FaceNormals: " + num(rec.nFaceNormals) + " @ " + num(rec.normalOffset));
         startArray("Normals", rec.nFaceNormals);
         readNormalList(r_, rec.normalOffset, rec.nFaceNormals, "the face normal list", o.faceNormals,
-                       [&](std::size_t k) {
-                           if (log_.wants(3))
-                               log_.logLine(3, normalLine("fNormal", k, o.faceNormals[k]));
-                           status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-                       });
+                       traceEach([&o](std::size_t k) { return normalLine("fNormal", k, o.faceNormals[k]); }));
+        endArray(rec.nFaceNormals);
     }
 
     void readVertexNormals(PolygonObject& o, const ObjectRecord& rec, std::int64_t at)
@@ -324,11 +382,9 @@ private:
         else
             log_.logLine(2, "-> VertexNormals: " + num(rec.nVertNormals));
         startArray("Vert Normals", rec.nVertNormals);
-        readNormalList(r_, at, rec.nVertNormals, "the vertex normal list", o.vertexNormals, [&](std::size_t k) {
-            if (log_.wants(3))
-                log_.logLine(3, normalLine("vNormal", k, o.vertexNormals[k]));
-            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        });
+        readNormalList(r_, at, rec.nVertNormals, "the vertex normal list", o.vertexNormals,
+                       traceEach([&o](std::size_t k) { return normalLine("vNormal", k, o.vertexNormals[k]); }));
+        endArray(rec.nVertNormals);
     }
 
     void readPolygons(PolygonObject& o, const ObjectRecord& rec)
@@ -336,11 +392,11 @@ private:
         log_.logLine(2, "-> Polygons: " + num(rec.nPolygons) + " @ " + num(rec.polygonOffset));
         log_.logLine(1, "-> Loading Polygons: " + num(static_cast<std::int64_t>(rec.polygonOffset) + 1));
         startArray("Polygons", rec.nPolygons);
-        readPolygonList(r_, rec, o, [&](std::size_t k, const Polygon& p, std::int64_t) {
-            if (log_.wants(3))
-                log_.logLine(3, polygonLine(k, p));
-            status_.setProgress(ProgressBar::Secondary, static_cast<int>(k + 1));
-        });
+        PolygonHook trace;
+        if (log_.wants(3))
+            trace = [this](std::size_t k, const Polygon& p, std::int64_t) { log_.logLine(3, polygonLine(k, p)); };
+        readPolygonList(r_, rec, o, trace);
+        endArray(rec.nPolygons);
     }
 
     ByteReader r_;

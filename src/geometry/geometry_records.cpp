@@ -63,72 +63,92 @@ Vector3 readNormalRecord(ByteReader& r)
     return n;
 }
 
+// Each list is checked whole against the file once, then decoded in one
+// loop straight from the bytes; the hooks (tracing, progress) run after it, in
+// record order, so a list read without them costs no call per record.
+
 void readVertexList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject& o, const ListItemHook& each)
 {
-    r.requireRecords(rec.vertexOffset, rec.nVertices, kVertexRecordSize, "the vertex list");
-    if (rec.nVertices > 0)
-        r.seek(rec.vertexOffset, "the vertex list");
-    o.vertices.resize(static_cast<std::size_t>(rec.nVertices));
-    for (std::size_t k = 0; k < o.vertices.size(); ++k) {
-        Vertex& v = o.vertices[k];
-        v.x = r.f32("a vertex");
-        v.y = r.f32("a vertex");
-        v.z = r.f32("a vertex");
-        v.normalIndex = r.i32("a vertex's normal index");
-        if (each)
+    const std::uint8_t* at = r.takeRecords(rec.vertexOffset, rec.nVertices, kVertexRecordSize, "the vertex list");
+    const auto count = static_cast<std::size_t>(rec.nVertices);
+    o.vertices.clear();
+    o.vertices.reserve(count);
+    for (std::size_t k = 0; k < count; ++k, at += kVertexRecordSize)
+        o.vertices.push_back(Vertex{ByteReader::loadF32(at), ByteReader::loadF32(at + 4), ByteReader::loadF32(at + 8),
+                                    ByteReader::loadI32(at + 12)});
+    if (each)
+        for (std::size_t k = 0; k < count; ++k)
             each(k);
-    }
     growExtents(o);
 }
 
 void readNormalList(ByteReader& r, std::int64_t offset, std::int32_t count, const char* what,
                     std::vector<Vector3>& out, const ListItemHook& each)
 {
-    r.requireRecords(offset, count, kNormalRecordSize, what);
+    const std::uint8_t* at = r.takeRecords(offset, count, kNormalRecordSize, what);
     if (count <= 0)
         return;
-    r.seek(offset, what);
-    out.resize(static_cast<std::size_t>(count));
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k] = readNormalRecord(r);
-        if (each)
+    out.clear();
+    out.reserve(static_cast<std::size_t>(count));
+    // The four bytes after the three floats are padding.
+    for (std::int32_t k = 0; k < count; ++k, at += kNormalRecordSize)
+        out.push_back(Vector3{ByteReader::loadF32(at), ByteReader::loadF32(at + 4), ByteReader::loadF32(at + 8)});
+    if (each)
+        for (std::size_t k = 0; k < out.size(); ++k)
             each(k);
-    }
 }
 
 void readPolygonList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject& o, const PolygonHook& each)
 {
-    r.requireRecords(rec.polygonOffset, rec.nPolygons, kPolygonRecordSize, "the polygon list");
-    if (rec.nPolygons > 0)
-        r.seek(rec.polygonOffset, "the polygon list");
-    o.polygons.resize(static_cast<std::size_t>(rec.nPolygons));
-    const auto vertexCount = static_cast<std::int32_t>(o.vertices.size());
-    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-        Polygon& p = o.polygons[k];
-        const auto at = static_cast<std::int64_t>(r.pos());
-        p.faceNormal = r.i32("a polygon's face normal index");
-        p.vertex0 = r.i16("a polygon's vertex index");
-        p.vertex1 = r.i16("a polygon's vertex index");
-        p.vertex2 = r.i16("a polygon's vertex index");
-        p.material = r.i16("a polygon's material index");
-        p.s0 = r.f32("a texture coordinate");
-        p.t0 = r.f32("a texture coordinate");
-        p.s1 = r.f32("a texture coordinate");
-        p.t1 = r.f32("a texture coordinate");
-        p.s2 = r.f32("a texture coordinate");
-        p.t2 = r.f32("a texture coordinate");
-        p.flags = r.i16("a polygon's flags");
-        p.reserved = r.i16("a polygon's reserved field");
-        // Every user of a polygon indexes the object's vertices with these;
-        // one outside them is a damaged file, not a shape.
-        for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
-            if (v < 0 || v >= vertexCount)
-                r.fail(at + 4, "vertex indices below the object's " + std::to_string(vertexCount) +
-                                   " vertices, found " + std::to_string(v) + " in polygon " + std::to_string(k) +
-                                   " of \"" + o.name + "\"");
-        if (each)
-            each(k, p, at);
+    const std::uint8_t* const first =
+        r.takeRecords(rec.polygonOffset, rec.nPolygons, kPolygonRecordSize, "the polygon list");
+    const auto count = static_cast<std::size_t>(rec.nPolygons);
+    const auto vertexCount = static_cast<std::uint32_t>(o.vertices.size());
+    o.polygons.clear();
+    o.polygons.reserve(count);
+    // Every user of a polygon indexes the object's vertices with these; one
+    // outside them is a damaged file, not a shape. The list is read up to
+    // the first such polygon; the hooks still see every polygon before it.
+    std::size_t bad = count;
+    const std::uint8_t* at = first;
+    for (std::size_t k = 0; k < count; ++k, at += kPolygonRecordSize) {
+        Polygon p;
+        p.faceNormal = ByteReader::loadI32(at);
+        p.vertex0 = ByteReader::loadI16(at + 4);
+        p.vertex1 = ByteReader::loadI16(at + 6);
+        p.vertex2 = ByteReader::loadI16(at + 8);
+        p.material = ByteReader::loadI16(at + 10);
+        p.s0 = ByteReader::loadF32(at + 12);
+        p.t0 = ByteReader::loadF32(at + 16);
+        p.s1 = ByteReader::loadF32(at + 20);
+        p.t1 = ByteReader::loadF32(at + 24);
+        p.s2 = ByteReader::loadF32(at + 28);
+        p.t2 = ByteReader::loadF32(at + 32);
+        p.flags = ByteReader::loadI16(at + 36);
+        p.reserved = ByteReader::loadI16(at + 38);
+        // A negative index turns into a large unsigned one: one compare each.
+        if (static_cast<std::uint32_t>(p.vertex0) >= vertexCount || static_cast<std::uint32_t>(p.vertex1) >= vertexCount ||
+            static_cast<std::uint32_t>(p.vertex2) >= vertexCount) {
+            bad = k;
+            o.polygons.push_back(p);
+            break;
+        }
+        o.polygons.push_back(p);
     }
+    const auto offsetOf = [&](std::size_t k) {
+        return static_cast<std::int64_t>(first - r.data()) + static_cast<std::int64_t>(k) * kPolygonRecordSize;
+    };
+    if (each)
+        for (std::size_t k = 0; k < bad; ++k)
+            each(k, o.polygons[k], offsetOf(k));
+    if (bad == count)
+        return;
+    const Polygon& p = o.polygons[bad];
+    for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+        if (v < 0 || v >= static_cast<std::int32_t>(vertexCount))
+            r.fail(offsetOf(bad) + 4, "vertex indices below the object's " + std::to_string(vertexCount) +
+                                          " vertices, found " + std::to_string(v) + " in polygon " +
+                                          std::to_string(bad) + " of \"" + o.name + "\"");
 }
 
 void growExtents(PolygonObject& o)

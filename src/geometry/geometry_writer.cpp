@@ -1,5 +1,7 @@
 #include "geometry/geometry_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -32,8 +34,14 @@ void checkFits(const ShipModel& model)
             throw SaveError("Cannot save: the name of object " + num(static_cast<std::int64_t>(i)) +
                             " holds a NUL character");
         const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+        // The common case, every index in range, costs a few compares per
+        // polygon; the message is put together only for the one that fails.
+        const std::int64_t vertexLimit = std::min<std::int64_t>(vertexCount, std::int64_t{kMax16} + 1);
         for (std::size_t k = 0; k < o.polygons.size(); ++k) {
             const Polygon& p = o.polygons[k];
+            if (p.vertex0 >= 0 && p.vertex0 < vertexLimit && p.vertex1 >= 0 && p.vertex1 < vertexLimit &&
+                p.vertex2 >= 0 && p.vertex2 < vertexLimit && p.material >= 0 && p.material <= kMax16)
+                continue;
             const std::string where = "polygon " + num(static_cast<std::int64_t>(k)) + " of object " + quoted(o.name);
             for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2}) {
                 if (v < 0 || v > kMax16)
@@ -105,12 +113,16 @@ int shareSource(const ShipModel& model, std::size_t index)
     return s;
 }
 
-void writeNormal(ByteWriter& w, const Vector3& n)
+// count normal records, each three floats and four bytes of padding.
+void writeNormals(ByteWriter& w, const std::vector<Vector3>& normals, std::int32_t count)
 {
-    w.f32(n.x);
-    w.f32(n.y);
-    w.f32(n.z);
-    w.fill(0xAB, 4);
+    w.records<kNormalRecordSize>(static_cast<std::size_t>(count), [&normals](std::size_t k, std::uint8_t* at) {
+        const Vector3& n = normals[k];
+        ByteWriter::storeF32(at, n.x);
+        ByteWriter::storeF32(at + 4, n.y);
+        ByteWriter::storeF32(at + 8, n.z);
+        std::memset(at + 12, 0xAB, 4);
+    });
 }
 
 std::string linkName(const ShipModel& model, std::int32_t number)
@@ -399,17 +411,22 @@ private:
         info("Writing poly list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " polys @ " + position());
-            for (const Polygon& p : o.polygons) {
-                w_.i32(p.faceNormal);
-                w_.i16(static_cast<std::int16_t>(p.vertex0));
-                w_.i16(static_cast<std::int16_t>(p.vertex1));
-                w_.i16(static_cast<std::int16_t>(p.vertex2));
-                w_.i16(static_cast<std::int16_t>(p.material));
-                for (float f : {p.s0, p.t0, p.s1, p.t1, p.s2, p.t2})
-                    w_.f32(f);
-                w_.i16(p.flags);
-                w_.i16(p.reserved);
-            }
+            w_.records<kPolygonRecordSize>(o.polygons.size(), [&o](std::size_t k, std::uint8_t* at) {
+                const Polygon& p = o.polygons[k];
+                ByteWriter::storeLe32(at, static_cast<std::uint32_t>(p.faceNormal));
+                ByteWriter::storeLe16(at + 4, static_cast<std::uint16_t>(p.vertex0));
+                ByteWriter::storeLe16(at + 6, static_cast<std::uint16_t>(p.vertex1));
+                ByteWriter::storeLe16(at + 8, static_cast<std::uint16_t>(p.vertex2));
+                ByteWriter::storeLe16(at + 10, static_cast<std::uint16_t>(p.material));
+                ByteWriter::storeF32(at + 12, p.s0);
+                ByteWriter::storeF32(at + 16, p.t0);
+                ByteWriter::storeF32(at + 20, p.s1);
+                ByteWriter::storeF32(at + 24, p.t1);
+                ByteWriter::storeF32(at + 28, p.s2);
+                ByteWriter::storeF32(at + 32, p.t2);
+                ByteWriter::storeLe16(at + 36, static_cast<std::uint16_t>(p.flags));
+                ByteWriter::storeLe16(at + 38, static_cast<std::uint16_t>(p.reserved));
+            });
         });
     }
 
@@ -418,12 +435,13 @@ private:
         info("Writing vertex list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " verts @ " + position());
-            for (const Vertex& v : o.vertices) {
-                w_.f32(v.x);
-                w_.f32(v.y);
-                w_.f32(v.z);
-                w_.i32(v.normalIndex);
-            }
+            w_.records<kVertexRecordSize>(o.vertices.size(), [&o](std::size_t k, std::uint8_t* at) {
+                const Vertex& v = o.vertices[k];
+                ByteWriter::storeF32(at, v.x);
+                ByteWriter::storeF32(at + 4, v.y);
+                ByteWriter::storeF32(at + 8, v.z);
+                ByteWriter::storeLe32(at + 12, static_cast<std::uint32_t>(v.normalIndex));
+            });
         });
     }
 
@@ -444,12 +462,10 @@ private:
         info("Writing normals list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " " + num(o.faceNormalCount) + " face normals @ " + position());
-            for (std::int32_t k = 0; k < o.faceNormalCount; ++k)
-                writeNormal(w_, o.faceNormals[static_cast<std::size_t>(k)]);
+            writeNormals(w_, o.faceNormals, o.faceNormalCount);
             if (o.vertexNormalCount > 0) {
                 info("  " + o.name + " " + num(o.vertexNormalCount) + " vert normals @ " + position());
-                for (std::int32_t k = 0; k < o.vertexNormalCount; ++k)
-                    writeNormal(w_, o.vertexNormals[static_cast<std::size_t>(k)]);
+                writeNormals(w_, o.vertexNormals, o.vertexNormalCount);
             }
         });
     }

@@ -1,5 +1,6 @@
 #include "lif/lif_compose.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -137,7 +138,21 @@ void composeLifLayers(const LifImage& image, int mode, const LifComposeOptions& 
     std::array<Rgba, 256> lookup;
     for (int index = 0; index < 256; ++index)
         lookup[index] = modeColour(mode, image.palette[index].data(), image.team0[index], image.team1[index], options);
-    for (std::int64_t i = 0; i < count; ++i, src += 4, dst += 4)
+    std::int64_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two pixels per step as one 64-bit word each way: the index is the
+        // low byte of each half, the table holds each colour as the 32 bits
+        // its bytes make in memory.
+        std::array<std::uint32_t, 256> words;
+        std::memcpy(words.data(), lookup.data(), sizeof words);
+        for (; i + 2 <= count; i += 2, src += 8, dst += 8) {
+            std::uint64_t pair;
+            std::memcpy(&pair, src, 8);
+            const std::uint64_t colours = words[pair & 0xFF] | (std::uint64_t{words[(pair >> 32) & 0xFF]} << 32);
+            std::memcpy(dst, &colours, 8);
+        }
+    }
+    for (; i < count; ++i, src += 4, dst += 4)
         std::memcpy(dst, lookup[src[0]].data(), 4);
 }
 

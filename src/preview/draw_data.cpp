@@ -37,14 +37,13 @@ Vec3d faceNormal(const std::vector<FaceCorner>& corners, const FaceRecord& face)
     return Vec3d();
 }
 
-MeshDrawData buildMeshDrawData(const Mesh& mesh)
+MeshDrawData buildMeshFillData(const Mesh& mesh)
 {
     const auto& corners = mesh.corners();
     MeshDrawData data;
     data.vertices.resize(corners.size());
     for (std::size_t i = 0; i < corners.size(); ++i)
         data.vertices[i] = {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v, 0, 0, 0};
-    data.edges.reserve(corners.size() * 2);
 
     // Faces by texture and material, so each pair is one draw; a face without
     // area draws nothing when filled and is left to the outline.
@@ -58,8 +57,6 @@ MeshDrawData buildMeshDrawData(const Mesh& mesh)
             v.nx = static_cast<float>(normal.x);
             v.ny = static_cast<float>(normal.y);
             v.nz = static_cast<float>(normal.z);
-            data.edges.push_back(f.firstCorner + k);
-            data.edges.push_back(f.firstCorner + (k + 1) % f.cornerCount);
         }
         if (length(normal) == 0)
             continue;
@@ -74,15 +71,39 @@ MeshDrawData buildMeshDrawData(const Mesh& mesh)
             lastList->push_back(f.firstCorner + k + 1);
         }
     }
-    for (const auto& [key, list] : groups) {
+    std::size_t indexCount = 0;
+    for (const auto& entry : groups)
+        indexCount += entry.second.size();
+    data.triangles.reserve(indexCount);
+    for (auto& [key, list] : groups) {
         DrawGroup d;
         d.textureSlot = static_cast<std::uint32_t>(key >> 32);
         d.materialSlot = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
         d.firstIndex = static_cast<std::uint32_t>(data.triangles.size());
         d.indexCount = static_cast<std::uint32_t>(list.size());
         data.triangles.insert(data.triangles.end(), list.begin(), list.end());
+        std::vector<std::uint32_t>().swap(list); // the copy is made; no need to hold both
         data.groups.push_back(d);
     }
+    return data;
+}
+
+std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh)
+{
+    std::vector<std::uint32_t> edges;
+    edges.reserve(mesh.corners().size() * 2);
+    for (const FaceRecord& f : mesh.faces())
+        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
+            edges.push_back(f.firstCorner + k);
+            edges.push_back(f.firstCorner + (k + 1) % f.cornerCount);
+        }
+    return edges;
+}
+
+MeshDrawData buildMeshDrawData(const Mesh& mesh)
+{
+    MeshDrawData data = buildMeshFillData(mesh);
+    data.edges = buildMeshEdges(mesh);
     return data;
 }
 

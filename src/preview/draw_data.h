@@ -48,6 +48,10 @@ struct MeshDrawData {
 Vec3d faceNormal(const std::vector<FaceCorner>& corners, const FaceRecord& face);
 
 MeshDrawData buildMeshDrawData(const Mesh& mesh);
+// Its two halves: everything but the edges (left empty), which a mesh drawn
+// filled needs alone, and the edges, for when it is drawn as wireframe.
+MeshDrawData buildMeshFillData(const Mesh& mesh);
+std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh);
 
 // The face colours per corner as red, green, blue, alpha bytes (alpha 255).
 std::vector<std::uint8_t> cornerColours(const Mesh& mesh);

@@ -155,6 +155,36 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     mesh->reserve(o.polygons.size() + twoSidedExtra, (o.polygons.size() + twoSidedExtra) * 3);
     const PackedColour white = packed(kFaceColour);
     const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+    // What a polygon's material gives its faces, worked out at the first
+    // polygon that uses the material (slots are numbered in order of first
+    // use) and kept for the rest. Index materialCount: polygons without one.
+    struct MaterialFaces {
+        bool known = false;
+        bool twoSided = false;
+        std::uint32_t textureSlot = 0, materialSlot = 0;
+    };
+    std::vector<MaterialFaces> faceKinds(static_cast<std::size_t>(std::max(materialCount, 0)) + 1);
+    const auto kindOf = [&](std::int32_t materialIndex) -> const MaterialFaces& {
+        const bool valid = materialCount > 0 && materialIndex >= 0 && materialIndex < materialCount;
+        MaterialFaces& kind = faceKinds[valid ? static_cast<std::size_t>(materialIndex) : faceKinds.size() - 1];
+        if (kind.known)
+            return kind;
+        kind.known = true;
+        if (!valid)
+            return kind;
+        const ObjectMaterial& m = model.materials[static_cast<std::size_t>(materialIndex)];
+        const int tex = m.texture;
+        if (tex >= 0 && static_cast<std::size_t>(tex) < model.textures.size() &&
+            model.textures[static_cast<std::size_t>(tex)].loaded) {
+            // Texture only when its entry is loaded, and then the material too.
+            if (static_cast<std::size_t>(tex) < preview.textures.size())
+                kind.textureSlot = mesh->textureSlot(preview.textures[static_cast<std::size_t>(tex)]);
+            if (static_cast<std::size_t>(materialIndex) < preview.materials.size())
+                kind.materialSlot = mesh->materialSlot(preview.materials[static_cast<std::size_t>(materialIndex)]);
+        }
+        kind.twoSided = m.twoSided;
+        return kind;
+    };
     for (std::size_t k = 0; k < o.polygons.size(); ++k) {
         const Polygon& p = o.polygons[k];
         // A polygon naming a vertex the object does not have cannot be drawn.
@@ -167,29 +197,16 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
         const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
         const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-        TextureHandle texture;
-        MaterialHandle material;
-        bool twoSided = false;
-        if (materialCount > 0 && p.material >= 0 && p.material < materialCount) {
-            const ObjectMaterial& m = model.materials[static_cast<std::size_t>(p.material)];
-            const int tex = m.texture;
-            if (tex >= 0 && static_cast<std::size_t>(tex) < model.textures.size() &&
-                model.textures[static_cast<std::size_t>(tex)].loaded) {
-                if (static_cast<std::size_t>(tex) < preview.textures.size())
-                    texture = preview.textures[static_cast<std::size_t>(tex)];
-                if (static_cast<std::size_t>(p.material) < preview.materials.size())
-                    material = preview.materials[static_cast<std::size_t>(p.material)];
-            }
-            twoSided = m.twoSided;
-        }
-        mesh->addTriangle(c0, c1, c2, texture, material, white);
-        if (twoSided)
-            mesh->addTriangle(c0, c2, c1, texture, material, white);
+        const MaterialFaces& kind = kindOf(p.material);
+        mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, white);
+        if (kind.twoSided)
+            mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, white);
         if (k % kPolygonsPerEventPass == 0) {
             status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
             status.processEvents();
         }
     }
+    mesh->finishAppending();
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 
     mesh->setRenderMode(kRenderSolidFlatLit);

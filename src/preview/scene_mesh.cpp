@@ -233,17 +233,60 @@ std::vector<Vector3> Mesh::facePositions(std::size_t face) const
     return out;
 }
 
+void Mesh::finishAppending()
+{
+    geometryChanged();
+    // A click right after a load should not pay for the bounds.
+    updateBlocks();
+}
+
+namespace {
+
+// Bounds of corners in the corners' own precision. Widened at the end, they
+// hold the same values as a Bounds grown corner by corner: the first of the
+// least (greatest) values, none past the empty box's limits, NaN never.
+struct FloatBounds {
+    float min[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::infinity()};
+    float max[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()};
+
+    void add(const FaceCorner& c)
+    {
+        min[0] = std::min(min[0], c.x);
+        min[1] = std::min(min[1], c.y);
+        min[2] = std::min(min[2], c.z);
+        max[0] = std::max(max[0], c.x);
+        max[1] = std::max(max[1], c.y);
+        max[2] = std::max(max[2], c.z);
+    }
+
+    Bounds widened() const
+    {
+        Bounds b;
+        b.min = {std::min(b.min.x, double{min[0]}), std::min(b.min.y, double{min[1]}), std::min(b.min.z, double{min[2]})};
+        b.max = {std::max(b.max.x, double{max[0]}), std::max(b.max.y, double{max[1]}), std::max(b.max.z, double{max[2]})};
+        return b;
+    }
+};
+
+} // namespace
+
 void Mesh::updateBlocks() const
 {
     if (blocksValid_)
         return;
     bounds_ = Bounds();
     blocks_.assign((faces_.size() + kBlockFaces - 1) / kBlockFaces, Bounds());
-    for (std::size_t i = 0; i < faces_.size(); ++i) {
-        const FaceRecord& r = faces_[i];
-        Bounds& b = blocks_[i / kBlockFaces];
-        for (std::uint32_t k = 0; k < r.cornerCount; ++k)
-            b.add(cornerPoint(corners_[r.firstCorner + k]));
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        FloatBounds b;
+        const std::size_t end = std::min(faces_.size(), (block + 1) * kBlockFaces);
+        for (std::size_t i = block * kBlockFaces; i < end; ++i) {
+            const FaceRecord& r = faces_[i];
+            for (std::uint32_t k = 0; k < r.cornerCount; ++k)
+                b.add(corners_[r.firstCorner + k]);
+        }
+        blocks_[block] = b.widened();
     }
     for (const auto& b : blocks_)
         bounds_.add(b);

@@ -87,6 +87,21 @@ public:
     void addFace(const Face& face);
     void addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
                      const MaterialHandle& material, PackedColour colour);
+    // Building in bulk: the slots of a texture and a material looked up once
+    // for all the faces that use them, triangles appended inline, and the
+    // change marked once, with the pick bounds, by finishAppending. Until
+    // then the mesh is not to be read.
+    std::uint32_t textureSlot(const TextureHandle& t) { return textureSlotOf(t); }
+    std::uint32_t materialSlot(const MaterialHandle& m) { return materialSlotOf(m); }
+    void appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
+                        std::uint32_t materialSlot, PackedColour colour)
+    {
+        faces_.push_back(FaceRecord{static_cast<std::uint32_t>(corners_.size()), 3, textureSlot, materialSlot, colour});
+        corners_.push_back(a);
+        corners_.push_back(b);
+        corners_.push_back(c);
+    }
+    void finishAppending();
     // Faces from a vertex array and a face list: for each face its corner
     // count, then that many vertex indices; a count of 0 ends the list. The
     // faces are white, untextured. A list that names a vertex outside the

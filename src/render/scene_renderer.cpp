@@ -187,15 +187,17 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
     }
     if (!mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision()))
         uploadColours(g, *mesh);
+    if (isWireframeMode(mesh->renderMode()) && !g.edgesUploaded)
+        uploadEdges(g, *mesh);
     return g;
 }
 
 void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 {
-    const MeshDrawData data = buildMeshDrawData(mesh);
+    // The outline waits until the mesh is drawn as wireframe (most never are).
+    const MeshDrawData data = buildMeshFillData(mesh);
     const auto& vertices = data.vertices;
     const auto& triangles = data.triangles;
-    const auto& edges = data.edges;
     g.groups = data.groups;
 
     gl_->glBindVertexArray(g.vao);
@@ -216,13 +218,22 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, g.triangleIndices);
     gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(std::uint32_t)),
                       triangles.data(), GL_STATIC_DRAW);
+    gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    g.edgeIndexCount = 0;
+    g.edgesUploaded = false;
+    g.geometryRevision = mesh.geometryRevision();
+    g.coloursUploaded = false;
+}
+
+void SceneRenderer::uploadEdges(GpuMesh& g, const Mesh& mesh)
+{
+    const std::vector<std::uint32_t> edges = buildMeshEdges(mesh);
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, g.edgeIndices);
     gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(edges.size() * sizeof(std::uint32_t)),
                       edges.data(), GL_STATIC_DRAW);
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     g.edgeIndexCount = static_cast<std::uint32_t>(edges.size());
-    g.geometryRevision = mesh.geometryRevision();
-    g.coloursUploaded = false;
+    g.edgesUploaded = true;
 }
 
 void SceneRenderer::uploadColours(GpuMesh& g, const Mesh& mesh)

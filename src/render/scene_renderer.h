@@ -57,6 +57,7 @@ private:
         unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
         std::vector<DrawGroup> groups;
         std::uint32_t edgeIndexCount = 0;
+        bool edgesUploaded = false; // the outline goes up the first time it is drawn
         bool coloursUploaded = false;
     };
     struct GpuTexture {
@@ -68,6 +69,7 @@ private:
     GpuMesh& gpuMesh(const MeshHandle& mesh);
     void uploadGeometry(GpuMesh& g, const Mesh& mesh);
     void uploadColours(GpuMesh& g, const Mesh& mesh);
+    void uploadEdges(GpuMesh& g, const Mesh& mesh);
     unsigned textureId(const TextureHandle& texture);
     void drawMesh(const Mesh& mesh, const float* modelView);
     void dropExpired();

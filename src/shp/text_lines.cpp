@@ -9,8 +9,13 @@ bool LineCursor::next(TextLine& line)
     if (pos_ >= text_.size())
         return false;
     const std::size_t start = pos_;
-    std::size_t end = text_.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
+    // One compare pair per character: a search for either of two characters
+    // through the library would make a call per character.
+    const char* const data = text_.data();
+    std::size_t end = start;
+    while (end < text_.size() && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    if (end == text_.size()) {
         line = TextLine{text_.substr(start), {}, start};
         pos_ = text_.size();
         return true;

@@ -1,6 +1,7 @@
 #include "tools/obj_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "base/format_error.h"
@@ -13,21 +14,41 @@ namespace skelvar {
 
 namespace {
 
-// The blank-separated words of a text.
-std::vector<std::string_view> words(std::string_view text)
+// The blank-separated words of a text, into out (kept by the caller, so a
+// file of a million lines does not allocate a list per line).
+void splitWords(std::string_view text, std::vector<std::string_view>& out)
 {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start)
-            out.push_back(text.substr(start, i - start));
+    out.clear();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && isBlank(*p))
+            ++p;
+        const char* start = p;
+        while (p < end && !isBlank(*p))
+            ++p;
+        if (p > start)
+            out.emplace_back(start, static_cast<std::size_t>(p - start));
     }
-    return out;
+}
+
+// The common form of a number in an OBJ file ("-1.25", "3e-2"), read in one
+// scan. Whatever it does not take (a "+" sign, a value out of range, no
+// number at all) goes through parseNumberText, which gives the same value for
+// every text taken here and decides the rest.
+bool plainNumber(std::string_view word, double& out)
+{
+    if (word.empty())
+        return false;
+    const std::size_t first = word[0] == '-' ? 1 : 0;
+    if (first >= word.size() || !((word[first] >= '0' && word[first] <= '9') || word[first] == '.'))
+        return false; // also keeps out "inf" and "nan", which are no numbers here
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || ptr != word.data() + word.size() || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
 }
 
 struct Corner {
@@ -63,21 +84,40 @@ private:
     float number(const TextLine& line, std::string_view word, const char* what) const
     {
         double v = 0;
+        if (plainNumber(word, v))
+            return static_cast<float>(v);
         if (!parseNumberText(word, v))
             fail(line, std::string(what) + ", found \"" + std::string(word.substr(0, 40)) + "\"");
         return static_cast<float>(v);
     }
 
-    Vector3 threeNumbers(const TextLine& line, const char* what) const
+    Vector3 threeNumbers(const TextLine& line, const char* what)
     {
-        const auto w = words(line.text.substr(2));
+        splitWords(line.text.substr(2), words_);
+        const auto& w = words_;
         if (w.size() < 3)
             fail(line, std::string("three numbers of ") + what);
         return Vector3{number(line, w[0], what), number(line, w[1], what), number(line, w[2], what)};
     }
 
+    // A group or face line, kept for the second pass with how many entries
+    // of each list came before it (what a negative number counts back from).
+    struct NotedLine {
+        std::size_t offset = 0, length = 0;
+        std::uint32_t verticesBefore = 0, uvsBefore = 0, normalsBefore = 0;
+        bool group = false;
+    };
+
+    void noteLine(const TextLine& line, bool group)
+    {
+        noted_.push_back(NotedLine{line.offset, line.text.size(), static_cast<std::uint32_t>(vertices_.size()),
+                                   static_cast<std::uint32_t>(uvs_.size()), static_cast<std::uint32_t>(normals_.size()),
+                                   group});
+    }
+
     // First pass: the vertex, texture coordinate and normal lists run over
-    // the whole file, so a face may use any of them.
+    // the whole file, so a face may use any of them. The group and face lines
+    // are noted for the second pass, which then reads those alone.
     void collectLists()
     {
         LineCursor cursor(text_);
@@ -88,12 +128,16 @@ private:
             const std::string_view kind = line.text.substr(0, 2);
             if (kind == "g ") {
                 ++groupCount_;
+                noteLine(line, true);
+            } else if (kind == "f ") {
+                noteLine(line, false);
             } else if (kind == "v ") {
                 vertices_.push_back(threeNumbers(line, "a vertex position"));
             } else if (kind == "vn") {
                 normals_.push_back(threeNumbers(line, "a vertex normal"));
             } else if (kind == "vt") {
-                const auto w = words(line.text.substr(2));
+                splitWords(line.text.substr(2), words_);
+                const auto& w = words_;
                 if (w.empty())
                     fail(line, "a texture coordinate");
                 const float u = number(line, w[0], "a texture coordinate");
@@ -162,22 +206,15 @@ private:
     {
         localOf_.assign(vertices_.size(), -1);
         ownerOf_.assign(vertices_.size(), -1);
-        LineCursor cursor(text_);
-        TextLine line;
-        while (cursor.next(line)) {
-            if (line.text.size() <= 2)
-                continue;
-            const std::string_view kind = line.text.substr(0, 2);
-            if (kind == "v ") {
-                ++seenVertices_;
-            } else if (kind == "vt") {
-                ++seenUvs_;
-            } else if (kind == "vn") {
-                ++seenNormals_;
-            } else if (kind == "g ") {
+        for (const NotedLine& noted : noted_) {
+            const TextLine line{text_.substr(noted.offset, noted.length), {}, noted.offset};
+            seenVertices_ = noted.verticesBefore;
+            seenUvs_ = noted.uvsBefore;
+            seenNormals_ = noted.normalsBefore;
+            if (noted.group) {
                 finishObject();
                 startObject(std::string(line.text.substr(2)));
-            } else if (kind == "f ") {
+            } else {
                 if (!current_)
                     fail(line, "a group line (\"g \") before the first face");
                 addFace(line);
@@ -228,18 +265,19 @@ private:
 
     void addFace(const TextLine& line)
     {
-        const auto tokens = words(line.text.substr(2));
+        splitWords(line.text.substr(2), words_);
+        const auto& tokens = words_;
         if (tokens.size() < 3)
             fail(line, "a face of at least three corners");
-        std::vector<Corner> corners;
-        corners.reserve(tokens.size());
+        std::vector<Corner>& corners = faceCorners_;
+        corners.clear();
         for (std::string_view t : tokens) {
             corners.push_back(corner(line, t));
             if (corners.back().normal < 0)
                 allCornersHaveNormals_ = false;
         }
-        std::vector<std::int32_t> locals;
-        locals.reserve(corners.size());
+        std::vector<std::int32_t>& locals = faceLocals_;
+        locals.clear();
         for (const Corner& c : corners)
             locals.push_back(localVertex(c));
         // A fan around the first corner.
@@ -292,6 +330,11 @@ private:
     std::vector<std::int64_t> vertexNormalOf_;
     bool allCornersHaveNormals_ = true;
     PolygonObject* current_ = nullptr;
+    std::vector<NotedLine> noted_;
+    // Scratch lists of the line being read, reused from line to line.
+    std::vector<std::string_view> words_;
+    std::vector<Corner> faceCorners_;
+    std::vector<std::int32_t> faceLocals_;
 };
 
 } // namespace

@@ -54,6 +54,45 @@ TEST(ByteIo, NeverReadsOutsideTheData)
     }
 }
 
+// A list written a block at a time and taken back whole: more records than
+// one block holds, so the blocks join where they should.
+TEST(ByteIo, ListsAreWrittenInBlocksAndTakenBackWhole)
+{
+    constexpr std::size_t kRecord = 6;
+    constexpr std::size_t kCount = 3000; // 8192 / 6 = 1365 records a block
+    ByteWriter w;
+    w.u8(0x7F);
+    w.records<kRecord>(kCount, [](std::size_t k, std::uint8_t* at) {
+        ByteWriter::storeLe16(at, static_cast<std::uint16_t>(k));
+        ByteWriter::storeF32(at + 2, 0.5f * static_cast<float>(k));
+    });
+    const Bytes bytes = w.take();
+    ASSERT_EQ(bytes.size(), 1 + kRecord * kCount);
+    EXPECT_EQ(bytes[1 + kRecord * 1365], 1365 & 0xFF) << "the first record of the second block";
+
+    ByteReader r(bytes, "list.bin");
+    const std::uint8_t* at = r.takeRecords(1, kCount, kRecord, "the list");
+    ASSERT_EQ(at, bytes.data() + 1);
+    EXPECT_EQ(r.pos(), bytes.size());
+    for (std::size_t k = 0; k < kCount; ++k, at += kRecord) {
+        ASSERT_EQ(ByteReader::loadLe16(at), k);
+        ASSERT_EQ(ByteReader::loadF32(at + 2), 0.5f * static_cast<float>(k));
+    }
+
+    struct Case {
+        const char* what;
+        std::int64_t offset, count;
+    };
+    for (const Case& c : {Case{"one record too many", 1, kCount + 1}, Case{"a negative count", 1, -1},
+                          Case{"an offset past the end", static_cast<std::int64_t>(bytes.size()) + 1, 1}}) {
+        r.seek(5);
+        EXPECT_THROW(r.takeRecords(c.offset, c.count, kRecord, "the list"), FormatError) << c.what;
+        EXPECT_EQ(r.pos(), 5u) << c.what << ": a refused list leaves the position";
+    }
+    EXPECT_EQ(r.takeRecords(3, 0, kRecord, "no records"), nullptr);
+    EXPECT_EQ(r.pos(), 5u) << "an empty list leaves the position";
+}
+
 TEST(AtomicFile, ReplacesWholeOrNotAtAll)
 {
     namespace fs = std::filesystem;

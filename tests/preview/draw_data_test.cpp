@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "preview/draw_data.h"
 
@@ -108,6 +109,30 @@ TEST(MeshDrawData, FacesWithoutAreaAreOnlyOutlined)
     EXPECT_EQ(data.edges, (std::vector<std::uint32_t>{0, 1, 1, 2, 2, 0,             //
                                                       3, 4, 4, 5, 5, 6, 6, 3,       //
                                                       7, 8, 8, 9, 9, 7}));
+}
+
+// A mesh drawn filled takes everything but the outline, which comes on its
+// own when the mesh is drawn as wireframe: together they are the whole data.
+TEST(MeshDrawData, FillAndOutlineTogetherAreTheWholeData)
+{
+    auto mesh = Mesh::create();
+    mesh->addFace(faceOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 1, 0}}, onePixelTexture()));
+    mesh->addFace(faceOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})); // no area
+    const MeshDrawData whole = buildMeshDrawData(*mesh);
+    const MeshDrawData fill = buildMeshFillData(*mesh);
+    EXPECT_TRUE(fill.edges.empty());
+    EXPECT_EQ(fill.triangles, whole.triangles);
+    ASSERT_EQ(fill.vertices.size(), whole.vertices.size());
+    for (std::size_t i = 0; i < fill.vertices.size(); ++i)
+        EXPECT_EQ(std::memcmp(&fill.vertices[i], &whole.vertices[i], sizeof(DrawVertex)), 0) << "corner " << i;
+    ASSERT_EQ(fill.groups.size(), whole.groups.size());
+    for (std::size_t g = 0; g < fill.groups.size(); ++g) {
+        EXPECT_EQ(fill.groups[g].firstIndex, whole.groups[g].firstIndex);
+        EXPECT_EQ(fill.groups[g].indexCount, whole.groups[g].indexCount);
+        EXPECT_EQ(fill.groups[g].textureSlot, whole.groups[g].textureSlot);
+    }
+    EXPECT_EQ(buildMeshEdges(*mesh), whole.edges);
+    EXPECT_EQ(whole.edges.size(), 2u * (4 + 3));
 }
 
 TEST(MeshDrawData, AnEmptyMeshGivesEmptyLists)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "preview/frame_keys.h"
 #include "preview/scene.h"
@@ -133,6 +135,64 @@ TEST(SceneMesh, WholeMeshColourReplacesFaceColoursUntilAFaceIsAdded)
     mesh->addFace(f);
     EXPECT_FALSE(mesh->uniformColour().has_value());
     EXPECT_EQ(mesh->faceColour(2), 0xFFFFFFu);
+}
+
+// Triangles appended in bulk: slots as faces added one by one get them, and
+// bounds (built with the mesh) equal to growing a Bounds corner by corner,
+// whatever the corners hold.
+TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<FaceCorner> corners; // three per triangle
+    };
+    const std::vector<Case> cases = {
+        {"plain", {{0, 0, 0}, {1, 2, 3}, {-1, 5, 0.5f}}},
+        {"signed zeros", {{0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {0, 0, 0}}},
+        {"infinite", {{kInf, -kInf, 1}, {kInf, 2, 1}, {kInf, 3, -kInf}}},
+        {"not a number", {{kNan, 1, 2}, {kNan, kNan, 2}, {kNan, 3, kNan}}},
+        {"large", {{3e38f, -3e38f, 1}, {1, 1, 1}, {2, 2, 2}}},
+    };
+    for (const Case& c : cases) {
+        auto tex = Texture::fromRgba(1, 1, {1, 2, 3, 4});
+        auto mat = Material::create(0);
+        auto bulk = Mesh::create();
+        auto single = Mesh::create();
+        const std::uint32_t texSlot = bulk->textureSlot(tex);
+        const std::uint32_t matSlot = bulk->materialSlot(mat);
+        // Enough triangles for more than one block of pick bounds.
+        const std::size_t triangles = Mesh::kBlockFaces + 5;
+        for (std::size_t t = 0; t < triangles; ++t) {
+            const auto& k = c.corners;
+            bulk->appendTriangle(k[0], k[1], k[2], texSlot, matSlot, 0x123456);
+            single->addTriangle(k[0], k[1], k[2], tex, mat, 0x123456);
+        }
+        const std::uint64_t before = bulk->geometryRevision();
+        bulk->finishAppending();
+        EXPECT_NE(bulk->geometryRevision(), before) << c.what;
+        ASSERT_EQ(bulk->faceCount(), triangles) << c.what;
+        EXPECT_EQ(bulk->faceTexture(triangles - 1), tex) << c.what;
+        EXPECT_EQ(bulk->faceMaterial(0), mat) << c.what;
+        EXPECT_EQ(bulk->faceColour(3), 0x123456u) << c.what;
+
+        // Every block holds the same triangle; the whole mesh joins the
+        // blocks (an empty one, as all-NaN corners make, adds nothing).
+        Bounds block;
+        for (const FaceCorner& k : c.corners)
+            block.add(Vec3d{k.x, k.y, k.z});
+        Bounds whole;
+        whole.add(block);
+        for (const Mesh* m : {bulk.get(), single.get()}) {
+            const Bounds& b = m->bounds();
+            for (auto [got, want] : {std::pair{b.min.x, whole.min.x}, std::pair{b.min.y, whole.min.y},
+                                     std::pair{b.min.z, whole.min.z}, std::pair{b.max.x, whole.max.x},
+                                     std::pair{b.max.y, whole.max.y}, std::pair{b.max.z, whole.max.z}})
+                EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+                    << c.what << ": " << got << " instead of " << want;
+        }
+    }
 }
 
 TEST(SceneColours, PackingSaturates)

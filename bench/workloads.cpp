@@ -1,0 +1,717 @@
+// The workloads of the performance table, each timed beside its anchor in
+// the same run: what a user would otherwise run (Assimp, tinyobjloader, a
+// bare OpenGL program) or the floor the hardware sets (reading, writing or
+// copying the same bytes). Every time is processor time, the minimum of
+// several runs, ours and the anchor taking turns, so a busy machine slows
+// both alike.
+//
+//   bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB] [--json FILE]
+//
+// DIR holds sample.peo from `skelvar-cli make-sample DIR --objects 100
+// --polygons 9999`; the PLY and OBJ copies of it are written next to it.
+// Prints one table and writes the same rows as JSON. scripts/bench runs it.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <fcntl.h>
+#include <tiny_obj_loader.h>
+#include <unistd.h>
+
+#include "app/preferences.h"
+#include "app/scripted_ui_host.h"
+#include "app/workspace.h"
+#include "app/workspace_preview.h"
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "geometry/geometry_reader.h"
+#include "geometry/geometry_writer.h"
+#include "geometry/normals.h"
+#include "lif/lif_compose.h"
+#include "preview/navigation.h"
+#include "preview/pick_target.h"
+#include "preview/preview_scene.h"
+#include "tools/obj_reader.h"
+#include "bench_models.h"
+#include "ship_preview.h"
+
+#ifdef SKELVAR_WITH_QT
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVersionFunctionsFactory>
+
+#include "preview/draw_data.h"
+#include "render/offscreen_renderer.h"
+#include "frame_check.h"
+#endif
+
+namespace skelvar {
+namespace {
+
+// The processor time of the process (every thread, the kernel's work on its
+// behalf included): on a machine shared with other work, the time spent
+// waiting for a turn would otherwise count as ours.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double secondsOf(const std::function<void()>& fn)
+{
+    const double start = processSeconds();
+    fn();
+    return processSeconds() - start;
+}
+
+// Ours and the anchor in turns; the minimum of each.
+struct Pair {
+    double ours = 1e300, anchor = 1e300;
+};
+
+Pair timePair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor)
+{
+    Pair p;
+    for (int i = 0; i < repeats; ++i) {
+        p.ours = std::min(p.ours, secondsOf(ours));
+        p.anchor = std::min(p.anchor, secondsOf(anchor));
+    }
+    return p;
+}
+
+double timeOne(int repeats, const std::function<void()>& fn)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, secondsOf(fn));
+    return best;
+}
+
+// One row of the table. The ratio is how the target reads: "ours / anchor"
+// for a cost against a floor, "anchor / ours" for how much faster we are.
+struct Row {
+    std::string workload, anchor;
+    std::string oursText, anchorText;
+    double ratio = 0;
+    std::string target; // e.g. "<= 2.5", ">= 5", "< 1 ms"
+    bool holds = false;
+};
+
+std::string ms(double seconds)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(seconds < 0.01 ? 3 : 1) << seconds * 1000 << " ms";
+    return s.str();
+}
+
+std::string mb(double bytes)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << bytes / 1e6 << " MB";
+    return s.str();
+}
+
+std::vector<Row> rows;
+
+void addRatio(std::string workload, std::string anchor, std::string oursText, std::string anchorText, double ratio,
+              bool atMost, double limit, const char* suffix = "")
+{
+    std::ostringstream t;
+    t << (atMost ? "<= " : ">= ") << limit << suffix;
+    rows.push_back({std::move(workload), std::move(anchor), std::move(oursText), std::move(anchorText), ratio,
+                    t.str(), atMost ? ratio <= limit : ratio >= limit});
+}
+
+void addTimes(const std::string& workload, const std::string& anchor, Pair p, bool oursOverAnchor, bool atMost,
+              double limit)
+{
+    addRatio(workload, anchor, ms(p.ours), ms(p.anchor), oursOverAnchor ? p.ours / p.anchor : p.anchor / p.ours,
+             atMost, limit);
+}
+
+// Keeps the compiler from dropping writes nobody reads.
+void benchmarkKeep(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+
+// Every block comes from the heap and freed memory stays with the process,
+// touched once here, so no run pays page faults (which on this machine cost
+// more than the work measured).
+void pretouchMemory()
+{
+    mallopt(M_MMAP_MAX, 0); // every block from the heap, which is never given back below:
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    constexpr std::size_t kWarm = std::size_t{800} << 20;
+    const std::unique_ptr<char[]> warm(new char[kWarm]); // not zeroed: one write per page is enough
+    for (std::size_t i = 0; i < kWarm; i += 4096)
+        warm[i] = 1;
+    benchmarkKeep(warm.get());
+}
+
+void writeUnsynced(const std::string& path, const Bytes& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+// Every triangle of the ship in its object's own coordinates, as one binary
+// PLY mesh (the form Assimp reads fastest).
+void writePly(const ShipModel& model, const std::string& path)
+{
+    std::size_t vertices = 0, faces = 0;
+    for (const PolygonObject& o : model.objects) {
+        vertices += o.vertices.size();
+        faces += o.polygons.size();
+    }
+    std::string out = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) +
+                      "\nproperty float x\nproperty float y\nproperty float z\nelement face " + std::to_string(faces) +
+                      "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const PolygonObject& o : model.objects)
+        for (const Vertex& v : o.vertices)
+            out.append(reinterpret_cast<const char*>(&v.x), 12);
+    std::int32_t base = 0;
+    for (const PolygonObject& o : model.objects) {
+        for (const Polygon& p : o.polygons) {
+            out.push_back(3);
+            const std::int32_t idx[3] = {base + p.vertex0, base + p.vertex1, base + p.vertex2};
+            out.append(reinterpret_cast<const char*>(idx), 12);
+        }
+        base += static_cast<std::int32_t>(o.vertices.size());
+    }
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// The same ship as an OBJ file: a group per object, a texture coordinate
+// per vertex (the one its first corner has).
+void writeObj(const ShipModel& model, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+    std::int64_t base = 0;
+    for (const PolygonObject& o : model.objects) {
+        std::vector<std::pair<float, float>> uv(o.vertices.size(), {0.0f, 0.0f});
+        for (auto it = o.polygons.rbegin(); it != o.polygons.rend(); ++it) {
+            uv[static_cast<std::size_t>(it->vertex0)] = {it->s0, it->t0};
+            uv[static_cast<std::size_t>(it->vertex1)] = {it->s1, it->t1};
+            uv[static_cast<std::size_t>(it->vertex2)] = {it->s2, it->t2};
+        }
+        std::fprintf(f, "g %s\n", o.name.c_str());
+        for (const Vertex& v : o.vertices)
+            std::fprintf(f, "v %.6g %.6g %.6g\n", v.x, v.y, v.z);
+        for (const auto& [s, t] : uv)
+            std::fprintf(f, "vt %.5g %.5g\n", s, t);
+        for (const Polygon& p : o.polygons) {
+            const long long a = base + p.vertex0 + 1, b = base + p.vertex1 + 1, c = base + p.vertex2 + 1;
+            std::fprintf(f, "f %lld/%lld %lld/%lld %lld/%lld\n", a, a, b, b, c, c);
+        }
+        base += static_cast<std::int64_t>(o.vertices.size());
+    }
+    std::fclose(f);
+}
+
+std::string plyOfGrid(const ShipModel& grid)
+{
+    const PolygonObject& o = grid.objects[0];
+    std::string out = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(o.vertices.size()) +
+                      "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                      std::to_string(o.polygons.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (const Vertex& v : o.vertices)
+        out.append(reinterpret_cast<const char*>(&v.x), 12);
+    for (const Polygon& p : o.polygons) {
+        out.push_back(3);
+        const std::int32_t idx[3] = {p.vertex0, p.vertex1, p.vertex2};
+        out.append(reinterpret_cast<const char*>(idx), 12);
+    }
+    return out;
+}
+
+std::size_t triangleCount(const ShipModel& model)
+{
+    std::size_t n = 0;
+    for (const PolygonObject& o : model.objects)
+        n += o.polygons.size();
+    return n;
+}
+
+// The preview of a loaded ship, built as the workspace builds it.
+struct ShipPreview {
+    PreviewScene preview;
+    MouseDragState drag;
+    EventLog log;
+
+    ShipPreview(int width, int height)
+    {
+        log.setLogLevel(0);
+        initScene(preview, 1);
+        preview.scene.viewport().setSize(width, height);
+    }
+
+    void build(const ShipModel& model) { bench::buildShipPreview(preview, drag, model, log); }
+};
+
+struct Options {
+    std::string dir;
+    int repeats = 5;
+    double peakInfoKb = 0, peakRenderKb = 0;
+    std::string json;
+    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline), for profiling
+};
+
+void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
+{
+    EventLog quiet;
+    quiet.setLogLevel(0);
+    const GeometryReadOptions readOptions;
+    const Pair read = timePair(
+        opt.repeats, [&] { model = readGeometryFile(peo, kVersionFS, readOptions, quiet); },
+        [&] { Bytes b = readWholeFile(peo); });
+    addTimes("read the geometry file into the model", "reading the same bytes (the floor)", read, true, true, 2.5);
+
+    const std::string ply = opt.dir + "/sample.ply";
+    writePly(model, ply);
+    const Pair assimp = timePair(
+        opt.repeats, [&] { ShipModel m = readGeometryFile(peo, kVersionFS, readOptions, quiet); },
+        [&] {
+            Assimp::Importer importer;
+            const aiScene* scene = importer.ReadFile(ply, 0);
+            if (!scene || scene->mNumMeshes == 0)
+                throw std::runtime_error("Assimp could not read " + ply);
+        });
+    addRatio("the same read (times faster)", "Assimp importing the same triangles from binary PLY", ms(assimp.ours),
+             ms(assimp.anchor), assimp.anchor / assimp.ours, false, 5);
+
+    const std::string out = opt.dir + "/written.peo";
+    Bytes encoded = encodeGeometryFile(model, false, quiet).bytes;
+    const Pair write = timePair(
+        opt.repeats,
+        [&] {
+            EncodedGeometry e = encodeGeometryFile(model, false, quiet);
+            writeUnsynced(out, e.bytes);
+        },
+        [&] { writeUnsynced(out, encoded); });
+    addTimes("write the model (convert), CPU side", "writing the same bytes, unsynced", write, true, true, 2);
+    std::remove(out.c_str());
+}
+
+void normalsRow(const Options& opt)
+{
+    ShipModel grid = bench::gridModel(199712); // 100 489 vertices
+    EventLog quiet;
+    quiet.setLogLevel(0);
+    const std::string ply = plyOfGrid(grid);
+    double assimpBest = 1e300, oursBest = 1e300;
+    for (int i = 0; i < opt.repeats; ++i) {
+        oursBest = std::min(oursBest, secondsOf([&] { computeVertexNormals(grid, true, NormalsOptions{90, false}, quiet); }));
+        Assimp::Importer importer;
+        if (!importer.ReadFileFromMemory(ply.data(), ply.size(), 0, "ply"))
+            throw std::runtime_error("Assimp could not read the grid");
+        assimpBest = std::min(assimpBest, secondsOf([&] { importer.ApplyPostProcessing(aiProcess_GenSmoothNormals); }));
+    }
+    addRatio("vertex normals, 100 489 vertices (times faster)", "Assimp's smooth-normals step on the same mesh",
+             ms(oursBest), ms(assimpBest), assimpBest / oursBest, false, 20);
+}
+
+void objRow(const Options& opt, const ShipModel& model)
+{
+    const std::string obj = opt.dir + "/sample.obj";
+    writeObj(model, obj);
+    std::size_t ours = 0, theirs = 0;
+    const Pair p = timePair(
+        opt.repeats,
+        [&] {
+            const ObjImport imported = readObjFile(obj, 0);
+            ours = 0;
+            for (const PolygonObject& o : imported.objects)
+                ours += o.polygons.size();
+        },
+        [&] {
+            tinyobj::ObjReader reader;
+            tinyobj::ObjReaderConfig config;
+            config.triangulate = true;
+            if (!reader.ParseFromFile(obj, config))
+                throw std::runtime_error("tinyobjloader could not read " + obj);
+            theirs = 0;
+            for (const auto& shape : reader.GetShapes())
+                theirs += shape.mesh.num_face_vertices.size();
+        });
+    if (ours != theirs || ours != triangleCount(model))
+        throw std::runtime_error("the OBJ readers disagree on the triangles: " + std::to_string(ours) + " and " +
+                                 std::to_string(theirs));
+    std::ifstream size(obj, std::ios::binary | std::ios::ate);
+    addRatio("OBJ import of the same triangles, " + mb(static_cast<double>(size.tellg())) + " (times faster)",
+             "tinyobjloader, triangulating", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false, 2);
+    if (opt.only.empty())
+        std::remove(obj.c_str());
+}
+
+void composeRow(const Options& opt)
+{
+    const LifImage image = bench::composeTexture(false);
+    LifComposeOptions options;
+    RgbaImage out;
+    const std::vector<std::uint8_t> source(4u << 20, 7);
+    std::vector<std::uint8_t> copy(4u << 20);
+    Pair worst{0, 0};
+    for (int mode : {1, 7}) {
+        const Pair p = timePair(
+            opt.repeats * 4, [&] { composeLifLayers(image, mode, options, out); },
+            [&] { std::memcpy(copy.data(), source.data(), source.size()); });
+        if (p.ours / p.anchor > worst.ours / std::max(worst.anchor, 1e-12))
+            worst = p;
+    }
+    addTimes("compose a 1024 x 1024 texture (worst of modes 1 and 7)", "memcpy of 4 MB", worst, true, true, 2);
+}
+
+void sceneRows(const Options& opt, const ShipModel& model)
+{
+    ShipPreview ship(800, 600);
+    std::vector<FaceCorner> gathered;
+    const Pair build = timePair(
+        opt.repeats, [&] { ship.build(model); },
+        [&] {
+            std::vector<FaceCorner> corners;
+            corners.reserve(3 * triangleCount(model));
+            for (const PolygonObject& o : model.objects)
+                for (const Polygon& p : o.polygons) {
+                    const Vertex& a = o.vertices[static_cast<std::size_t>(p.vertex0)];
+                    const Vertex& b = o.vertices[static_cast<std::size_t>(p.vertex1)];
+                    const Vertex& c = o.vertices[static_cast<std::size_t>(p.vertex2)];
+                    corners.push_back({a.x, a.y, a.z, p.s0, p.t0});
+                    corners.push_back({b.x, b.y, b.z, p.s1, p.t1});
+                    corners.push_back({c.x, c.y, c.z, p.s2, p.t2});
+                }
+            gathered = std::move(corners);
+        });
+    addTimes("build the preview scene of the ship", "one gather of its corners into a new array", build, true, true, 2);
+
+    double first = 1e300;
+    for (int i = 0; i < opt.repeats; ++i) {
+        ship.build(model);
+        first = std::min(first, secondsOf([&] {
+                             if (!objectUnderPoint(ship.preview, 400, 300))
+                                 throw std::runtime_error("the first pick found nothing at the centre of the view");
+                         }));
+    }
+    rows.push_back({"the first pick after a load", "-", ms(first), "-", first * 1000, "< 1 ms", first < 0.001});
+    const double later = timeOne(opt.repeats * 20, [&] { objectUnderPoint(ship.preview, 400, 300); });
+    rows.push_back({"later picks", "-", ms(later), "-", later * 1000, "< 1 ms", later < 0.001});
+}
+
+void pipelineRows(const Options& opt, const std::string& peo)
+{
+    auto load = [&](int level) {
+        ScriptedUiHost host;
+        host.defaultAnswer = false;
+        Preferences prefs;
+        prefs.AlwaysShowBackup = false;
+        EventLog log;
+        log.setLogLevel(level);
+        Workspace ws(host, prefs, log);
+        PreviewScene preview;
+        initScene(preview, 1);
+        preview.scene.viewport().setSize(800, 600);
+        MouseDragState drag;
+        ws.setScene(std::make_unique<PreviewWorkspaceScene>(preview, drag));
+        ws.currentGeometryPath = peo;
+        return secondsOf([&] {
+            if (!ws.runLoadPipeline())
+                throw std::runtime_error("the load pipeline refused " + peo);
+        });
+    };
+    double floor = 1e300, level1 = 1e300, level3 = 1e300;
+    for (int i = 0; i < opt.repeats; ++i) {
+        floor = std::min(floor, secondsOf([&] { Bytes b = readWholeFile(peo); }));
+        level1 = std::min(level1, load(1));
+    }
+    for (int i = 0; i < std::max(2, opt.repeats / 2); ++i)
+        level3 = std::min(level3, load(3));
+    addRatio("the whole load pipeline (log level 1, scene included)", "the read floor", ms(level1), ms(floor),
+             level1 / floor, true, 5);
+    addRatio("the same at log level 3", "the pipeline at level 1", ms(level3), ms(level1), level3 / level1, true, 4);
+}
+
+#ifdef SKELVAR_WITH_QT
+
+const char* kBareVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec3 aNormal;
+uniform mat4 uModelView;
+uniform mat4 uProjection;
+out vec3 vViewPosition;
+flat out vec3 vNormal;
+void main()
+{
+    vec4 p = uModelView * vec4(aPosition, 1.0);
+    vViewPosition = p.xyz;
+    vNormal = mat3(uModelView) * aNormal;
+    gl_Position = uProjection * p;
+}
+)";
+
+const char* kBareFragmentShader = R"(#version 330 core
+in vec3 vViewPosition;
+flat in vec3 vNormal;
+uniform vec3 uLightPosition;
+out vec4 fragColour;
+void main()
+{
+    vec3 n = normalize(vNormal);
+    vec3 l = normalize(uLightPosition - vViewPosition);
+    float d = max(dot(n, l), 0.0);
+    fragColour = vec4(clamp(vec3(0.8) * (0.25 + d), 0.0, 1.0), 1.0);
+}
+)";
+
+// The same vertex and index buffers drawn by a program that does nothing
+// else: one draw call per mesh, no state kept between frames.
+class BareDrawer {
+public:
+    explicit BareDrawer(const Scene& scene)
+    {
+        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(QOpenGLContext::currentContext());
+        gl_->initializeOpenGLFunctions();
+        program_.addShaderFromSourceCode(QOpenGLShader::Vertex, kBareVertexShader);
+        program_.addShaderFromSourceCode(QOpenGLShader::Fragment, kBareFragmentShader);
+        if (!program_.link())
+            throw std::runtime_error("the bare program's shaders did not build");
+        list_ = collectDrawList(scene);
+        for (const DrawItem& item : list_.items) {
+            const MeshDrawData data = buildMeshDrawData(*item.mesh);
+            Buffers b;
+            gl_->glGenVertexArrays(1, &b.vao);
+            gl_->glGenBuffers(2, b.buffers);
+            gl_->glBindVertexArray(b.vao);
+            gl_->glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
+            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(DrawVertex)),
+                              data.vertices.data(), GL_STATIC_DRAW);
+            for (GLuint a = 0; a < 3; ++a)
+                gl_->glEnableVertexAttribArray(a);
+            gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), nullptr);
+            gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(12));
+            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(20));
+            gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
+            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                              static_cast<GLsizeiptr>(data.triangles.size() * sizeof(std::uint32_t)),
+                              data.triangles.data(), GL_STATIC_DRAW);
+            gl_->glBindVertexArray(0);
+            b.count = static_cast<GLsizei>(data.triangles.size());
+            buffers_.push_back(b);
+        }
+        viewport_ = &scene.viewport();
+    }
+
+    void draw(int width, int height)
+    {
+        gl_->glViewport(0, 0, width, height);
+        gl_->glClearColor(0, 0, 0, 1);
+        gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl_->glEnable(GL_DEPTH_TEST);
+        gl_->glEnable(GL_CULL_FACE);
+        gl_->glFrontFace(GL_CW);
+        program_.bind();
+        const RigidTransform view = viewport_->camera()->worldTransform().inverse();
+        const auto projection = viewport_->projectionMatrix();
+        gl_->glUniformMatrix4fv(program_.uniformLocation("uProjection"), 1, GL_FALSE, projection.data());
+        const Vec3d light = view.apply(list_.lightPosition);
+        program_.setUniformValue("uLightPosition", static_cast<float>(light.x), static_cast<float>(light.y),
+                                 static_cast<float>(light.z));
+        for (std::size_t i = 0; i < buffers_.size(); ++i) {
+            const auto modelView = columnMajorMatrix(view * list_.items[i].world);
+            gl_->glUniformMatrix4fv(program_.uniformLocation("uModelView"), 1, GL_FALSE, modelView.data());
+            gl_->glBindVertexArray(buffers_[i].vao);
+            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, GL_UNSIGNED_INT, nullptr);
+        }
+        gl_->glBindVertexArray(0);
+        program_.release();
+        gl_->glFinish();
+    }
+
+private:
+    struct Buffers {
+        GLuint vao = 0;
+        GLuint buffers[2] = {0, 0};
+        GLsizei count = 0;
+    };
+    QOpenGLFunctions_3_3_Core* gl_ = nullptr;
+    QOpenGLShaderProgram program_;
+    DrawList list_;
+    std::vector<Buffers> buffers_;
+    const Viewport* viewport_ = nullptr;
+};
+
+void frameRow(const Options& opt, const ShipModel& model)
+{
+    chooseGlPlatform();
+    static int argc = 1;
+    static char name[] = "bench_workloads";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    QString why;
+    auto renderer = OffscreenRenderer::create(1024, 768, &why);
+    if (!renderer) {
+        rows.push_back({"one frame of the ship, software OpenGL, 1024 x 768", "a bare OpenGL program", "-", "-", 0,
+                        ">= 0.95", false});
+        std::cerr << "no OpenGL context (" << why.toStdString() << "); run under xvfb-run -a\n";
+        return;
+    }
+    ShipPreview ship(1024, 768);
+    ship.build(model);
+    const double share = bench::coveredShare(renderer->render(ship.preview.scene));
+    if (share < bench::kMinCoveredShare)
+        throw std::runtime_error("the frame of the ship is empty; the view misses it");
+    BareDrawer bare(ship.preview.scene);
+    const Pair p = timePair(
+        opt.repeats, [&] { renderer->draw(ship.preview.scene); }, [&] { bare.draw(1024, 768); });
+    addRatio("one frame of the ship, software OpenGL, 1024 x 768 (frame rate)",
+             "a bare OpenGL program drawing the same buffers", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false,
+             0.95);
+}
+
+#endif
+
+void memoryRows(const Options& opt, double fileBytes)
+{
+    if (opt.peakRenderKb > 0)
+        addRatio("peak memory of `render` on the ship", "the file's size", mb(opt.peakRenderKb * 1024), mb(fileBytes),
+                 opt.peakRenderKb * 1024 / fileBytes, true, 3.5);
+    if (opt.peakInfoKb > 0)
+        addRatio("peak memory of `info` on the ship", "the file's size", mb(opt.peakInfoKb * 1024), mb(fileBytes),
+                 opt.peakInfoKb * 1024 / fileBytes, true, 2);
+}
+
+std::string jsonText(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void printTable(std::ostream& out)
+{
+    out << "| workload | ours | anchor | ratio | target | holds |\n|---|---|---|---|---|---|\n";
+    for (const Row& r : rows) {
+        std::ostringstream ratio;
+        ratio << std::fixed << std::setprecision(2) << r.ratio;
+        out << "| " << r.workload << " | " << r.oursText << " | " << r.anchor
+            << (r.anchorText == "-" ? "" : ": " + r.anchorText) << " | " << ratio.str() << " | " << r.target << " | "
+            << (r.holds ? "yes" : "**no**") << " |\n";
+    }
+}
+
+void writeJson(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "[\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        out << "  {\"workload\": " << jsonText(r.workload) << ", \"ours\": " << jsonText(r.oursText)
+            << ", \"anchor\": " << jsonText(r.anchor) << ", \"anchor_value\": " << jsonText(r.anchorText)
+            << ", \"ratio\": " << r.ratio << ", \"target\": " << jsonText(r.target)
+            << ", \"holds\": " << (r.holds ? "true" : "false") << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
+    }
+    out << "]\n";
+}
+
+int run(const Options& opt)
+{
+    pretouchMemory();
+    const std::string peo = opt.dir + "/sample.peo";
+    const double fileBytes = static_cast<double>(readWholeFile(peo).size());
+    const auto runs = [&](const char* group) { return opt.only.empty() || opt.only == group; };
+    ShipModel model;
+    EventLog quiet;
+    quiet.setLogLevel(0);
+    if (runs("read"))
+        geometryRows(opt, peo, model);
+    else
+        model = readGeometryFile(peo, kVersionFS, GeometryReadOptions{}, quiet);
+    if (runs("normals"))
+        normalsRow(opt);
+    if (runs("obj"))
+        objRow(opt, model);
+    if (runs("compose"))
+        composeRow(opt);
+    if (runs("scene"))
+        sceneRows(opt, model);
+#ifdef SKELVAR_WITH_QT
+    if (runs("frame"))
+        frameRow(opt, model);
+#endif
+    memoryRows(opt, fileBytes);
+    if (runs("pipeline"))
+        pipelineRows(opt, peo);
+    std::cout << "Ship: " << peo << ", " << model.objects.size() << " objects, " << triangleCount(model)
+              << " triangles, " << mb(fileBytes) << "\n\n";
+    printTable(std::cout);
+    if (!opt.json.empty())
+        writeJson(opt.json);
+    return 0;
+}
+
+} // namespace
+} // namespace skelvar
+
+int main(int argc, char** argv)
+{
+    skelvar::Options opt;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const std::string value = argv[i + 1];
+        if (key == "--dir")
+            opt.dir = value;
+        else if (key == "--repeats")
+            opt.repeats = std::max(1, std::stoi(value));
+        else if (key == "--peak-info")
+            opt.peakInfoKb = std::stod(value);
+        else if (key == "--peak-render")
+            opt.peakRenderKb = std::stod(value);
+        else if (key == "--json")
+            opt.json = value;
+        else if (key == "--only")
+            opt.only = value;
+    }
+    if (opt.dir.empty()) {
+        std::cerr << "usage: bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB] [--json FILE]\n";
+        return 2;
+    }
+    try {
+        return skelvar::run(opt);
+    } catch (const std::exception& e) {
+        std::cerr << "bench_workloads: " << e.what() << "\n";
+        return 1;
+    }
+}
