@@ -161,12 +161,13 @@ TEST_P(GltfRoundTrip, AShipComesBackWithItsObjectsMatricesTrianglesAndPictures)
     }
 
     // Every picture comes back as a texture of the same name and pixels.
-    for (const auto& [name, picture] : ship.textures) {
+    for (const auto& entry : ship.textures) {
+        const std::string& name = entry.first;
         SCOPED_TRACE(name);
         const auto t = std::find_if(im.textures.begin(), im.textures.end(),
                                     [&](const ModelTexture& m) { return m.name == name; });
         ASSERT_NE(t, im.textures.end());
-        EXPECT_EQ(composeLifLayers(t->image, 1).rgba, picture.rgba);
+        EXPECT_EQ(composeLifLayers(t->image, 1).rgba, entry.second.rgba);
     }
 }
 
