@@ -1,4 +1,5 @@
 #include "app/material_commands.h"
+#include "geometry/normals.h"
 
 #include <cstring>
 
@@ -84,6 +85,30 @@ void fillFields(Workspace& ws)
 }
 
 } // namespace
+
+bool smoothMaterials(Workspace& ws, bool all)
+{
+    if (!ws.shipLoaded)
+        return false;
+    std::vector<bool> before;
+    for (const ObjectMaterial& m : ws.model.materials)
+        before.push_back(m.smoothing);
+    EditRecorder edit(ws, all ? "Smooth All" : "Smooth Selected");
+    if (all)
+        smoothAllMaterials(ws.model);
+    else
+        smoothSelectedMaterials(ws.model, ws.selectedObject);
+    bool changed = false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (ws.model.materials[i].smoothing != before[i]) {
+            changed = true;
+            ws.notify(Change::MaterialChanged, static_cast<int>(i));
+        }
+    }
+    if (changed)
+        edit.commit();
+    return changed;
+}
 
 void swapMaterialCounts(Workspace& ws)
 {

@@ -10,6 +10,12 @@ namespace skelvar {
 class Workspace;
 struct ObjectMaterial;
 
+// "Smooth All" / "Smooth Selected" under the material list: set the
+// smoothing flag on every material, or on the materials the selected
+// object's polygons use (nothing without a selection). The normals follow at
+// the next save. One undo step; false when no flag changed.
+bool smoothMaterials(Workspace& ws, bool all);
+
 // "Swap" on the "Materials" tab: exchanges the numbers shown in "Public:"
 // and "Local:" (the model's counts stay).
 void swapMaterialCounts(Workspace& ws);

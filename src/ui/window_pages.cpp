@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/import_commands.h"
+#include "app/material_commands.h"
 #include "app/tools_commands.h"
 #include "ui/animation_pages.h"
 #include "ui/hierarchy_tree.h"
@@ -302,7 +303,12 @@ QWidget* MainWindow::buildMaterialsPage()
     v->addWidget(listBox, 1);
     auto* smoothBox = new QGroupBox(tr("Smoothing options"), page);
     auto* sh = new QHBoxLayout(smoothBox);
-    sh->addWidget(button(smoothBox, "cmdRecalcNormals", tr("Recalculate normals")));
+    QPushButton* smoothAll = button(smoothBox, "cmdSmoothAll", tr("Smooth &All"));
+    QPushButton* smoothSelected = button(smoothBox, "cmdSmoothSelected", tr("Smooth &Selected"));
+    sh->addWidget(smoothAll);
+    sh->addWidget(smoothSelected);
+    connect(smoothAll, &QPushButton::clicked, this, [this] { run([this] { smoothMaterials(*ws_, true); }); });
+    connect(smoothSelected, &QPushButton::clicked, this, [this] { run([this] { smoothMaterials(*ws_, false); }); });
     v->addWidget(smoothBox);
     return page;
 }

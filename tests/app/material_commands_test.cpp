@@ -262,3 +262,30 @@ TEST(MaterialCommands, UndoAndRedoOfApplyPutTheRecordBytesBack)
     ASSERT_TRUE(ws.undo());
     EXPECT_EQ(readWholeFile(f.peo), other);
 }
+
+TEST(MaterialCommands, SmoothingButtonsSetTheFlagsAsOneUndoStep)
+{
+    EditFixture f;
+    Workspace& ws = *f.ws;
+    for (ObjectMaterial& m : ws.model.materials)
+        m.smoothing = false;
+    const auto flags = [&] {
+        std::string s;
+        for (const ObjectMaterial& m : ws.model.materials)
+            s += m.smoothing ? '1' : '0';
+        return s;
+    };
+    ws.selectedObject = -1;
+    EXPECT_FALSE(smoothMaterials(ws, false)) << "nothing selected: nothing changes";
+    EXPECT_FALSE(ws.modified());
+
+    ws.selectedObject = 1; // Gun: its polygons use the third material
+    ASSERT_TRUE(smoothMaterials(ws, false));
+    EXPECT_EQ(flags(), "001");
+    EXPECT_EQ(ws.undoText(), "Undo Smooth Selected");
+    ASSERT_TRUE(smoothMaterials(ws, true));
+    EXPECT_EQ(flags(), "111");
+    EXPECT_FALSE(smoothMaterials(ws, true)) << "already smooth: no step";
+    ASSERT_TRUE(ws.undo());
+    EXPECT_EQ(flags(), "001");
+}

@@ -172,6 +172,24 @@ TEST(MaterialWindow, ApplyChangesOnlyTheRecordBytesAndUndoPutsThemBack)
     EXPECT_EQ(mw.txtColours[3]->text(), QString::number(old.diffuse[0]));
 }
 
+TEST(MaterialsPage, SmoothAllSetsEveryMaterialAndUndoTakesItBack)
+{
+    SideStage stage;
+    Workspace& ws = stage.ws();
+    for (ObjectMaterial& m : ws.model.materials)
+        m.smoothing = false;
+    auto* smoothAll = stage.w().findChild<QPushButton*>("cmdSmoothAll");
+    ASSERT_NE(smoothAll, nullptr);
+    ASSERT_NE(stage.w().findChild<QPushButton*>("cmdSmoothSelected"), nullptr);
+    stage.w().SSTab1->setCurrentIndex(3);
+    QTest::mouseClick(smoothAll, Qt::LeftButton);
+    for (const ObjectMaterial& m : ws.model.materials)
+        EXPECT_TRUE(m.smoothing);
+    ASSERT_TRUE(ws.undo());
+    for (const ObjectMaterial& m : ws.model.materials)
+        EXPECT_FALSE(m.smoothing);
+}
+
 TEST(MaterialWindow, ColourPickerCancelChangesNothing)
 {
     SideStage stage;
