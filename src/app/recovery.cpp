@@ -262,9 +262,14 @@ std::string defaultRecoveryRoot()
     return (fs::path(defaultUserDataFolder()) / "recovery").string();
 }
 
-std::vector<RecoveryCopy> findOrphanedRecoveries(const std::string& root)
+namespace {
+
+// Calls visit(folder, manifest) for each session folder under root that no
+// running session holds, while holding its lock; manifest is empty when the
+// folder holds no complete copy.
+template <typename Visit>
+void forEachLeftSession(const std::string& root, Visit&& visit)
 {
-    std::vector<std::pair<fs::file_time_type, RecoveryCopy>> found;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!isSessionFolder(*it))
@@ -273,16 +278,29 @@ std::vector<RecoveryCopy> findOrphanedRecoveries(const std::string& root)
         const int fd = tryLock(folder);
         if (fd < 0)
             continue; // a running session's copy
-        unlock(fd);
+        std::optional<Manifest> manifest;
         try {
-            const Manifest m = readManifest(folder);
-            std::error_code timeError;
-            const auto when = fs::last_write_time(fs::path(folder) / kManifestName, timeError);
-            found.push_back({when, RecoveryCopy{folder, m.geometryPath, m.savedAt}});
+            manifest = readManifest(folder);
         } catch (const std::exception&) {
             // No complete copy was ever written there.
         }
+        visit(folder, manifest);
+        unlock(fd);
     }
+}
+
+} // namespace
+
+std::vector<RecoveryCopy> findOrphanedRecoveries(const std::string& root)
+{
+    std::vector<std::pair<fs::file_time_type, RecoveryCopy>> found;
+    forEachLeftSession(root, [&](const std::string& folder, const std::optional<Manifest>& m) {
+        if (!m)
+            return;
+        std::error_code timeError;
+        const auto when = fs::last_write_time(fs::path(folder) / kManifestName, timeError);
+        found.push_back({when, RecoveryCopy{folder, m->geometryPath, m->savedAt}});
+    });
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<RecoveryCopy> copies;
     for (auto& f : found)
@@ -292,24 +310,10 @@ std::vector<RecoveryCopy> findOrphanedRecoveries(const std::string& root)
 
 void removeStaleRecoveryFolders(const std::string& root)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isSessionFolder(*it))
-            continue;
-        const std::string folder = it->path().string();
-        const int fd = tryLock(folder);
-        if (fd < 0)
-            continue;
-        bool complete = false;
-        try {
-            readManifest(folder);
-            complete = true;
-        } catch (const std::exception&) {
-        }
-        if (!complete)
+    forEachLeftSession(root, [](const std::string& folder, const std::optional<Manifest>& m) {
+        if (!m)
             removeTree(folder);
-        unlock(fd);
-    }
+    });
 }
 
 std::string recoveryQuestion(const RecoveryCopy& copy)
