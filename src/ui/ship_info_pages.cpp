@@ -112,7 +112,8 @@ QWidget* ShipInfoPages::buildElements()
             command([this, node, ticked] { mexNodeTicked(ws(), node, ticked); });
     });
     // A double-click on a chunk opens its fields.
-    treeMex->viewport()->installEventFilter(this);
+    treeMexViewport = treeMex->viewport();
+    treeMexViewport->installEventFilter(this);
     connect(cmdMexAdd, &QPushButton::clicked, this, [this] { command([this] { addOrCloneChunk(ws()); }); });
     connect(cmdMexDelete, &QPushButton::clicked, this, [this] { command([this] { deleteSelectedChunk(ws()); }); });
     connect(mexZoom, &QPushButton::clicked, this, [this] {
@@ -251,7 +252,9 @@ void ShipInfoPages::readFields()
 
 bool ShipInfoPages::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == treeMex->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // The viewport gets events while the tree is torn down, when treeMex is no
+    // longer a tree: only a double click reaches for it.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == treeMexViewport) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         std::string kind;
         int index = -1;

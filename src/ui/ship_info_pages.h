@@ -39,6 +39,9 @@ public:
     QTabWidget* SSTab3 = nullptr;
     // Elements.
     QTreeWidget* treeMex = nullptr;
+    // The tree's viewport, which the double-click filter watches; kept so the
+    // filter never has to ask a tree that is being destroyed for it.
+    QWidget* treeMexViewport = nullptr;
     QLabel* lblMexKey = nullptr;
     QPushButton *cmdMexAdd = nullptr, *cmdMexDelete = nullptr, *mexZoom = nullptr;
     // Mex Data.
