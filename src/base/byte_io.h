@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -162,15 +163,26 @@ public:
             k += n;
         }
     }
+    // On a little-endian machine a store is one move (the compiler does not
+    // merge the byte-wise form into one); elsewhere the bytes are laid out
+    // one by one.
     static void storeLe16(std::uint8_t* p, std::uint16_t v)
     {
-        p[0] = static_cast<std::uint8_t>(v);
-        p[1] = static_cast<std::uint8_t>(v >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, 2);
+        } else {
+            p[0] = static_cast<std::uint8_t>(v);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+        }
     }
     static void storeLe32(std::uint8_t* p, std::uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &v, 4);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
     }
     static void storeF32(std::uint8_t* p, float v)
     {

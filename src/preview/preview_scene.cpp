@@ -148,12 +148,22 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
 
     // Faces per material: texture only when its entry is loaded, and then the
     // material too; a second, reversed face for two-sided materials.
+    // The extra faces are counted only when some material is two-sided.
     std::size_t twoSidedExtra = 0;
-    for (const auto& p : o.polygons)
-        if (p.material >= 0 && p.material < materialCount && model.materials[static_cast<std::size_t>(p.material)].twoSided)
-            ++twoSidedExtra;
+    const bool anyTwoSided =
+        std::any_of(model.materials.begin(), model.materials.begin() + std::max(materialCount, 0),
+                    [](const ObjectMaterial& m) { return m.twoSided; });
+    if (anyTwoSided)
+        for (const auto& p : o.polygons)
+            if (p.material >= 0 && p.material < materialCount &&
+                model.materials[static_cast<std::size_t>(p.material)].twoSided)
+                ++twoSidedExtra;
     mesh->reserve(o.polygons.size() + twoSidedExtra, (o.polygons.size() + twoSidedExtra) * 3);
-    const PackedColour white = packed(kFaceColour);
+    // Every face takes the object's colour as it is appended (no pass to
+    // recolour them afterwards).
+    const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
+    const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
+    const PackedColour objectColour = packColour(t, t, 1 - t);
     const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
     // What a polygon's material gives its faces, worked out at the first
     // polygon that uses the material (slots are numbered in order of first
@@ -198,25 +208,22 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
         const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
         const MaterialFaces& kind = kindOf(p.material);
-        mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, white);
+        mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
         if (kind.twoSided)
-            mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, white);
+            mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
         if (k % kPolygonsPerEventPass == 0) {
             status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
             status.processEvents();
         }
     }
-    mesh->finishAppending();
+    mesh->finishAppending(objectColour);
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 
     mesh->setRenderMode(kRenderSolidFlatLit);
     status.setStatus(StatusLabel::Main, "Optimizing mesh");
     mesh->setPerspectiveCorrect(true);
 
-    const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
-    const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     item.baseColour = {t, t, 1 - t};
-    mesh->setColourRgb(t, t, 1 - t);
 
     item.name = o.name;
     item.mesh = mesh;

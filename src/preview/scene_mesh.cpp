@@ -126,6 +126,7 @@ std::uint32_t Mesh::materialSlotOf(const MaterialHandle& m)
 
 void Mesh::geometryChanged()
 {
+    foldedFaces_ = kNotFolding;
     ++geometryRevision_;
     ++colourRevision_;
     blocksValid_ = false;
@@ -235,42 +236,39 @@ std::vector<Vector3> Mesh::facePositions(std::size_t face) const
 
 void Mesh::finishAppending()
 {
+    const bool folded = foldedFaces_ == faces_.size();
+    if (folded && foldedFaces_ % kBlockFaces != 0)
+        foldedBlocks_.push_back(foldingBlock_.widened());
     geometryChanged();
-    // A click right after a load should not pay for the bounds.
-    updateBlocks();
+    // A click right after a load should not pay for the bounds: they were
+    // gathered with the corners, or are built now.
+    if (folded) {
+        blocks_ = std::move(foldedBlocks_);
+        bounds_ = Bounds();
+        for (const auto& b : blocks_)
+            bounds_.add(b);
+        blocksValid_ = true;
+    } else {
+        updateBlocks();
+    }
+    foldedBlocks_ = {};
+    foldingBlock_ = FloatBounds();
 }
 
-namespace {
+void Mesh::finishAppending(PackedColour colour)
+{
+    finishAppending();
+    uniform_ = colour;
+    ++colourRevision_;
+}
 
-// Bounds of corners in the corners' own precision. Widened at the end, they
-// hold the same values as a Bounds grown corner by corner: the first of the
-// least (greatest) values, none past the empty box's limits, NaN never.
-struct FloatBounds {
-    float min[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::infinity()};
-    float max[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                    -std::numeric_limits<float>::infinity()};
-
-    void add(const FaceCorner& c)
-    {
-        min[0] = std::min(min[0], c.x);
-        min[1] = std::min(min[1], c.y);
-        min[2] = std::min(min[2], c.z);
-        max[0] = std::max(max[0], c.x);
-        max[1] = std::max(max[1], c.y);
-        max[2] = std::max(max[2], c.z);
-    }
-
-    Bounds widened() const
-    {
-        Bounds b;
-        b.min = {std::min(b.min.x, double{min[0]}), std::min(b.min.y, double{min[1]}), std::min(b.min.z, double{min[2]})};
-        b.max = {std::max(b.max.x, double{max[0]}), std::max(b.max.y, double{max[1]}), std::max(b.max.z, double{max[2]})};
-        return b;
-    }
-};
-
-} // namespace
+Bounds Mesh::FloatBounds::widened() const
+{
+    Bounds b;
+    b.min = {std::min(b.min.x, double{min[0]}), std::min(b.min.y, double{min[1]}), std::min(b.min.z, double{min[2]})};
+    b.max = {std::max(b.max.x, double{max[0]}), std::max(b.max.y, double{max[1]}), std::max(b.max.z, double{max[2]})};
+    return b;
+}
 
 void Mesh::updateBlocks() const
 {

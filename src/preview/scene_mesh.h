@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -93,6 +95,8 @@ public:
     // then the mesh is not to be read.
     std::uint32_t textureSlot(const TextureHandle& t) { return textureSlotOf(t); }
     std::uint32_t materialSlot(const MaterialHandle& m) { return materialSlotOf(m); }
+    // When every face of the mesh came this way, the bounds of its 64-face
+    // blocks are gathered as the corners are appended.
     void appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
                         std::uint32_t materialSlot, PackedColour colour)
     {
@@ -100,8 +104,20 @@ public:
         corners_.push_back(a);
         corners_.push_back(b);
         corners_.push_back(c);
+        if (foldedFaces_ + 1 == faces_.size()) {
+            foldingBlock_.add(a);
+            foldingBlock_.add(b);
+            foldingBlock_.add(c);
+            if (++foldedFaces_ % kBlockFaces == 0) {
+                foldedBlocks_.push_back(foldingBlock_.widened());
+                foldingBlock_ = FloatBounds();
+            }
+        }
     }
     void finishAppending();
+    // The same as finishAppending followed by setColour(colour), for a mesh
+    // whose faces were all appended in that colour: no pass over the faces.
+    void finishAppending(PackedColour colour);
     // Faces from a vertex array and a face list: for each face its corner
     // count, then that many vertex indices; a count of 0 ends the list. The
     // faces are white, untextured. A list that names a vertex outside the
@@ -145,6 +161,28 @@ public:
 
     static constexpr std::size_t kBlockFaces = 64;
 
+    // Bounds of corners in the corners' own precision. Widened at the end,
+    // they hold the same values as a Bounds grown corner by corner: the first
+    // of the least (greatest) values, none past the empty box's limits, NaN
+    // never.
+    struct FloatBounds {
+        float min[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::infinity()};
+        float max[3] = {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()};
+
+        void add(const FaceCorner& c)
+        {
+            min[0] = std::min(min[0], c.x);
+            min[1] = std::min(min[1], c.y);
+            min[2] = std::min(min[2], c.z);
+            max[0] = std::max(max[0], c.x);
+            max[1] = std::max(max[1], c.y);
+            max[2] = std::max(max[2], c.z);
+        }
+        Bounds widened() const;
+    };
+
 private:
     Mesh();
     std::uint32_t textureSlotOf(const TextureHandle& t);
@@ -162,6 +200,14 @@ private:
     std::uint64_t id_ = 0;
     std::uint64_t geometryRevision_ = 1;
     std::uint64_t colourRevision_ = 1;
+
+    // Faces appended from the first one on whose block bounds were gathered
+    // as they came (kNotFolding once anything else changed the faces), the
+    // finished blocks and the one being filled.
+    static constexpr std::size_t kNotFolding = std::numeric_limits<std::size_t>::max() - 1;
+    std::size_t foldedFaces_ = 0;
+    std::vector<Bounds> foldedBlocks_;
+    FloatBounds foldingBlock_;
 
     mutable bool blocksValid_ = false;
     mutable Bounds bounds_;

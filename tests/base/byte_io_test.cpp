@@ -54,6 +54,19 @@ TEST(ByteIo, NeverReadsOutsideTheData)
     }
 }
 
+// The store functions lay values out least significant byte first, at any
+// address (records are packed, so most fields are not aligned).
+TEST(ByteIo, StoresAreLittleEndianAtAnyAddress)
+{
+    std::uint8_t buf[16] = {};
+    ByteWriter::storeLe32(buf + 1, 0x04030201u);
+    ByteWriter::storeLe16(buf + 5, 0x0605u);
+    ByteWriter::storeF32(buf + 7, -2.0f); // 0xC0000000
+    const std::uint8_t expected[16] = {0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(buf[i], expected[i]) << "byte " << i;
+}
+
 // A list written a block at a time and taken back whole: more records than
 // one block holds, so the blocks join where they should.
 TEST(ByteIo, ListsAreWrittenInBlocksAndTakenBackWhole)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "preview/frame_keys.h"
@@ -192,6 +193,44 @@ TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
                 EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
                     << c.what << ": " << got << " instead of " << want;
         }
+    }
+}
+
+// Each face in a place of its own, over whole blocks and a part block: a
+// pick straight down onto a face finds that face, so every block's bounds
+// hold its own faces, whether gathered while appending or built afterwards
+// (a mesh that also took a face another way).
+TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
+{
+    const std::size_t faces = 2 * Mesh::kBlockFaces + 5;
+    const auto corner = [](std::size_t i, float dx, float dy) {
+        return FaceCorner{static_cast<float>(i) * 2 + dx, static_cast<float>(i % 7) + dy, -static_cast<float>(i), 0, 0};
+    };
+    auto folded = Mesh::create();
+    auto mixed = Mesh::create();
+    mixed->addTriangle(corner(0, 0, 0), corner(0, 0.9f, 0), corner(0, 0, 0.9f), nullptr, nullptr, 0);
+    for (std::size_t i = 0; i < faces; ++i) {
+        folded->appendTriangle(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
+        if (i > 0)
+            mixed->appendTriangle(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
+    }
+    const std::uint64_t colourBefore = folded->colourRevision();
+    folded->finishAppending(0x102030);
+    mixed->finishAppending();
+    EXPECT_EQ(folded->uniformColour(), std::optional<PackedColour>(0x102030));
+    EXPECT_GT(folded->colourRevision(), colourBefore + 1) << "the geometry and the colour both changed";
+    EXPECT_EQ(mixed->uniformColour(), std::nullopt);
+    for (const Mesh* m : {folded.get(), mixed.get()}) {
+        ASSERT_EQ(m->faceCount(), faces);
+        for (std::size_t i = 0; i < faces; ++i) {
+            const FaceCorner c = corner(i, 0.2f, 0.2f);
+            const auto hit = m->intersectRay(Vec3d{c.x, c.y, 10.0}, Vec3d{0, 0, -1});
+            ASSERT_TRUE(hit.has_value()) << "face " << i;
+            EXPECT_EQ(hit->faceIndex, i);
+            EXPECT_DOUBLE_EQ(hit->distance, 10.0 + static_cast<double>(i));
+        }
+        EXPECT_EQ(m->bounds().min.z, -static_cast<double>(faces - 1));
+        EXPECT_EQ(m->bounds().max.x, static_cast<double>(corner(faces - 1, 0.9f, 0).x));
     }
 }
 
