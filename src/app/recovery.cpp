@@ -334,10 +334,7 @@ bool restoreRecovery(Workspace& ws, const RecoveryCopy& copy)
     const fs::path files = fs::path(copy.folder) / m.files;
 
     // The file state the load changes, put back when the copy cannot be read.
-    const std::string oldGeometry = ws.currentGeometryPath, oldLodFolder = ws.lodFolder,
-                      oldLodFile = ws.lodFilePath, oldMadPath = ws.madPath;
-    const bool oldRiftfall = ws.saveRiftfall;
-    const WorkspaceControls oldControls = ws.panels.controls;
+    const FileStateSnapshot before(ws);
 
     ws.currentGeometryPath = m.geometryPath;
     ws.lodFolder = m.lodFolder;
@@ -354,12 +351,7 @@ bool restoreRecovery(Workspace& ws, const RecoveryCopy& copy)
     const bool loaded = ws.runLoadPipeline();
     ws.loadSources.clear();
     if (!loaded) {
-        ws.currentGeometryPath = oldGeometry;
-        ws.lodFolder = oldLodFolder;
-        ws.lodFilePath = oldLodFile;
-        ws.madPath = oldMadPath;
-        ws.saveRiftfall = oldRiftfall;
-        ws.panels.controls = oldControls;
+        before.restore(ws);
         return false;
     }
     ws.guns = m.guns;

@@ -200,6 +200,39 @@ private:
     int editDepth_ = 0;
 };
 
+// The file state an open changes (paths, the level-of-detail list, the gun
+// settings, the save variant, the control states), kept so that an open that
+// fails can put it back.
+struct FileStateSnapshot {
+    std::string currentGeometryPath, lodFolder, lodFilePath, madPath;
+    std::vector<std::string> lodList;
+    std::vector<GunInfo> guns;
+    int gunCount;
+    int selectedObject;
+    bool saveRiftfall;
+    WorkspaceControls controls;
+
+    explicit FileStateSnapshot(const Workspace& ws)
+        : currentGeometryPath(ws.currentGeometryPath), lodFolder(ws.lodFolder), lodFilePath(ws.lodFilePath),
+          madPath(ws.madPath), lodList(ws.lodList), guns(ws.guns), gunCount(ws.gunCount),
+          selectedObject(ws.selectedObject), saveRiftfall(ws.saveRiftfall), controls(ws.panels.controls)
+    {
+    }
+    void restore(Workspace& ws) const
+    {
+        ws.currentGeometryPath = currentGeometryPath;
+        ws.lodFolder = lodFolder;
+        ws.lodFilePath = lodFilePath;
+        ws.madPath = madPath;
+        ws.lodList = lodList;
+        ws.guns = guns;
+        ws.gunCount = gunCount;
+        ws.selectedObject = selectedObject;
+        ws.saveRiftfall = saveRiftfall;
+        ws.panels.controls = controls;
+    }
+};
+
 // The preview beside the workspace: a view of the documents that follows
 // the change notices like any other, and answers what only the preview can
 // (what lies under a canvas pixel) or shows what is not a document (a key

@@ -30,35 +30,6 @@ private:
     UiHost& host_;
 };
 
-// The file state an open changes, kept so that a failed open can put it back.
-struct FileStateSnapshot {
-    std::string currentGeometryPath, lodFolder, lodFilePath, madPath;
-    std::vector<std::string> lodList;
-    std::vector<GunInfo> guns;
-    int gunCount;
-    int selectedObject;
-    WorkspaceControls controls;
-
-    explicit FileStateSnapshot(const Workspace& ws)
-        : currentGeometryPath(ws.currentGeometryPath), lodFolder(ws.lodFolder), lodFilePath(ws.lodFilePath),
-          madPath(ws.madPath), lodList(ws.lodList), guns(ws.guns), gunCount(ws.gunCount),
-          selectedObject(ws.selectedObject), controls(ws.panels.controls)
-    {
-    }
-    void restore(Workspace& ws) const
-    {
-        ws.currentGeometryPath = currentGeometryPath;
-        ws.lodFolder = lodFolder;
-        ws.lodFilePath = lodFilePath;
-        ws.madPath = madPath;
-        ws.lodList = lodList;
-        ws.guns = guns;
-        ws.gunCount = gunCount;
-        ws.selectedObject = selectedObject;
-        ws.panels.controls = controls;
-    }
-};
-
 } // namespace
 
 void Workspace::open()
