@@ -170,6 +170,59 @@ private:
     std::vector<Vector3> accepted_;
 };
 
+// With the crease check, a vertex's normals are compared with each other, so
+// each vertex walks its own polygons.
+std::vector<Vector3> creasedVertexNormals(const PolygonObject& object, double crease, EventLog& log)
+{
+    const std::size_t vertexCount = object.vertices.size();
+    const CornerIndex index(object);
+    VertexNormalBuilder builder(object, crease, true, log);
+    std::vector<Vector3> normals(vertexCount);
+    const std::int32_t* entries = index.polygon.data();
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        normals[v] = builder.normalOf(v, entries + index.start[v], entries + index.start[v + 1]);
+    return normals;
+}
+
+// Without it a vertex's normal is the normalised sum of its polygons' normals.
+// One pass over the polygons adds each polygon's normal to its corners: every
+// vertex receives its terms in polygon order and corner order, the order of
+// the per-vertex walk, so the sums come out bit for bit the same. The traced
+// vertex still takes the walk, for its log lines.
+std::vector<Vector3> summedVertexNormals(const PolygonObject& object, double crease, EventLog& log)
+{
+    // Four lanes per sum, the fourth unused, so that a corner's addition is
+    // one vector add and one aligned store; each lane adds exactly as a
+    // single float would.
+    typedef float Lanes __attribute__((vector_size(16)));
+    const std::size_t vertexCount = object.vertices.size();
+    std::vector<Lanes> sums(vertexCount, Lanes{0.0f, 0.0f, 0.0f, 0.0f});
+    std::vector<std::int32_t> polygonsOfTraced;
+    const std::size_t polygonCount = object.polygons.size();
+    for (std::size_t i = 0; i < polygonCount; ++i) {
+        const Polygon& p = object.polygons[i];
+        const Vector3 n = storedFaceNormal(object, static_cast<std::int32_t>(i));
+        const Lanes f{n.x, n.y, n.z, 0.0f};
+        for (const std::int32_t v : {p.vertex0, p.vertex1, p.vertex2}) {
+            if (v < 0 || static_cast<std::size_t>(v) >= vertexCount)
+                continue;
+            if (static_cast<std::size_t>(v) == kTracedVertex) [[unlikely]]
+                polygonsOfTraced.push_back(static_cast<std::int32_t>(i));
+            sums[static_cast<std::size_t>(v)] += f;
+        }
+    }
+    // A vertex no polygon uses keeps a zero sum, and a zero sum normalises to zero.
+    std::vector<Vector3> normals(vertexCount);
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        normals[v] = normalised(Vector3{sums[v][0], sums[v][1], sums[v][2]});
+    if (kTracedVertex < vertexCount) {
+        VertexNormalBuilder builder(object, crease, false, log);
+        normals[kTracedVertex] = builder.normalOf(kTracedVertex, polygonsOfTraced.data(),
+                                                  polygonsOfTraced.data() + polygonsOfTraced.size());
+    }
+    return normals;
+}
+
 } // namespace
 
 Vector3 faceNormalOf(const PolygonObject& object, int polygonIndex)
@@ -215,15 +268,9 @@ void computeVertexNormals(ShipModel& model, bool allObjects, const NormalsOption
             object.vertexNormalCount = 0;
             continue;
         }
+        object.vertexNormals = options.checkExisting ? creasedVertexNormals(object, crease, log)
+                                                     : summedVertexNormals(object, crease, log);
         const std::size_t vertexCount = object.vertices.size();
-        const CornerIndex index(object);
-        VertexNormalBuilder builder(object, crease, options.checkExisting, log);
-        std::vector<Vector3> normals(vertexCount);
-        for (std::size_t v = 0; v < vertexCount; ++v) {
-            const std::int32_t* entries = index.polygon.data();
-            normals[v] = builder.normalOf(v, entries + index.start[v], entries + index.start[v + 1]);
-        }
-        object.vertexNormals = std::move(normals);
         for (std::size_t v = 0; v < vertexCount; ++v)
             object.vertices[v].normalIndex = object.faceNormalCount + static_cast<std::int32_t>(v);
         object.vertexNormalCount = static_cast<std::int32_t>(vertexCount);
