@@ -8,6 +8,11 @@
 
 #include "base/number_format.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SKELVAR_COMPOSE_VBMI 1
+#endif
+
 namespace skelvar {
 
 namespace {
@@ -70,6 +75,75 @@ Rgba modeColour(int mode, const std::uint8_t* colour, std::uint8_t t0, std::uint
         return opaque(colour[3], colour[3], colour[3]);
     return opaque(colour[0], colour[1], colour[2]);
 }
+
+#ifdef SKELVAR_COMPOSE_VBMI
+// Paletted pixels 64 at a time with byte permutes (AVX-512 VBMI): the 64
+// index bytes are gathered into one register, each colour channel is looked
+// up in its 256-byte table as two 128-byte halves, and the four channels are
+// interleaved back into pixels. Returns how many pixels it drew (a multiple
+// of 64); the rest is left to the caller.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::int64_t
+composePalettedVbmi(const std::uint8_t* src, std::uint8_t* dst, std::int64_t count,
+                    const std::array<Rgba, 256>& lookup)
+{
+    alignas(64) std::uint8_t channels[4][256];
+    for (int index = 0; index < 256; ++index)
+        for (int c = 0; c < 4; ++c)
+            channels[c][index] = lookup[static_cast<std::size_t>(index)][static_cast<std::size_t>(c)];
+    __m512i table[4][4];
+    for (int c = 0; c < 4; ++c)
+        for (int q = 0; q < 4; ++q)
+            table[c][q] = _mm512_load_si512(channels[c] + 64 * q);
+
+    // The unpacks below interleave within 128-bit lanes, so the index bytes
+    // are laid out for them: byte 16k + 4j + m holds pixel 16j + 4k + m, which
+    // is byte 4 (4k + m) of the j-th 64-byte load. Loads 0 and 1 fill one
+    // register, loads 2 and 3 another, and a blend takes j = 2, 3 from the
+    // second.
+    alignas(64) std::uint8_t order[64];
+    std::uint64_t fromSecond = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            for (int m = 0; m < 4; ++m) {
+                const int position = 16 * k + 4 * j + m;
+                order[position] = static_cast<std::uint8_t>(4 * (4 * k + m) | ((j & 1) ? 64 : 0));
+                if (j >= 2)
+                    fromSecond |= std::uint64_t{1} << position;
+            }
+    const __m512i gather = _mm512_load_si512(order);
+
+    std::int64_t i = 0;
+    for (; i + 64 <= count; i += 64, src += 256, dst += 256) {
+        const __m512i v0 = _mm512_loadu_si512(src);
+        const __m512i v1 = _mm512_loadu_si512(src + 64);
+        const __m512i v2 = _mm512_loadu_si512(src + 128);
+        const __m512i v3 = _mm512_loadu_si512(src + 192);
+        const __m512i index = _mm512_mask_blend_epi8(fromSecond, _mm512_permutex2var_epi8(v0, gather, v1),
+                                                     _mm512_permutex2var_epi8(v2, gather, v3));
+        const __mmask64 upperHalf = _mm512_movepi8_mask(index);
+        __m512i channel[4];
+        for (int c = 0; c < 4; ++c)
+            channel[c] = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(table[c][0], index, table[c][1]),
+                                                _mm512_permutex2var_epi8(table[c][2], index, table[c][3]));
+        const __m512i rgLow = _mm512_unpacklo_epi8(channel[0], channel[1]);
+        const __m512i rgHigh = _mm512_unpackhi_epi8(channel[0], channel[1]);
+        const __m512i baLow = _mm512_unpacklo_epi8(channel[2], channel[3]);
+        const __m512i baHigh = _mm512_unpackhi_epi8(channel[2], channel[3]);
+        _mm512_storeu_si512(dst, _mm512_unpacklo_epi16(rgLow, baLow));
+        _mm512_storeu_si512(dst + 64, _mm512_unpackhi_epi16(rgLow, baLow));
+        _mm512_storeu_si512(dst + 128, _mm512_unpacklo_epi16(rgHigh, baHigh));
+        _mm512_storeu_si512(dst + 192, _mm512_unpackhi_epi16(rgHigh, baHigh));
+    }
+    return i;
+}
+
+bool hasVbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                            && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -139,6 +213,13 @@ void composeLifLayers(const LifImage& image, int mode, const LifComposeOptions& 
     for (int index = 0; index < 256; ++index)
         lookup[index] = modeColour(mode, image.palette[index].data(), image.team0[index], image.team1[index], options);
     std::int64_t i = 0;
+#ifdef SKELVAR_COMPOSE_VBMI
+    if (hasVbmi()) {
+        i = composePalettedVbmi(src, dst, count, lookup);
+        src += i * 4;
+        dst += i * 4;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Two pixels per step as one 64-bit word each way: the index is the
         // low byte of each half, the table holds each colour as the 32 bits

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "lif/lif_compose.h"
@@ -105,6 +107,42 @@ TEST(LifCompose, RefusesUnknownModesAndImagesWithoutPixels)
     LifImage header = image;
     header.pixels.clear();
     EXPECT_THROW(composeLifLayers(header, 1), std::invalid_argument);
+}
+
+// Wide pictures go through the look-up many pixels at a time; every pixel,
+// the last partial run included, must still take its own index's colour.
+TEST(LifCompose, EveryPixelOfAWidePictureTakesItsIndexColour)
+{
+    LifImage image;
+    image.width = 97;
+    image.height = 13;
+    image.pixelCount = 97 * 13;
+    image.pixels.assign(static_cast<std::size_t>(image.pixelCount) * 4, 0);
+    std::uint32_t state = 12345;
+    for (std::size_t p = 0; p < image.pixels.size(); p += 4) {
+        state = state * 1664525u + 1013904223u;
+        image.pixels[p] = static_cast<std::uint8_t>(state >> 24);
+        image.pixels[p + 1] = static_cast<std::uint8_t>(state >> 16); // bytes beside the index are not colour
+    }
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                            static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i / 2)};
+    for (int mode : {1, 2}) {
+        const RgbaImage picture = composeLifLayers(image, mode, {});
+        int wrong = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint8_t index = image.pixels[static_cast<std::size_t>(y * image.width + x) * 4];
+                const auto& c = image.palette[index];
+                const std::array<std::uint8_t, 4> expected =
+                    mode == 1 ? std::array<std::uint8_t, 4>{c[0], c[1], c[2], 255}
+                              : std::array<std::uint8_t, 4>{c[3], c[3], c[3], 255};
+                const std::uint8_t* p = picture.pixel(x, y);
+                if (!std::equal(expected.begin(), expected.end(), p))
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "mode " << mode;
+    }
 }
 
 TEST(LifCompose, ReusesTheOutputBufferAcrossSizes)
