@@ -51,6 +51,36 @@ bool plainNumber(std::string_view word, double& out)
     return true;
 }
 
+// A whole number as std::from_chars reads it ("-" allowed, no "+"), of at
+// most 18 digits so that it cannot overflow; p moves past it. Anything else
+// is left to the full reading, which also words the errors.
+bool shortInteger(const char*& p, const char* end, std::int64_t& out)
+{
+    const bool negative = p < end && *p == '-';
+    const char* q = negative ? p + 1 : p;
+    const char* const digits = q;
+    std::int64_t v = 0;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+        v = v * 10 + (*q - '0');
+        ++q;
+    }
+    if (q == digits || q - digits > 18)
+        return false;
+    out = negative ? -v : v;
+    p = q;
+    return true;
+}
+
+// A 1-based (or, negative, counted back from the last one read so far)
+// number of a list entry as a 0-based index; false when it names none.
+bool entryIndex(std::int64_t n, std::size_t seenSoFar, std::size_t listSize, std::int64_t& index)
+{
+    if (n == 0)
+        return false;
+    index = n > 0 ? n - 1 : static_cast<std::int64_t>(seenSoFar) + n;
+    return index >= 0 && static_cast<std::uint64_t>(index) < listSize;
+}
+
 struct Corner {
     std::int64_t vertex = 0;  // 0-based index into the file's vertices
     std::int64_t texture = -1; // -1: none
@@ -93,6 +123,24 @@ private:
 
     Vector3 threeNumbers(const TextLine& line, const char* what)
     {
+        // The usual line, three plain numbers, read word by word in place.
+        const char* p = line.text.data() + 2;
+        const char* const end = line.text.data() + line.text.size();
+        float xyz[3];
+        int found = 0;
+        for (; found < 3; ++found) {
+            while (p < end && isBlank(*p))
+                ++p;
+            const char* const start = p;
+            while (p < end && !isBlank(*p))
+                ++p;
+            double v = 0;
+            if (!plainNumber(std::string_view(start, static_cast<std::size_t>(p - start)), v))
+                break;
+            xyz[found] = static_cast<float>(v);
+        }
+        if (found == 3)
+            return Vector3{xyz[0], xyz[1], xyz[2]};
         splitWords(line.text.substr(2), words_);
         const auto& w = words_;
         if (w.size() < 3)
@@ -162,8 +210,8 @@ private:
         const auto [ptr, ec] = std::from_chars(first, last, n);
         if (ec != std::errc() || ptr != last || n == 0)
             fail(line, std::string("a ") + what + " number, found \"" + std::string(text.substr(0, 40)) + "\"");
-        const std::int64_t index = n > 0 ? n - 1 : static_cast<std::int64_t>(seenSoFar) + n;
-        if (index < 0 || static_cast<std::uint64_t>(index) >= listSize)
+        std::int64_t index = 0;
+        if (!entryIndex(n, seenSoFar, listSize, index))
             fail(line, std::string("a ") + what + " number from 1 to " + std::to_string(listSize) + ", found " +
                            std::to_string(n));
         return index;
@@ -173,10 +221,47 @@ private:
     {
         std::int64_t n = 0;
         const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec != std::errc() || ptr != text.data() + text.size() || n == 0)
+        std::int64_t index = 0;
+        if (ec != std::errc() || ptr != text.data() + text.size() || !entryIndex(n, seenSoFar, listSize, index))
             return -1;
-        const std::int64_t index = n > 0 ? n - 1 : static_cast<std::int64_t>(seenSoFar) + n;
-        return (index < 0 || static_cast<std::uint64_t>(index) >= listSize) ? -1 : index;
+        return index;
+    }
+
+    // The corners of a face line in its usual form ("v", "v/t", "v//n",
+    // "v/t/n" with numbers that name entries), read in one scan. False, with
+    // nothing else changed, for anything else: the word-by-word reading then
+    // takes the line and words its error.
+    bool quickCorners(const TextLine& line, std::vector<Corner>& corners) const
+    {
+        corners.clear();
+        const char* p = line.text.data() + 2;
+        const char* const end = line.text.data() + line.text.size();
+        const auto pieceEnds = [&] { return p == end || isBlank(*p); };
+        for (;;) {
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p == end)
+                break;
+            Corner c;
+            std::int64_t n = 0;
+            if (!shortInteger(p, end, n) || !entryIndex(n, seenVertices_, vertices_.size(), c.vertex))
+                return false;
+            if (p < end && *p == '/') {
+                ++p;
+                if (!pieceEnds() && *p != '/'
+                    && (!shortInteger(p, end, n) || !entryIndex(n, seenUvs_, uvs_.size(), c.texture)))
+                    return false;
+                if (p < end && *p == '/') {
+                    ++p;
+                    if (!pieceEnds() && (!shortInteger(p, end, n) || !entryIndex(n, seenNormals_, normals_.size(), c.normal)))
+                        return false;
+                }
+            }
+            if (!pieceEnds())
+                return false;
+            corners.push_back(c);
+        }
+        return corners.size() >= 3;
     }
 
     Corner corner(const TextLine& line, std::string_view token) const
@@ -265,17 +350,19 @@ private:
 
     void addFace(const TextLine& line)
     {
-        splitWords(line.text.substr(2), words_);
-        const auto& tokens = words_;
-        if (tokens.size() < 3)
-            fail(line, "a face of at least three corners");
         std::vector<Corner>& corners = faceCorners_;
-        corners.clear();
-        for (std::string_view t : tokens) {
-            corners.push_back(corner(line, t));
-            if (corners.back().normal < 0)
-                allCornersHaveNormals_ = false;
+        if (!quickCorners(line, corners)) {
+            splitWords(line.text.substr(2), words_);
+            const auto& tokens = words_;
+            if (tokens.size() < 3)
+                fail(line, "a face of at least three corners");
+            corners.clear();
+            for (std::string_view t : tokens)
+                corners.push_back(corner(line, t));
         }
+        for (const Corner& c : corners)
+            if (c.normal < 0)
+                allCornersHaveNormals_ = false;
         std::vector<std::int32_t>& locals = faceLocals_;
         locals.clear();
         for (const Corner& c : corners)

@@ -82,6 +82,43 @@ TEST(ObjReader, FacesWithMoreCornersBecomeFans)
     EXPECT_EQ(q.vertexNormalCount, 5);
 }
 
+// Every way of writing a corner gives the same triangle: the usual forms are
+// read in one scan, the rest word by word, and both must agree.
+TEST(ObjReader, CornerFormsAgree)
+{
+    struct Case {
+        const char* face;
+        float s1;              // texture coordinate s of the second corner
+        bool vertexNormals;    // every corner named an existing normal
+    };
+    const Case cases[] = {
+        {"f 1 2 3", 0.0f, false},
+        {"f 1/1 2/2 3/3", 0.5f, false},
+        {"f 1/ 2/ 3/", 0.0f, false},
+        {"f 1//1 2//1 3//1", 0.0f, true},
+        {"f 1/1/1 2/2/1 3/3/1", 0.5f, true},
+        {"f -3/-3/-1 -2/-2/-1 -1/-1/-1", 0.5f, true},
+        {"f 1//9 2//1 3//1", 0.0f, false},   // no normal 9: the group gets none
+        {"f 1/1/x 2/2/1 3/3/1", 0.5f, false}, // not a number: the same
+        {"f 1/1// 2/2/1 3/3/1", 0.5f, false},
+        {"f 1\t2 \t 3 ", 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("g T\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 0.5 0\nvt 0 1\nvn 0 0 1\n") +
+                                 c.face + "\n";
+        const auto obj = readObjText(text, "c.obj", 0);
+        ASSERT_EQ(obj.objects.size(), 1u) << c.face;
+        const PolygonObject& o = obj.objects[0];
+        ASSERT_EQ(o.polygons.size(), 1u) << c.face;
+        const Polygon& p = o.polygons[0];
+        EXPECT_EQ(p.vertex0, 0) << c.face;
+        EXPECT_EQ(p.vertex1, 1) << c.face;
+        EXPECT_EQ(p.vertex2, 2) << c.face;
+        EXPECT_EQ(p.s1, c.s1) << c.face;
+        EXPECT_EQ(o.vertexNormals.size(), c.vertexNormals ? 3u : 0u) << c.face;
+    }
+}
+
 TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
 {
     struct Case { std::string text; std::int64_t offset; };
@@ -95,6 +132,9 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         {"g a\nv 0 0 0\nf 1 1\n", 12},          // two corners
         {"g a\nv 0 0 0\nf 1 1 -2\n", 12},       // counted back past the first vertex
         {"g a\nv 0 0 0\nf 1 1 99999999999999999999\n", 12},
+        {"g a\nv 0 0 0\nf 1 1 0000000000000000000000001x\n", 12},
+        {"g a\nv 0 0 0\nf 1 1 +1\n", 12},
+        {"g a\nv 0 0 0\nf 1 1 /1\n", 12},
         {"g a\nv 0 0 0\nvt x\n", 12},
     };
     for (const auto& c : cases) {
