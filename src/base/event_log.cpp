@@ -62,7 +62,16 @@ void EventLog::logLine(int level, std::string_view text)
 {
     if (level > logLevel_ || !shipLog_.is_open())
         return;
-    shipLog_ << '[' << level << "] " << text << '\n';
+    // Written as plain bytes: the stream's formatted output costs more than
+    // the line itself at the debug level's million lines.
+    if (level >= 0 && level <= 9) {
+        const char prefix[4] = {'[', static_cast<char>('0' + level), ']', ' '};
+        shipLog_.write(prefix, sizeof prefix);
+    } else {
+        shipLog_ << '[' << level << "] ";
+    }
+    shipLog_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    shipLog_.put('\n');
 }
 
 void EventLog::infoLine(std::string_view text, bool processEvents)

@@ -23,6 +23,10 @@ std::uint8_t roundToByte(double value);
 // digits, no trailing zeros, exponent notation for very small or large
 // magnitudes ("1", "0.5", "0.7071068", "-2.5E-08", "1.234568E+07").
 std::string formatSingle(float value);
+// The same text written at out, which has room for kSingleTextRoom
+// characters; returns the end of the text. For logs that write millions.
+inline constexpr int kSingleTextRoom = 16;
+char* formatSingleTo(char* out, float value);
 // The same for a double-precision value, with at most 15 significant digits.
 std::string formatDouble(double value);
 // Fixed decimals with at least one integer digit: formatFixed(2.5, 2) = "2.50"

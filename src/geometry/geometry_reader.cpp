@@ -43,69 +43,74 @@ void appendPadded(std::string& out, std::int64_t v, std::size_t width)
     appendPadded(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
-std::string vertexLine(std::size_t index, const Vertex& v)
+void appendPadded(std::string& out, float v, std::size_t width)
 {
-    std::string line = "   v";
-    line.reserve(80);
+    char text[kSingleTextRoom];
+    const char* end = formatSingleTo(text, v);
+    appendPadded(out, std::string_view(text, static_cast<std::size_t>(end - text)), width);
+}
+
+// The trace lines are built into one string kept by the caller, so a line
+// costs no allocation.
+void vertexLine(std::string& line, std::size_t index, const Vertex& v)
+{
+    line.assign("   v");
     appendPadded(line, static_cast<std::int64_t>(index), 5);
     line += ": ";
-    appendPadded(line, num(v.x), 13);
+    appendPadded(line, v.x, 13);
     line += ' ';
-    appendPadded(line, num(v.y), 13);
+    appendPadded(line, v.y, 13);
     line += ' ';
-    appendPadded(line, num(v.z), 13);
+    appendPadded(line, v.z, 13);
     line += "   norm: ";
-    appendPadded(line, v.normalIndex, 0);
-    return line;
+    appendPadded(line, std::int64_t{v.normalIndex}, 0);
 }
 
-std::string polygonLine(std::size_t index, const Polygon& p)
+void polygonLine(std::string& line, std::size_t index, const Polygon& p)
 {
-    std::string line = "   ";
-    line.reserve(120);
+    line.assign("   ");
     appendPadded(line, static_cast<std::int64_t>(index), 4);
     line += ": vert: ";
-    appendPadded(line, p.vertex0, 4);
+    appendPadded(line, std::int64_t{p.vertex0}, 4);
     line += '/';
-    appendPadded(line, p.vertex1, 4);
+    appendPadded(line, std::int64_t{p.vertex1}, 4);
     line += '/';
-    appendPadded(line, p.vertex2, 4);
+    appendPadded(line, std::int64_t{p.vertex2}, 4);
     line += " mat: ";
-    appendPadded(line, p.material, 3);
+    appendPadded(line, std::int64_t{p.material}, 3);
     line += " normal: ";
-    appendPadded(line, p.faceNormal, 3);
+    appendPadded(line, std::int64_t{p.faceNormal}, 3);
     line += " flags: ";
-    appendPadded(line, p.flags, 4);
-    // Three groups of four flag bits, each with its value.
-    const std::string bits = bitString(p.flags);
-    for (std::size_t start : {2u, 6u, 10u}) {
+    appendPadded(line, std::int64_t{p.flags}, 4);
+    // Three groups of four digits of the flags' bit text (bitString: bit 16
+    // first, all zeros for a negative value), each with its value.
+    const std::int32_t flags = p.flags;
+    for (int start : {2, 6, 10}) {
         int value = 0;
         line += ' ';
-        for (std::size_t c = start; c < start + 4; ++c) {
-            line += bits[c];
-            value = value * 2 + (bits[c] == '1' ? 1 : 0);
+        for (int c = start; c < start + 4; ++c) {
+            const int bit = flags >= 0 ? (flags >> (16 - c)) & 1 : 0;
+            line += static_cast<char>('0' + bit);
+            value = value * 2 + bit;
         }
         line += " (";
-        appendPadded(line, value, 0);
+        appendPadded(line, std::int64_t{value}, 0);
         line += ')';
     }
-    return line;
 }
 
-std::string normalLine(const char* kind, std::size_t index, const Vector3& n)
+void normalLine(std::string& line, const char* kind, std::size_t index, const Vector3& n)
 {
-    std::string line = "   ";
-    line.reserve(64);
+    line.assign("   ");
     line += kind;
     line += ' ';
     appendPadded(line, static_cast<std::int64_t>(index), 0);
     line += ": ";
-    line += num(n.x);
+    appendPadded(line, n.x, 0);
     line += ' ';
-    line += num(n.y);
+    appendPadded(line, n.y, 0);
     line += ' ';
-    line += num(n.z);
-    return line;
+    appendPadded(line, n.z, 0);
 }
 
 // A count from the header that the model holds in 16 bits.
@@ -355,14 +360,17 @@ private:
     {
         if (!log_.wants(3))
             return {};
-        return [this, line](std::size_t k) { log_.logLine(3, line(k)); };
+        return [this, line](std::size_t k) {
+            line(traceLine_, k);
+            log_.logLine(3, traceLine_);
+        };
     }
 
     void readVertices(PolygonObject& o, const ObjectRecord& rec)
     {
         log_.logLine(2, "-> Vertices: " + num(rec.nVertices) + " @ " + num(rec.vertexOffset));
         startArray("Vertices", rec.nVertices);
-        readVertexList(r_, rec, o, traceEach([&o](std::size_t k) { return vertexLine(k, o.vertices[k]); }));
+        readVertexList(r_, rec, o, traceEach([&o](std::string& line, std::size_t k) { vertexLine(line, k, o.vertices[k]); }));
         endArray(rec.nVertices);
     }
 
@@ -371,7 +379,7 @@ private:
         log_.logLine(2, "-> FaceNormals: " + num(rec.nFaceNormals) + " @ " + num(rec.normalOffset));
         startArray("Normals", rec.nFaceNormals);
         readNormalList(r_, rec.normalOffset, rec.nFaceNormals, "the face normal list", o.faceNormals,
-                       traceEach([&o](std::size_t k) { return normalLine("fNormal", k, o.faceNormals[k]); }));
+                       traceEach([&o](std::string& line, std::size_t k) { normalLine(line, "fNormal", k, o.faceNormals[k]); }));
         endArray(rec.nFaceNormals);
     }
 
@@ -383,7 +391,7 @@ private:
             log_.logLine(2, "-> VertexNormals: " + num(rec.nVertNormals));
         startArray("Vert Normals", rec.nVertNormals);
         readNormalList(r_, at, rec.nVertNormals, "the vertex normal list", o.vertexNormals,
-                       traceEach([&o](std::size_t k) { return normalLine("vNormal", k, o.vertexNormals[k]); }));
+                       traceEach([&o](std::string& line, std::size_t k) { normalLine(line, "vNormal", k, o.vertexNormals[k]); }));
         endArray(rec.nVertNormals);
     }
 
@@ -394,7 +402,10 @@ private:
         startArray("Polygons", rec.nPolygons);
         PolygonHook trace;
         if (log_.wants(3))
-            trace = [this](std::size_t k, const Polygon& p, std::int64_t) { log_.logLine(3, polygonLine(k, p)); };
+            trace = [this](std::size_t k, const Polygon& p, std::int64_t) {
+                polygonLine(traceLine_, k, p);
+                log_.logLine(3, traceLine_);
+            };
         readPolygonList(r_, rec, o, trace);
         endArray(rec.nPolygons);
     }
@@ -410,6 +421,7 @@ private:
     std::int32_t recordSize_ = kObjectRecordSizeFS;
     std::int32_t materialOffset_ = 0;
     int overallMax_ = 0;
+    std::string traceLine_; // the debug level's line being written
 };
 
 } // namespace
