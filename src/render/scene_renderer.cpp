@@ -13,7 +13,11 @@ namespace skelvar {
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+// One shader source, built in four variants: with or without a texture, and
+// with a colour per corner or one for the whole mesh. A software renderer
+// pays for every value passed from the vertex to the fragment stage on every
+// triangle, so a variant passes only what it uses.
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec3 aNormal;
@@ -22,15 +26,23 @@ uniform mat4 uModelView;
 uniform mat4 uProjection;
 out vec3 vViewPosition;
 flat out vec3 vNormal;
+#if TEXTURED
 out vec2 vUv;
+#endif
+#if CORNER_COLOURS
 out vec4 vColour;
+#endif
 void main()
 {
     vec4 p = uModelView * vec4(aPosition, 1.0);
     vViewPosition = p.xyz;
     vNormal = mat3(uModelView) * aNormal;
+#if TEXTURED
     vUv = aUv;
+#endif
+#if CORNER_COLOURS
     vColour = aColour;
+#endif
     gl_Position = uProjection * p;
 }
 )";
@@ -38,15 +50,18 @@ void main()
 // Flat-shaded lighting from one point light without falloff. Unlit faces
 // show their colour as it is. A texture is tinted by half the face colour:
 // enough to tell objects (and the selection) apart without hiding the picture.
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec3 vViewPosition;
 flat in vec3 vNormal;
+#if TEXTURED
 in vec2 vUv;
-in vec4 vColour;
-uniform bool uUniformColour;
-uniform vec3 uColour;
-uniform bool uTextured;
 uniform sampler2D uTexture;
+#endif
+#if CORNER_COLOURS
+in vec4 vColour;
+#else
+uniform vec3 uColour;
+#endif
 uniform bool uLit;
 uniform bool uHasLight;
 uniform vec3 uLightPosition;
@@ -56,9 +71,14 @@ uniform float uAmbient;
 out vec4 fragColour;
 void main()
 {
-    vec3 base = uUniformColour ? uColour : vColour.rgb;
-    if (uTextured)
-        base = texture(uTexture, vUv).rgb * (0.5 + 0.5 * base);
+#if CORNER_COLOURS
+    vec3 base = vColour.rgb;
+#else
+    vec3 base = uColour;
+#endif
+#if TEXTURED
+    base = texture(uTexture, vUv).rgb * (0.5 + 0.5 * base);
+#endif
     vec3 c = base;
     if (uLit) {
         float diffuse = 1.0;
@@ -77,6 +97,17 @@ void main()
 }
 )";
 
+QByteArray shaderVariant(const char* body, int variant)
+{
+    QByteArray source = "#version 330 core\n#define TEXTURED ";
+    source += (variant & SceneRenderer::kTexturedVariant) ? "1" : "0";
+    source += "\n#define CORNER_COLOURS ";
+    source += (variant & SceneRenderer::kCornerColourVariant) ? "1" : "0";
+    source += "\n";
+    source += body;
+    return source;
+}
+
 // A little light everywhere, so faces turned from the view light still show
 // their shape against a black background.
 constexpr float kAmbientLevel = 0.25f;
@@ -84,12 +115,6 @@ constexpr float kAmbientLevel = 0.25f;
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 } // namespace
-
-struct SceneRenderer::DrawLight {
-    bool present = false;
-    float position[3] = {0, 0, 0}; // camera coordinates
-    float colour[3] = {0, 0, 0};
-};
 
 SceneRenderer::SceneRenderer() = default;
 
@@ -111,15 +136,20 @@ bool SceneRenderer::initialize(QString* error)
                          .arg(context->format().minorVersion());
         return false;
     }
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
-        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !program->link()) {
-        if (error)
-            *error = QStringLiteral("shader build failed: ") + program->log();
-        return false;
+    std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs;
+    for (int v = 0; v < kVariantCount; ++v) {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, shaderVariant(kVertexShader, v)) ||
+            !program->addShaderFromSourceCode(QOpenGLShader::Fragment, shaderVariant(kFragmentShader, v)) ||
+            !program->link()) {
+            if (error)
+                *error = QStringLiteral("shader build failed: ") + program->log();
+            return false;
+        }
+        programs[static_cast<std::size_t>(v)] = std::move(program);
     }
     gl_ = functions;
-    program_ = std::move(program);
+    programs_ = std::move(programs);
     return true;
 }
 
@@ -144,7 +174,8 @@ void SceneRenderer::releaseResources()
     for (auto& [ptr, t] : textures_)
         gl_->glDeleteTextures(1, &t.id);
     textures_.clear();
-    program_.reset();
+    for (auto& program : programs_)
+        program.reset();
     gl_ = nullptr;
 }
 
@@ -272,21 +303,49 @@ unsigned SceneRenderer::textureId(const TextureHandle& texture)
     return t.id;
 }
 
+QOpenGLShaderProgram& SceneRenderer::useVariant(int variant)
+{
+    QOpenGLShaderProgram& program = *programs_[static_cast<std::size_t>(variant)];
+    if (boundVariant_ != variant) {
+        program.bind();
+        boundVariant_ = variant;
+    }
+    // What stays the same for the whole frame goes to a variant the first
+    // time the frame uses it.
+    if (!(framePrimed_ & (1u << variant))) {
+        framePrimed_ |= 1u << variant;
+        gl_->glUniformMatrix4fv(program.uniformLocation("uProjection"), 1, GL_FALSE, frame_.projection.data());
+        program.setUniformValue("uHasLight", frame_.light.present);
+        program.setUniformValue("uLightPosition", frame_.light.position[0], frame_.light.position[1],
+                                frame_.light.position[2]);
+        program.setUniformValue("uLightColour", frame_.light.colour[0], frame_.light.colour[1], frame_.light.colour[2]);
+        program.setUniformValue("uAmbient", kAmbientLevel);
+        if (variant & kTexturedVariant)
+            program.setUniformValue("uTexture", 0);
+    }
+    return program;
+}
+
+QOpenGLShaderProgram& SceneRenderer::useMeshVariant(const Mesh& mesh, bool textured, const float* modelView)
+{
+    const auto uniform = mesh.uniformColour();
+    const int variant = (textured ? kTexturedVariant : 0) | (uniform ? 0 : kCornerColourVariant);
+    QOpenGLShaderProgram& program = useVariant(variant);
+    gl_->glUniformMatrix4fv(program.uniformLocation("uModelView"), 1, GL_FALSE, modelView);
+    program.setUniformValue("uLit", isLitMode(mesh.renderMode()));
+    if (uniform) {
+        const SceneColour c = unpackColour(*uniform);
+        program.setUniformValue("uColour", c.r, c.g, c.b);
+    }
+    return program;
+}
+
 void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
 {
     GpuMesh& g = meshes_.at(mesh.id());
-    const int mode = mesh.renderMode();
-    const bool wire = isWireframeMode(mode);
-    gl_->glUniformMatrix4fv(program_->uniformLocation("uModelView"), 1, GL_FALSE, modelView);
-    program_->setUniformValue("uLit", isLitMode(mode));
-    const auto uniform = mesh.uniformColour();
-    program_->setUniformValue("uUniformColour", uniform.has_value());
-    if (uniform) {
-        const SceneColour c = unpackColour(*uniform);
-        program_->setUniformValue("uColour", c.r, c.g, c.b);
-    }
+    const bool wire = isWireframeMode(mesh.renderMode());
     gl_->glBindVertexArray(g.vao);
-    if (uniform)
+    if (mesh.uniformColour())
         gl_->glDisableVertexAttribArray(3);
     else
         gl_->glEnableVertexAttribArray(3);
@@ -294,8 +353,8 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     if (wire) {
         // The outline of every face, degenerate ones included: a gizmo line
         // is a face without area and shows only here.
-        program_->setUniformValue("uTextured", false);
-        program_->setUniformValue("uEmissive", 0.0f, 0.0f, 0.0f);
+        QOpenGLShaderProgram& program = useMeshVariant(mesh, false, modelView);
+        program.setUniformValue("uEmissive", 0.0f, 0.0f, 0.0f);
         gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.edgeIndices);
         gl_->glDrawElements(GL_LINES, static_cast<GLsizei>(g.edgeIndexCount), GL_UNSIGNED_INT, nullptr);
     } else {
@@ -303,13 +362,13 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
         for (const DrawGroup& d : g.groups) {
             const TextureHandle texture = d.textureSlot ? mesh.textureSlots()[d.textureSlot - 1] : nullptr;
             const MaterialHandle material = d.materialSlot ? mesh.materialSlots()[d.materialSlot - 1] : nullptr;
-            program_->setUniformValue("uTextured", texture != nullptr);
+            QOpenGLShaderProgram& program = useMeshVariant(mesh, texture != nullptr, modelView);
             if (texture) {
                 gl_->glActiveTexture(GL_TEXTURE0);
                 gl_->glBindTexture(GL_TEXTURE_2D, textureId(texture));
             }
             const SceneColour e = material ? material->emissive() : SceneColour{};
-            program_->setUniformValue("uEmissive", clamp01(e.r), clamp01(e.g), clamp01(e.b));
+            program.setUniformValue("uEmissive", clamp01(e.r), clamp01(e.g), clamp01(e.b));
             gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) * 4));
             stats_.trianglesDrawn += d.indexCount / 3;
@@ -341,27 +400,21 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
 
     const Viewport& viewport = scene.viewport();
     const RigidTransform view = viewport.camera()->worldTransform().inverse();
-    DrawLight light;
+    frame_ = FrameUniforms();
     if (list.hasLight) {
-        light.present = true;
+        frame_.light.present = true;
         const Vec3d p = view.apply(list.lightPosition);
-        light.position[0] = static_cast<float>(p.x);
-        light.position[1] = static_cast<float>(p.y);
-        light.position[2] = static_cast<float>(p.z);
+        frame_.light.position[0] = static_cast<float>(p.x);
+        frame_.light.position[1] = static_cast<float>(p.y);
+        frame_.light.position[2] = static_cast<float>(p.z);
         const SceneColour c = unpackColour(list.lightColour);
-        light.colour[0] = c.r;
-        light.colour[1] = c.g;
-        light.colour[2] = c.b;
+        frame_.light.colour[0] = c.r;
+        frame_.light.colour[1] = c.g;
+        frame_.light.colour[2] = c.b;
     }
-
-    program_->bind();
-    const auto projection = viewport.projectionMatrix();
-    gl_->glUniformMatrix4fv(program_->uniformLocation("uProjection"), 1, GL_FALSE, projection.data());
-    program_->setUniformValue("uHasLight", light.present);
-    program_->setUniformValue("uLightPosition", light.position[0], light.position[1], light.position[2]);
-    program_->setUniformValue("uLightColour", light.colour[0], light.colour[1], light.colour[2]);
-    program_->setUniformValue("uAmbient", kAmbientLevel);
-    program_->setUniformValue("uTexture", 0);
+    frame_.projection = viewport.projectionMatrix();
+    framePrimed_ = 0;
+    boundVariant_ = -1;
 
     for (const DrawItem& item : list.items) {
         if (item.mesh->faceCount() == 0)
@@ -374,7 +427,9 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
             gl_->glEnable(GL_CULL_FACE);
         drawMesh(*item.mesh, modelView.data());
     }
-    program_->release();
+    if (boundVariant_ >= 0)
+        programs_[static_cast<std::size_t>(boundVariant_)]->release();
+    boundVariant_ = -1;
     gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

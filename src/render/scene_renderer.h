@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,11 @@ public:
     };
     const Stats& lastStats() const { return stats_; }
 
+    // The shader variants, as bits of an index into the programs.
+    static constexpr int kTexturedVariant = 1;
+    static constexpr int kCornerColourVariant = 2;
+    static constexpr int kVariantCount = 4;
+
 private:
     struct GpuMesh {
         std::weak_ptr<Mesh> mesh;
@@ -64,7 +70,16 @@ private:
         std::weak_ptr<Texture> texture;
         unsigned id = 0;
     };
-    struct DrawLight;
+    struct DrawLight {
+        bool present = false;
+        float position[3] = {0, 0, 0}; // camera coordinates
+        float colour[3] = {0, 0, 0};
+    };
+    // What every variant used in a frame gets once.
+    struct FrameUniforms {
+        DrawLight light;
+        std::array<float, 16> projection{};
+    };
 
     GpuMesh& gpuMesh(const MeshHandle& mesh);
     void uploadGeometry(GpuMesh& g, const Mesh& mesh);
@@ -72,11 +87,16 @@ private:
     void uploadEdges(GpuMesh& g, const Mesh& mesh);
     unsigned textureId(const TextureHandle& texture);
     void drawMesh(const Mesh& mesh, const float* modelView);
+    QOpenGLShaderProgram& useVariant(int variant);
+    QOpenGLShaderProgram& useMeshVariant(const Mesh& mesh, bool textured, const float* modelView);
     void dropExpired();
     void freeMesh(GpuMesh& g);
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> program_;
+    std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs_;
+    FrameUniforms frame_;
+    unsigned framePrimed_ = 0; // a bit per variant that has this frame's uniforms
+    int boundVariant_ = -1;
     std::map<std::uint64_t, GpuMesh> meshes_;
     std::map<const Texture*, GpuTexture> textures_;
     Stats stats_;

@@ -154,8 +154,9 @@ TEST(MaterialWindow, ApplyChangesOnlyTheRecordBytesAndUndoPutsThemBack)
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         const bool patched = (i >= *at + 4 && i < *at + 16) || (i >= *at + 24 && i < *at + 28);
-        if (!patched)
+        if (!patched) {
             ASSERT_EQ(after[i], before[i]) << "byte " << i << " outside the record's colours and flags";
+        }
     }
     EXPECT_EQ(slice(after, *at + 8, 4), (std::vector<std::uint8_t>{12, 34, 56, old.diffuse[3]}));
     EXPECT_EQ(slice(after, *at + 26, 2), (std::vector<std::uint8_t>{300 & 0xFF, 300 >> 8}));
