@@ -1,13 +1,52 @@
 #include "base/event_log.h"
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/app_identity.h"
 #include "base/text.h"
 
 namespace skelvar {
+
+bool LogFile::open(const std::string& path)
+{
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+}
+
+void LogFile::flush()
+{
+    if (fd_ < 0) {
+        buffer_.clear();
+        return;
+    }
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // a full disk or a lost file: the log goes on without these lines
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void LogFile::close()
+{
+    if (fd_ < 0)
+        return;
+    flush();
+    ::close(fd_);
+    fd_ = -1;
+}
 
 EventLog::~EventLog() { flush(); }
 
@@ -23,11 +62,10 @@ std::string EventLog::currentDateTime()
 
 void EventLog::startProgramLog(const std::string& path)
 {
-    if (programLog_.is_open())
-        programLog_.close();
+    programLog_.close();
     programLogPath_ = path;
     std::remove(path.c_str());
-    programLog_.open(path, std::ios::out | std::ios::trunc);
+    programLog_.open(path);
 }
 
 std::string EventLog::shipLogPathFor(const std::string& geometryPath)
@@ -46,7 +84,7 @@ void EventLog::startShipLog(const std::string& geometryPath)
     closeShipLog();
     shipLogPath_ = shipLogPathFor(geometryPath);
     std::remove(shipLogPath_.c_str());
-    shipLog_.open(shipLogPath_, std::ios::out | std::ios::trunc);
+    shipLog_.open(shipLogPath_);
     logLine(0, std::string(kAppFullTitle) + " log opened: " + currentDateTime());
     logLine(0, std::string(30, '-'));
     flush();
@@ -54,24 +92,22 @@ void EventLog::startShipLog(const std::string& geometryPath)
 
 void EventLog::closeShipLog()
 {
-    if (shipLog_.is_open())
-        shipLog_.close();
+    shipLog_.close();
 }
 
 void EventLog::logLine(int level, std::string_view text)
 {
-    if (level > logLevel_ || !shipLog_.is_open())
+    if (level > logLevel_ || !shipLog_.isOpen())
         return;
-    // Written as plain bytes: the stream's formatted output costs more than
-    // the line itself at the debug level's million lines.
-    if (level >= 0 && level <= 9) {
-        const char prefix[4] = {'[', static_cast<char>('0' + level), ']', ' '};
-        shipLog_.write(prefix, sizeof prefix);
-    } else {
-        shipLog_ << '[' << level << "] ";
-    }
-    shipLog_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    shipLog_.put('\n');
+    char prefix[16];
+    char* end = prefix;
+    *end++ = '[';
+    end = std::to_chars(end, prefix + sizeof prefix, level).ptr;
+    *end++ = ']';
+    *end++ = ' ';
+    shipLog_.append(std::string_view(prefix, static_cast<std::size_t>(end - prefix)));
+    shipLog_.append(text);
+    shipLog_.append("\n");
 }
 
 void EventLog::infoLine(std::string_view text, bool processEvents)
@@ -85,8 +121,10 @@ void EventLog::infoLine(std::string_view text, bool processEvents)
 
 void EventLog::programLogLine(std::string_view text)
 {
-    if (programLog_.is_open())
-        programLog_ << text << '\n';
+    if (!programLog_.isOpen())
+        return;
+    programLog_.append(text);
+    programLog_.append("\n");
 }
 
 void EventLog::clearInfo()
@@ -97,10 +135,8 @@ void EventLog::clearInfo()
 
 void EventLog::flush()
 {
-    if (shipLog_.is_open())
-        shipLog_.flush();
-    if (programLog_.is_open())
-        programLog_.flush();
+    shipLog_.flush();
+    programLog_.flush();
 }
 
 } // namespace skelvar

@@ -1,10 +1,37 @@
 #pragma once
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace skelvar {
+
+// A log file written through a buffer of its own: the debug level writes
+// millions of lines, and a stream's per-call overhead costs more than a line.
+// Write errors are dropped, as for a log file that cannot be opened.
+class LogFile {
+public:
+    LogFile() = default;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile() { close(); }
+
+    // Creates or empties the file; false when it cannot be opened.
+    bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    void append(std::string_view text)
+    {
+        buffer_.append(text);
+        if (buffer_.size() >= kFlushAt)
+            flush();
+    }
+    void flush();
+    void close();
+
+private:
+    static constexpr std::size_t kFlushAt = 256 * 1024;
+    int fd_ = -1;
+    std::string buffer_;
+};
 
 // The program's tracing: the ship log (levelled lines beside the loaded
 // geometry file), the program log (one run's computations), and the
@@ -60,8 +87,8 @@ private:
     std::function<void()> pump_;
     std::string programLogPath_;
     std::string shipLogPath_;
-    std::ofstream programLog_;
-    std::ofstream shipLog_;
+    LogFile programLog_;
+    LogFile shipLog_;
 };
 
 // Flushes a log when an operation ends, however it ends.
