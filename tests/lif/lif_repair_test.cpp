@@ -156,7 +156,9 @@ TEST(LifRepair, BlocksOfAStandardFileMayLieAnywhere)
     LifBuilder b(2, 1);
     b.indices({1, 0}).colour(1, 1, 2, 3, 4).team0(1, 5).team1(0, 6);
     const Bytes standard = b.paletted();
-    Bytes shuffled(standard.begin(), standard.begin() + 48);
+    Bytes shuffled;
+    shuffled.reserve(standard.size());
+    shuffled.assign(standard.begin(), standard.begin() + 48);
     shuffled.insert(shuffled.end(), standard.begin() + 50, standard.end());     // palette + tables
     shuffled.insert(shuffled.end(), standard.begin() + 48, standard.begin() + 50); // pixels
     putI32(shuffled, 32, 48 + 1024 + 512);

@@ -60,6 +60,7 @@ public:
     std::vector<std::uint8_t> paletted(bool withTeam0 = true, bool withTeam1 = true) const
     {
         std::vector<std::uint8_t> data = header();
+        data.reserve(data.size() + indices_.size() + palette_.size() * 4 + team0_.size() + team1_.size());
         putI32(data, 32, 48);
         data.insert(data.end(), indices_.begin(), indices_.end());
         putI32(data, 36, static_cast<std::int32_t>(data.size()));
@@ -82,6 +83,7 @@ public:
                                          bool withTeamTables = false) const
     {
         std::vector<std::uint8_t> data = header();
+        data.reserve(data.size() + pixelBytes.size() + team0_.size() + team1_.size());
         putI32(data, 32, 48);
         data.insert(data.end(), pixelBytes.begin(), pixelBytes.end());
         if (withTeamTables) {
