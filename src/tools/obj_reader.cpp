@@ -61,10 +61,12 @@ bool shortInteger(const char*& p, const char* end, std::int64_t& out)
     const char* const digits = q;
     std::int64_t v = 0;
     while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+        if (q - digits == 18)
+            return false;
         v = v * 10 + (*q - '0');
         ++q;
     }
-    if (q == digits || q - digits > 18)
+    if (q == digits)
         return false;
     out = negative ? -v : v;
     p = q;
