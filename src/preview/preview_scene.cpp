@@ -147,18 +147,23 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     status.setProgress(ProgressBar::Secondary, 0);
 
     // Faces per material: texture only when its entry is loaded, and then the
-    // material too; a second, reversed face for two-sided materials.
-    // The extra faces are counted only when some material is two-sided.
-    std::size_t twoSidedExtra = 0;
-    const bool anyTwoSided =
-        std::any_of(model.materials.begin(), model.materials.begin() + std::max(materialCount, 0),
-                    [](const ObjectMaterial& m) { return m.twoSided; });
-    if (anyTwoSided)
-        for (const auto& p : o.polygons)
-            if (p.material >= 0 && p.material < materialCount &&
-                model.materials[static_cast<std::size_t>(p.material)].twoSided)
-                ++twoSidedExtra;
-    mesh->reserve(o.polygons.size() + twoSidedExtra, (o.polygons.size() + twoSidedExtra) * 3);
+    // material too; a second, reversed face for two-sided materials. Room is
+    // made for one face per polygon; the extra faces are counted (and room
+    // made for them) only when the first two-sided polygon comes, so an
+    // object without any is not read twice.
+    mesh->reserve(o.polygons.size(), o.polygons.size() * 3);
+    bool twoSidedCounted = false;
+    const auto makeRoomForBackFaces = [&](std::size_t from) {
+        twoSidedCounted = true;
+        std::size_t extra = 0;
+        for (std::size_t k = from; k < o.polygons.size(); ++k) {
+            const std::int32_t m = o.polygons[k].material;
+            if (m >= 0 && m < materialCount && model.materials[static_cast<std::size_t>(m)].twoSided)
+                ++extra;
+        }
+        const std::size_t faces = mesh->faceCount() + (o.polygons.size() - from) + extra;
+        mesh->reserve(faces, faces * 3);
+    };
     // Every face takes the object's colour as it is appended (no pass to
     // recolour them afterwards).
     const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
@@ -208,6 +213,8 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
         const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
         const MaterialFaces& kind = kindOf(p.material);
+        if (kind.twoSided && !twoSidedCounted)
+            makeRoomForBackFaces(k);
         mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
         if (kind.twoSided)
             mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);

@@ -90,30 +90,15 @@ public:
     void addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
                      const MaterialHandle& material, PackedColour colour);
     // Building in bulk: the slots of a texture and a material looked up once
-    // for all the faces that use them, triangles appended inline, and the
-    // change marked once, with the pick bounds, by finishAppending. Until
+    // for all the faces that use them, triangles appended one call each, and
+    // the change marked once, with the pick bounds, by finishAppending. Until
     // then the mesh is not to be read.
     std::uint32_t textureSlot(const TextureHandle& t) { return textureSlotOf(t); }
     std::uint32_t materialSlot(const MaterialHandle& m) { return materialSlotOf(m); }
     // When every face of the mesh came this way, the bounds of its 64-face
     // blocks are gathered as the corners are appended.
     void appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
-                        std::uint32_t materialSlot, PackedColour colour)
-    {
-        faces_.push_back(FaceRecord{static_cast<std::uint32_t>(corners_.size()), 3, textureSlot, materialSlot, colour});
-        corners_.push_back(a);
-        corners_.push_back(b);
-        corners_.push_back(c);
-        if (foldedFaces_ + 1 == faces_.size()) {
-            foldingBlock_.add(a);
-            foldingBlock_.add(b);
-            foldingBlock_.add(c);
-            if (++foldedFaces_ % kBlockFaces == 0) {
-                foldedBlocks_.push_back(foldingBlock_.widened());
-                foldingBlock_ = FloatBounds();
-            }
-        }
-    }
+                        std::uint32_t materialSlot, PackedColour colour);
     void finishAppending();
     // The same as finishAppending followed by setColour(colour), for a mesh
     // whose faces were all appended in that colour: no pass over the faces.

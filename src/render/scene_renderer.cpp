@@ -83,6 +83,11 @@ constexpr float kAmbientLevel = 0.25f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// A software driver keeps every triangle sent since its last flush, binned
+// by screen tile, until it draws them: tens of megabytes for a large ship.
+// Handing them over in portions bounds that.
+constexpr std::int64_t kTrianglesPerFlush = 1 << 15;
+
 } // namespace
 
 struct SceneRenderer::DrawLight {
@@ -319,11 +324,20 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     ++stats_.meshesDrawn;
 }
 
+void SceneRenderer::flushEvery(std::int64_t triangles)
+{
+    if (stats_.trianglesDrawn - flushedAt_ < triangles)
+        return;
+    gl_->glFlush();
+    flushedAt_ = stats_.trianglesDrawn;
+}
+
 void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
 {
     if (!gl_)
         return;
     stats_ = Stats();
+    flushedAt_ = 0;
     dropExpired();
 
     const SceneColour bg = unpackColour(scene.root()->background());
@@ -373,6 +387,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
         else
             gl_->glEnable(GL_CULL_FACE);
         drawMesh(*item.mesh, modelView.data());
+        flushEvery(kTrianglesPerFlush);
     }
     program_->release();
     gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -74,12 +74,15 @@ private:
     void drawMesh(const Mesh& mesh, const float* modelView);
     void dropExpired();
     void freeMesh(GpuMesh& g);
+    // Flushes when this many triangles were drawn since the last flush.
+    void flushEvery(std::int64_t triangles);
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> program_;
     std::map<std::uint64_t, GpuMesh> meshes_;
     std::map<const Texture*, GpuTexture> textures_;
     Stats stats_;
+    std::int64_t flushedAt_ = 0;
 };
 
 } // namespace skelvar
