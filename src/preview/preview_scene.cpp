@@ -200,29 +200,31 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         kind.twoSided = m.twoSided;
         return kind;
     };
-    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-        const Polygon& p = o.polygons[k];
-        // A polygon naming a vertex the object does not have cannot be drawn.
-        if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount || p.vertex2 < 0 ||
-            p.vertex2 >= vertexCount)
-            continue;
-        const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
-        const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
-        const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
-        const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
-        const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
-        const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-        const MaterialFaces& kind = kindOf(p.material);
-        if (kind.twoSided && !twoSidedCounted)
-            makeRoomForBackFaces(k);
-        mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
-        if (kind.twoSided)
-            mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
-        if (k % kPolygonsPerEventPass == 0) {
-            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
-            status.processEvents();
+    mesh->appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
+        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+            const Polygon& p = o.polygons[k];
+            // A polygon naming a vertex the object does not have cannot be drawn.
+            if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount ||
+                p.vertex2 < 0 || p.vertex2 >= vertexCount)
+                continue;
+            const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
+            const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
+            const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
+            const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
+            const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
+            const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
+            const MaterialFaces& kind = kindOf(p.material);
+            if (kind.twoSided && !twoSidedCounted)
+                makeRoomForBackFaces(k);
+            addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
+            if (kind.twoSided)
+                addTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
+            if (k % kPolygonsPerEventPass == 0) {
+                status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+                status.processEvents();
+            }
         }
-    }
+    });
     mesh->finishAppending(objectColour);
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 

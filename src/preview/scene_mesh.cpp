@@ -234,35 +234,6 @@ std::vector<Vector3> Mesh::facePositions(std::size_t face) const
     return out;
 }
 
-// A million triangles come through here one by one: everything it calls is
-// put inline (the compiler otherwise keeps the three appends and the bounds
-// updates as calls of their own, which cost more than the work).
-#if defined(__GNUC__)
-[[gnu::flatten]]
-#endif
-void Mesh::appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
-                          std::uint32_t materialSlot, PackedColour colour)
-{
-    // Values, not references: the compiler then keeps them and the block's
-    // bounds in registers instead of reloading them after every store.
-    const FaceCorner ca = a, cb = b, cc = c;
-    faces_.push_back(FaceRecord{static_cast<std::uint32_t>(corners_.size()), 3, textureSlot, materialSlot, colour});
-    corners_.push_back(ca);
-    corners_.push_back(cb);
-    corners_.push_back(cc);
-    if (foldedFaces_ + 1 == faces_.size()) {
-        FloatBounds block = foldingBlock_;
-        block.add(ca);
-        block.add(cb);
-        block.add(cc);
-        foldingBlock_ = block;
-        if (++foldedFaces_ % kBlockFaces == 0) {
-            foldedBlocks_.push_back(foldingBlock_.widened());
-            foldingBlock_ = FloatBounds();
-        }
-    }
-}
-
 void Mesh::finishAppending()
 {
     const bool folded = foldedFaces_ == faces_.size();

@@ -99,6 +99,13 @@ public:
     // blocks are gathered as the corners are appended.
     void appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
                         std::uint32_t materialSlot, PackedColour colour);
+    class TriangleAppender;
+    // The same for many triangles: fill(add) calls add(a, b, c, textureSlot,
+    // materialSlot, colour) once for each. Meanwhile the counters and the
+    // bounds of the block being gathered live in the appender (in registers
+    // as the loop runs), so a million triangles cost no call each.
+    template <typename Fill>
+    void appendTriangles(Fill&& fill);
     void finishAppending();
     // The same as finishAppending followed by setColour(colour), for a mesh
     // whose faces were all appended in that colour: no pass over the faces.
@@ -169,6 +176,7 @@ public:
     };
 
 private:
+    friend class TriangleAppender;
     Mesh();
     std::uint32_t textureSlotOf(const TextureHandle& t);
     std::uint32_t materialSlotOf(const MaterialHandle& m);
@@ -198,5 +206,69 @@ private:
     mutable Bounds bounds_;
     mutable std::vector<Bounds> blocks_;
 };
+
+class Mesh::TriangleAppender {
+public:
+    explicit TriangleAppender(Mesh& mesh)
+        : mesh_(mesh), folding_(mesh.foldedFaces_ == mesh.faces_.size()), folded_(mesh.foldedFaces_),
+          block_(mesh.foldingBlock_), nextCorner_(static_cast<std::uint32_t>(mesh.corners_.size()))
+    {
+    }
+    ~TriangleAppender()
+    {
+        if (folding_)
+            mesh_.foldedFaces_ = folded_;
+        mesh_.foldingBlock_ = block_;
+    }
+    TriangleAppender(const TriangleAppender&) = delete;
+    TriangleAppender& operator=(const TriangleAppender&) = delete;
+
+    // Inline by force: the compiler otherwise calls it once per triangle,
+    // which costs more than the appending.
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void operator()(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
+                    std::uint32_t materialSlot, PackedColour colour)
+    {
+        // Values first: a corner handed in may lie in the mesh's own array.
+        const FaceCorner ca = a, cb = b, cc = c;
+        mesh_.faces_.push_back(FaceRecord{nextCorner_, 3, textureSlot, materialSlot, colour});
+        nextCorner_ += 3;
+        mesh_.corners_.push_back(ca);
+        mesh_.corners_.push_back(cb);
+        mesh_.corners_.push_back(cc);
+        if (folding_) {
+            block_.add(ca);
+            block_.add(cb);
+            block_.add(cc);
+            if (++folded_ % kBlockFaces == 0) {
+                mesh_.foldedBlocks_.push_back(block_.widened());
+                block_ = FloatBounds();
+            }
+        }
+    }
+
+private:
+    Mesh& mesh_;
+    const bool folding_;
+    std::size_t folded_;
+    FloatBounds block_;
+    std::uint32_t nextCorner_;
+};
+
+template <typename Fill>
+void Mesh::appendTriangles(Fill&& fill)
+{
+    TriangleAppender add(*this);
+    fill(add);
+}
+
+inline void Mesh::appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c,
+                                 std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour)
+{
+    TriangleAppender add(*this);
+    add(a, b, c, textureSlot, materialSlot, colour);
+}
 
 } // namespace skelvar
