@@ -169,7 +169,7 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
     const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     const PackedColour objectColour = packColour(t, t, 1 - t);
-    const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
     // What a polygon's material gives its faces, worked out at the first
     // polygon that uses the material (slots are numbered in order of first
     // use) and kept for the rest. Index materialCount: polygons without one.
@@ -201,11 +201,16 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         return kind;
     };
     mesh->appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
+        // Polygons come in runs of one material: its kind is looked up when
+        // the run changes.
+        std::int32_t runMaterial = 0;
+        const MaterialFaces* runKind = nullptr;
+        const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
         for (std::size_t k = 0; k < o.polygons.size(); ++k) {
             const Polygon& p = o.polygons[k];
-            // A polygon naming a vertex the object does not have cannot be drawn.
-            if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount ||
-                p.vertex2 < 0 || p.vertex2 >= vertexCount)
+            // A polygon naming a vertex the object does not have cannot be
+            // drawn (a negative index turns into a large unsigned one).
+            if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2))
                 continue;
             const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
             const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
@@ -213,7 +218,11 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
             const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
             const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
             const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-            const MaterialFaces& kind = kindOf(p.material);
+            if (!runKind || p.material != runMaterial) {
+                runMaterial = p.material;
+                runKind = &kindOf(p.material);
+            }
+            const MaterialFaces& kind = *runKind;
             if (kind.twoSided && !twoSidedCounted)
                 makeRoomForBackFaces(k);
             addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
