@@ -126,8 +126,12 @@ TEST(PreviewScene, BackFacesFollowTheirFrontsWhereverTheFirstTwoSidedPolygonCome
             Polygon p = base;
             p.material = std::max(c.materials[k], 0);
             p.s0 = static_cast<float>(k); // tells the faces apart
-            if (c.materials[k] < 0)
-                p.vertex2 = 9;
+            if (c.materials[k] < 0) {
+                if (k == 0)
+                    p.vertex0 = -1; // below the vertices
+                else
+                    p.vertex2 = 9; // past them
+            }
             o.polygons.push_back(p);
             if (c.materials[k] < 0)
                 continue;
