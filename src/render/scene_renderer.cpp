@@ -83,11 +83,6 @@ constexpr float kAmbientLevel = 0.25f;
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// A software driver keeps every triangle sent since its last flush, binned
-// by screen tile, until it draws them: tens of megabytes for a large ship.
-// Handing them over in portions bounds that.
-constexpr std::int64_t kTrianglesPerFlush = 1 << 14;
-
 } // namespace
 
 struct SceneRenderer::DrawLight {

@@ -41,6 +41,13 @@ public:
     // Frees every GPU object; the context must be current.
     void releaseResources();
 
+    // A software driver keeps every triangle sent since its last flush,
+    // binned by screen tile, until it draws them: tens of megabytes for a
+    // large ship. Triangles go over in portions of this many, which bounds
+    // that; smaller portions save more memory but cost the driver's threads
+    // time at every hand-over.
+    static constexpr std::int64_t kTrianglesPerFlush = std::int64_t{1} << 17;
+
     // What the last render drew, for measurements and tests.
     struct Stats {
         int meshesDrawn = 0;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 
 #include "preview/gizmo_shapes.h"
 #include "preview/scene.h"
+#include "render/scene_renderer.h"
 #include "support/gl_app.h"
 
 namespace skelvar {
@@ -211,10 +214,12 @@ TEST_F(Rendering, ManyTrianglesHandedOverInPortionsDrawWhatFewFacesDraw)
         square(0.25f, 1.5f, 1, packColour(1, 0, 0));
     };
     Scene many, few;
-    build(many, 100); // 20 000 triangles before the red square
+    // More triangles in the white square than one portion holds.
+    const int cells = static_cast<int>(std::sqrt(SceneRenderer::kTrianglesPerFlush / 2.0)) + 1;
+    build(many, cells);
     build(few, 1);
     const QImage manyImage = renderer->render(many);
-    EXPECT_GT(renderer->lastStats().trianglesDrawn, 20000);
+    EXPECT_GT(renderer->lastStats().trianglesDrawn, SceneRenderer::kTrianglesPerFlush);
     const QImage fewImage = renderer->render(few);
     EXPECT_TRUE(isWhite(fewImage.pixel(20, 32)));
     EXPECT_EQ(qRed(fewImage.pixel(44, 32)), 255);
