@@ -1,9 +1,13 @@
 #include "base/byte_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <new>
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +87,87 @@ std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes)
     return readFile<std::string>(path, maxBytes);
 }
 
+FilePages::FilePages(const std::string& path) : path_(path)
+{
+    OpenFile file;
+    openForReading(path, file);
+    if (file.size > SIZE_MAX / 2)
+        throw FormatError(path, 0, "a file this program can address (it has " + std::to_string(file.size) + " bytes)");
+    size_ = static_cast<std::size_t>(file.size);
+    if (const long page = ::sysconf(_SC_PAGESIZE); page > 0)
+        pageSize_ = static_cast<std::size_t>(page);
+    if (size_ > 0) {
+        // Address room only: a page takes memory once a read fills it.
+        mapped_ = (size_ + pageSize_ - 1) / pageSize_ * pageSize_;
+        void* room = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED)
+            throw std::bad_alloc();
+        base_ = static_cast<std::uint8_t*>(room);
+        present_.assign(mapped_ / pageSize_, false);
+    }
+    fd_ = file.fd;
+    file.fd = -1;
+}
+
+FilePages::~FilePages()
+{
+    if (base_)
+        ::munmap(base_, mapped_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void FilePages::readAt(std::uint8_t* out, std::size_t offset, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileReadError(path_, std::strerror(errno));
+        if (n == 0)
+            throw FormatError(path_, static_cast<std::int64_t>(offset + done),
+                              "the " + std::to_string(size_) +
+                                  " bytes the file held when it was opened (it became shorter while it was read)");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void FilePages::load(std::size_t offset, std::size_t count)
+{
+    if (count == 0)
+        return;
+    const std::size_t last = (offset + count - 1) / pageSize_;
+    for (std::size_t page = offset / pageSize_; page <= last;) {
+        if (present_[page]) {
+            ++page;
+            continue;
+        }
+        // One read for each run of missing pages.
+        std::size_t end = page + 1;
+        while (end <= last && !present_[end])
+            ++end;
+        const std::size_t from = page * pageSize_;
+        readAt(base_ + from, from, std::min(end * pageSize_, size_) - from);
+        for (; page < end; ++page)
+            present_[page] = true;
+    }
+}
+
+const std::uint8_t* FilePages::list(std::size_t offset, std::size_t count)
+{
+    if (listBuffer_.size() < count)
+        listBuffer_.resize(count);
+    readAt(listBuffer_.data(), offset, count);
+    return listBuffer_.data();
+}
+
+ByteReader::ByteReader(FilePages& file)
+    : data_(file.base()), size_(file.size()), fileName_(file.path()), pages_(&file)
+{
+}
+
 ByteReader::ByteReader(const Bytes& data, std::string fileName)
     : ByteReader(data.data(), data.size(), std::move(fileName))
 {
@@ -139,7 +224,18 @@ std::string ByteReader::cStringAt(std::int64_t offset, const char* what) const
     if (offset < 0 || static_cast<std::uint64_t>(offset) >= size_)
         fail(offset, std::string(what) + " (the offset lies outside the file)");
     const auto* start = data_ + offset;
-    const auto* end = static_cast<const std::uint8_t*>(std::memchr(start, 0, size_ - static_cast<std::size_t>(offset)));
+    const std::uint8_t* end = nullptr;
+    if (pages_) {
+        // A name is short: read on a few hundred bytes at a time until its end.
+        constexpr std::size_t kStep = 256;
+        for (auto at = static_cast<std::size_t>(offset); !end && at < size_; at += kStep) {
+            const std::size_t n = std::min(kStep, size_ - at);
+            pages_->load(at, n);
+            end = static_cast<const std::uint8_t*>(std::memchr(data_ + at, 0, n));
+        }
+    } else {
+        end = static_cast<const std::uint8_t*>(std::memchr(start, 0, size_ - static_cast<std::size_t>(offset)));
+    }
     if (!end)
         fail(offset, std::string(what) + " (no terminating zero before the end of the file)");
     return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start));
@@ -179,6 +275,8 @@ const std::uint8_t* ByteReader::takeRecords(std::int64_t offset, std::int64_t co
     if (count == 0)
         return nullptr;
     pos_ = static_cast<std::size_t>(offset + count * recordSize);
+    if (pages_)
+        return pages_->list(static_cast<std::size_t>(offset), static_cast<std::size_t>(count * recordSize));
     return data_ + offset;
 }
 

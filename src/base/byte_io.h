@@ -21,13 +21,55 @@ void checkReadableFile(const std::string& path);
 // The same as text.
 std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
-// Little-endian reader over bytes held in memory. Every read is checked
-// against the end of the data and throws FormatError with the offset and
-// what was being read; nothing is ever read outside the buffer.
+// A file read a piece at a time, as a reader asks for its bytes, so that a
+// large file is never held whole beside what is decoded from it. Scattered
+// fields (headers, records, names) are read a page at a time into memory laid
+// out like the file; a list of records goes into one reused buffer. The
+// memory is the program's own, filled by reads: a file that is cut short or
+// rewritten on disk meanwhile gives a clear error or other bytes, never a
+// fault.
+class FilePages {
+public:
+    // Opens the file; throws FileReadError as readWholeFile does.
+    explicit FilePages(const std::string& path);
+    ~FilePages();
+    FilePages(const FilePages&) = delete;
+    FilePages& operator=(const FilePages&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The file's length when it was opened.
+    std::size_t size() const { return size_; }
+    // Where byte 0 of the file lies; a byte is there only once it is loaded.
+    const std::uint8_t* base() const { return base_; }
+    // Makes the bytes [offset, offset + count) of the file present at
+    // base() + offset. The range lies inside size().
+    void load(std::size_t offset, std::size_t count);
+    // The bytes [offset, offset + count) in the list buffer, which holds them
+    // until the next call.
+    const std::uint8_t* list(std::size_t offset, std::size_t count);
+
+private:
+    void readAt(std::uint8_t* out, std::size_t offset, std::size_t count);
+
+    std::string path_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+    std::size_t pageSize_ = 4096;
+    std::uint8_t* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    std::vector<bool> present_;
+    Bytes listBuffer_;
+};
+
+// Little-endian reader over bytes held in memory, or over a file read as it
+// goes (FilePages). Every read is checked against the end of the data and
+// throws FormatError with the offset and what was being read; nothing is
+// ever read outside the buffer.
 class ByteReader {
 public:
     ByteReader(const Bytes& data, std::string fileName);
     ByteReader(const std::uint8_t* data, std::size_t size, std::string fileName);
+    explicit ByteReader(FilePages& file);
 
     std::size_t size() const { return size_; }
     std::size_t pos() const { return pos_; }
@@ -79,6 +121,8 @@ public:
     // The same check, then the position moves past the list and the list's
     // first byte is returned (null for an empty list), so that a loop can
     // decode every record with the load functions below and no further check.
+    // Over a file read as it goes, the bytes stay valid only until the next
+    // list is taken.
     const std::uint8_t* takeRecords(std::int64_t offset, std::int64_t count, std::int64_t recordSize,
                                     const char* what);
 
@@ -109,6 +153,8 @@ private:
     {
         if (count > size_ - pos_)
             failShort(count, what);
+        if (pages_)
+            pages_->load(pos_, count);
     }
     [[noreturn]] void failShort(std::size_t count, const char* what) const;
 
@@ -116,6 +162,7 @@ private:
     std::size_t size_;
     std::size_t pos_ = 0;
     std::string fileName_;
+    FilePages* pages_ = nullptr;
 };
 
 // Little-endian writer into a growing buffer.

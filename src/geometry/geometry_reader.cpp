@@ -123,9 +123,9 @@ std::int16_t headerCount(const ByteReader& r, std::int64_t offset, std::int32_t 
 
 class Reader {
 public:
-    Reader(const Bytes& data, const std::string& path, std::int32_t previousVersion, const GeometryReadOptions& options,
-           EventLog& log, StatusReporter& status)
-        : r_(data, path), path_(path), previousVersion_(previousVersion), options_(options), log_(log), status_(status)
+    Reader(const ByteReader& bytes, const std::string& path, std::int32_t previousVersion,
+           const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
+        : r_(bytes), path_(path), previousVersion_(previousVersion), options_(options), log_(log), status_(status)
     {
     }
 
@@ -430,15 +430,19 @@ ShipModel parseGeometryFile(const Bytes& data, const std::string& path, std::int
                             const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
     LogFlushGuard flush(log);
-    Reader reader(data, path, previousFormatVersion, options, log, status);
+    Reader reader(ByteReader(data, path), path, previousFormatVersion, options, log, status);
     return reader.run();
 }
 
 ShipModel readGeometryFile(const std::string& path, std::int32_t previousFormatVersion,
                            const GeometryReadOptions& options, EventLog& log, StatusReporter& status)
 {
-    const Bytes data = readWholeFile(path);
-    return parseGeometryFile(data, path, previousFormatVersion, options, log, status);
+    // The file is read as the reader goes, never whole: a large ship's file
+    // would otherwise sit in memory beside the model made from it.
+    FilePages file(path);
+    LogFlushGuard flush(log);
+    Reader reader{ByteReader(file), path, previousFormatVersion, options, log, status};
+    return reader.run();
 }
 
 std::int32_t linkNumberFromOffset(std::int32_t offset, bool isRiftfall)

@@ -136,7 +136,7 @@ void readPolygonList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject&
         o.polygons.push_back(p);
     }
     const auto offsetOf = [&](std::size_t k) {
-        return static_cast<std::int64_t>(first - r.data()) + static_cast<std::int64_t>(k) * kPolygonRecordSize;
+        return static_cast<std::int64_t>(rec.polygonOffset) + static_cast<std::int64_t>(k) * kPolygonRecordSize;
     };
     if (each)
         for (std::size_t k = 0; k < bad; ++k)

@@ -147,24 +147,29 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     status.setProgress(ProgressBar::Secondary, 0);
 
     // Faces per material: texture only when its entry is loaded, and then the
-    // material too; a second, reversed face for two-sided materials.
-    // The extra faces are counted only when some material is two-sided.
-    std::size_t twoSidedExtra = 0;
-    const bool anyTwoSided =
-        std::any_of(model.materials.begin(), model.materials.begin() + std::max(materialCount, 0),
-                    [](const ObjectMaterial& m) { return m.twoSided; });
-    if (anyTwoSided)
-        for (const auto& p : o.polygons)
-            if (p.material >= 0 && p.material < materialCount &&
-                model.materials[static_cast<std::size_t>(p.material)].twoSided)
-                ++twoSidedExtra;
-    mesh->reserve(o.polygons.size() + twoSidedExtra, (o.polygons.size() + twoSidedExtra) * 3);
+    // material too; a second, reversed face for two-sided materials. Room is
+    // made for one face per polygon; the extra faces are counted (and room
+    // made for them) only when the first two-sided polygon comes, so an
+    // object without any is not read twice.
+    mesh->reserve(o.polygons.size(), o.polygons.size() * 3);
+    bool twoSidedCounted = false;
+    const auto makeRoomForBackFaces = [&](std::size_t from) {
+        twoSidedCounted = true;
+        std::size_t extra = 0;
+        for (std::size_t k = from; k < o.polygons.size(); ++k) {
+            const std::int32_t m = o.polygons[k].material;
+            if (m >= 0 && m < materialCount && model.materials[static_cast<std::size_t>(m)].twoSided)
+                ++extra;
+        }
+        const std::size_t faces = mesh->faceCount() + (o.polygons.size() - from) + extra;
+        mesh->reserve(faces, faces * 3);
+    };
     // Every face takes the object's colour as it is appended (no pass to
     // recolour them afterwards).
     const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
     const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     const PackedColour objectColour = packColour(t, t, 1 - t);
-    const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
+    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
     // What a polygon's material gives its faces, worked out at the first
     // polygon that uses the material (slots are numbered in order of first
     // use) and kept for the rest. Index materialCount: polygons without one.
@@ -195,27 +200,40 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         kind.twoSided = m.twoSided;
         return kind;
     };
-    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-        const Polygon& p = o.polygons[k];
-        // A polygon naming a vertex the object does not have cannot be drawn.
-        if (p.vertex0 < 0 || p.vertex0 >= vertexCount || p.vertex1 < 0 || p.vertex1 >= vertexCount || p.vertex2 < 0 ||
-            p.vertex2 >= vertexCount)
-            continue;
-        const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
-        const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
-        const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
-        const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
-        const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
-        const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-        const MaterialFaces& kind = kindOf(p.material);
-        mesh->appendTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
-        if (kind.twoSided)
-            mesh->appendTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
-        if (k % kPolygonsPerEventPass == 0) {
-            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
-            status.processEvents();
+    mesh->appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
+        // Polygons come in runs of one material: its kind is looked up when
+        // the run changes.
+        std::int32_t runMaterial = 0;
+        const MaterialFaces* runKind = nullptr;
+        const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
+        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+            const Polygon& p = o.polygons[k];
+            // A polygon naming a vertex the object does not have cannot be
+            // drawn (a negative index turns into a large unsigned one).
+            if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2))
+                continue;
+            const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
+            const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
+            const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
+            const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
+            const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
+            const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
+            if (!runKind || p.material != runMaterial) {
+                runMaterial = p.material;
+                runKind = &kindOf(p.material);
+            }
+            const MaterialFaces& kind = *runKind;
+            if (kind.twoSided && !twoSidedCounted)
+                makeRoomForBackFaces(k);
+            addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
+            if (kind.twoSided)
+                addTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
+            if (k % kPolygonsPerEventPass == 0) {
+                status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+                status.processEvents();
+            }
         }
-    }
+    });
     mesh->finishAppending(objectColour);
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 

@@ -90,30 +90,22 @@ public:
     void addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
                      const MaterialHandle& material, PackedColour colour);
     // Building in bulk: the slots of a texture and a material looked up once
-    // for all the faces that use them, triangles appended inline, and the
-    // change marked once, with the pick bounds, by finishAppending. Until
+    // for all the faces that use them, triangles appended one call each, and
+    // the change marked once, with the pick bounds, by finishAppending. Until
     // then the mesh is not to be read.
     std::uint32_t textureSlot(const TextureHandle& t) { return textureSlotOf(t); }
     std::uint32_t materialSlot(const MaterialHandle& m) { return materialSlotOf(m); }
     // When every face of the mesh came this way, the bounds of its 64-face
     // blocks are gathered as the corners are appended.
     void appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
-                        std::uint32_t materialSlot, PackedColour colour)
-    {
-        faces_.push_back(FaceRecord{static_cast<std::uint32_t>(corners_.size()), 3, textureSlot, materialSlot, colour});
-        corners_.push_back(a);
-        corners_.push_back(b);
-        corners_.push_back(c);
-        if (foldedFaces_ + 1 == faces_.size()) {
-            foldingBlock_.add(a);
-            foldingBlock_.add(b);
-            foldingBlock_.add(c);
-            if (++foldedFaces_ % kBlockFaces == 0) {
-                foldedBlocks_.push_back(foldingBlock_.widened());
-                foldingBlock_ = FloatBounds();
-            }
-        }
-    }
+                        std::uint32_t materialSlot, PackedColour colour);
+    class TriangleAppender;
+    // The same for many triangles: fill(add) calls add(a, b, c, textureSlot,
+    // materialSlot, colour) once for each. Meanwhile the counters and the
+    // bounds of the block being gathered live in the appender (in registers
+    // as the loop runs), so a million triangles cost no call each.
+    template <typename Fill>
+    void appendTriangles(Fill&& fill);
     void finishAppending();
     // The same as finishAppending followed by setColour(colour), for a mesh
     // whose faces were all appended in that colour: no pass over the faces.
@@ -184,6 +176,7 @@ public:
     };
 
 private:
+    friend class TriangleAppender;
     Mesh();
     std::uint32_t textureSlotOf(const TextureHandle& t);
     std::uint32_t materialSlotOf(const MaterialHandle& m);
@@ -213,5 +206,69 @@ private:
     mutable Bounds bounds_;
     mutable std::vector<Bounds> blocks_;
 };
+
+class Mesh::TriangleAppender {
+public:
+    explicit TriangleAppender(Mesh& mesh)
+        : mesh_(mesh), folding_(mesh.foldedFaces_ == mesh.faces_.size()), folded_(mesh.foldedFaces_),
+          block_(mesh.foldingBlock_), nextCorner_(static_cast<std::uint32_t>(mesh.corners_.size()))
+    {
+    }
+    ~TriangleAppender()
+    {
+        if (folding_)
+            mesh_.foldedFaces_ = folded_;
+        mesh_.foldingBlock_ = block_;
+    }
+    TriangleAppender(const TriangleAppender&) = delete;
+    TriangleAppender& operator=(const TriangleAppender&) = delete;
+
+    // Inline by force: the compiler otherwise calls it once per triangle,
+    // which costs more than the appending.
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void operator()(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, std::uint32_t textureSlot,
+                    std::uint32_t materialSlot, PackedColour colour)
+    {
+        // Values first: a corner handed in may lie in the mesh's own array.
+        const FaceCorner ca = a, cb = b, cc = c;
+        mesh_.faces_.push_back(FaceRecord{nextCorner_, 3, textureSlot, materialSlot, colour});
+        nextCorner_ += 3;
+        mesh_.corners_.push_back(ca);
+        mesh_.corners_.push_back(cb);
+        mesh_.corners_.push_back(cc);
+        if (folding_) {
+            block_.add(ca);
+            block_.add(cb);
+            block_.add(cc);
+            if (++folded_ % kBlockFaces == 0) {
+                mesh_.foldedBlocks_.push_back(block_.widened());
+                block_ = FloatBounds();
+            }
+        }
+    }
+
+private:
+    Mesh& mesh_;
+    const bool folding_;
+    std::size_t folded_;
+    FloatBounds block_;
+    std::uint32_t nextCorner_;
+};
+
+template <typename Fill>
+void Mesh::appendTriangles(Fill&& fill)
+{
+    TriangleAppender add(*this);
+    fill(add);
+}
+
+inline void Mesh::appendTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c,
+                                 std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour)
+{
+    TriangleAppender add(*this);
+    add(a, b, c, textureSlot, materialSlot, colour);
+}
 
 } // namespace skelvar

@@ -378,11 +378,20 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     ++stats_.meshesDrawn;
 }
 
+void SceneRenderer::flushEvery(std::int64_t triangles)
+{
+    if (stats_.trianglesDrawn - flushedAt_ < triangles)
+        return;
+    gl_->glFlush();
+    flushedAt_ = stats_.trianglesDrawn;
+}
+
 void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
 {
     if (!gl_)
         return;
     stats_ = Stats();
+    flushedAt_ = 0;
     dropExpired();
 
     const SceneColour bg = unpackColour(scene.root()->background());
@@ -426,6 +435,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
         else
             gl_->glEnable(GL_CULL_FACE);
         drawMesh(*item.mesh, modelView.data());
+        flushEvery(kTrianglesPerFlush);
     }
     if (boundVariant_ >= 0)
         programs_[static_cast<std::size_t>(boundVariant_)]->release();

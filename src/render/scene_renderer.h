@@ -42,6 +42,13 @@ public:
     // Frees every GPU object; the context must be current.
     void releaseResources();
 
+    // A software driver keeps every triangle sent since its last flush,
+    // binned by screen tile, until it draws them: tens of megabytes for a
+    // large ship. Triangles go over in portions of this many, which bounds
+    // that; smaller portions save more memory but cost the driver's threads
+    // time at every hand-over.
+    static constexpr std::int64_t kTrianglesPerFlush = std::int64_t{1} << 17;
+
     // What the last render drew, for measurements and tests.
     struct Stats {
         int meshesDrawn = 0;
@@ -91,6 +98,8 @@ private:
     QOpenGLShaderProgram& useMeshVariant(const Mesh& mesh, bool textured, const float* modelView);
     void dropExpired();
     void freeMesh(GpuMesh& g);
+    // Flushes when this many triangles were drawn since the last flush.
+    void flushEvery(std::int64_t triangles);
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs_;
@@ -100,6 +109,7 @@ private:
     std::map<std::uint64_t, GpuMesh> meshes_;
     std::map<const Texture*, GpuTexture> textures_;
     Stats stats_;
+    std::int64_t flushedAt_ = 0;
 };
 
 } // namespace skelvar

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -162,5 +165,109 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
     EXPECT_EQ(readWholeFile(small).size(), 5u);
     EXPECT_EQ(readWholeTextFile(small, 5), "12345");
     EXPECT_THROW(readWholeTextFile(small, 4), FormatError);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// What one step of reading gives: the value as text, or the error's message.
+std::string outcome(const std::function<std::string()>& step)
+{
+    try {
+        return step();
+    } catch (const FormatError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+} // namespace
+
+// A file read as the reader goes gives every field, name and list the whole
+// file in memory gives, and the same message where reading fails: across
+// page boundaries, past the end, a list taken after a larger one.
+TEST(ByteIo, FilesReadAsTheyGoGiveWhatTheWholeFileGives)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skelvar_pages_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "ship.peo").string();
+
+    // Three and a half pages of counting bytes, with names ending on both
+    // sides of the page boundaries and one running to the end unterminated.
+    Bytes bytes(4096 * 3 + 2048);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    for (std::size_t zero : {100u, 4095u, 4097u, 8190u, 8200u, 9000u})
+        bytes[zero] = 0;
+    writeFileAtomically(path, bytes);
+
+    ByteReader whole(bytes, path);
+    FilePages file(path);
+    ByteReader paged(file);
+    EXPECT_EQ(paged.size(), whole.size());
+
+    struct Step {
+        const char* what;
+        std::function<std::string(ByteReader&)> run;
+    };
+    const auto list = [](std::int64_t offset, std::int64_t count, std::int64_t size) {
+        return [=](ByteReader& r) {
+            const std::uint8_t* at = r.takeRecords(offset, count, size, "a list");
+            return at ? std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(count * size))
+                      : std::string("none");
+        };
+    };
+    const auto fieldAt = [](std::int64_t offset) {
+        return [=](ByteReader& r) {
+            r.seek(offset);
+            return std::to_string(r.u32()) + " " + std::to_string(r.u16()) + " @" + std::to_string(r.pos());
+        };
+    };
+    const std::vector<Step> steps = {
+        {"a field in the first page", fieldAt(8)},
+        {"a field across the first boundary", fieldAt(4093)},
+        {"a field in the last page", fieldAt(12300)},
+        {"a field past the end", fieldAt(static_cast<std::int64_t>(bytes.size()) - 3)},
+        {"a name in one page", [](ByteReader& r) { return r.cStringAt(20); }},
+        {"a name ending after a boundary", [](ByteReader& r) { return r.cStringAt(4000); }},
+        {"a name from a boundary", [](ByteReader& r) { return r.cStringAt(4096); }},
+        {"a name over a page and more", [](ByteReader& r) { return r.cStringAt(4098); }},
+        {"a name without its end", [](ByteReader& r) { return r.cStringAt(9001); }},
+        {"a name outside the file", [](ByteReader& r) { return r.cStringAt(1 << 20); }},
+        {"a large list", list(10, 1000, 12)},
+        {"a smaller list after it", list(5000, 7, 16)},
+        {"a list to the last byte", list(static_cast<std::int64_t>(bytes.size()) - 40, 1, 40)},
+        {"a list past the end", list(14000, 100, 40)},
+        {"an empty list", list(0, 0, 40)},
+        {"fixed text and bytes", [](ByteReader& r) {
+             r.seek(8180);
+             char raw[6];
+             std::string text = r.fixedString(16);
+             r.bytes(raw, sizeof raw);
+             return text + "|" + std::string(raw, sizeof raw);
+         }},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(outcome([&] { return s.run(paged); }), outcome([&] { return s.run(whole); })) << s.what;
+
+    // Cut short on disk after it was opened: a clear error, never a fault.
+    FilePages cut(path);
+    ByteReader cutReader(cut);
+    fs::resize_file(path, 5000);
+    EXPECT_EQ(outcome([&] { return list(4000, 20, 100)(cutReader); }),
+              "error: " + path + ": at byte offset 5000: expected the 14336 bytes the file held when it was opened "
+                                 "(it became shorter while it was read)");
+    EXPECT_EQ(outcome([&] { return fieldAt(12300)(cutReader); }),
+              "error: " + path + ": at byte offset 12288: expected the 14336 bytes the file held when it was opened "
+                                 "(it became shorter while it was read)");
+
+    // An empty file reads as one, and a missing one names the system's reason.
+    writeFileAtomically((dir / "empty.peo").string(), Bytes{});
+    FilePages empty((dir / "empty.peo").string());
+    ByteReader emptyReader(empty);
+    EXPECT_EQ(emptyReader.size(), 0u);
+    EXPECT_THROW(emptyReader.u8(), FormatError);
+    EXPECT_THROW(FilePages((dir / "none.peo").string()), FormatError);
     fs::remove_all(dir);
 }

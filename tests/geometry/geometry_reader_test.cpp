@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/format_error.h"
 #include "geometry/geometry_writer.h"
 #include "geometry_file_fixture.h"
@@ -402,6 +403,7 @@ TEST(GeometryReader, MalformedFilesRaiseFormatError)
         SCOPED_TRACE(c.what);
         Bytes bad = good;
         c.spoil(bad);
+        std::string message;
         try {
             readBack(bad, traced);
             FAIL() << "read without complaint";
@@ -410,8 +412,51 @@ TEST(GeometryReader, MalformedFilesRaiseFormatError)
                 EXPECT_EQ(e.offset(), c.offset) << e.what();
             }
             EXPECT_THAT(e.what(), HasSubstr("ship.peo"));
+            message = e.what();
+        }
+        // Read from the disk, as the file is read a piece at a time, the
+        // same fault gives the same message.
+        const std::string path = traced.dir.file("ship.peo");
+        writeFileAtomically(path, bad);
+        try {
+            readGeometryFile(path, kVersionFS, GeometryReadOptions{}, traced.log);
+            ADD_FAILURE() << "read from the disk without complaint";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.what(), message);
         }
     }
+}
+
+// A ship whose lists and names lie across many pages reads from the disk
+// into the model the bytes in memory give, and saves to the same bytes.
+TEST(GeometryReader, AFileReadFromTheDiskGivesTheModelItsBytesGive)
+{
+    TracedLog traced(0);
+    ShipBuilder b;
+    b.material("hull");
+    b.material("fin", kSmoothing);
+    const int root = b.object("Root", -1, 300, 0);
+    for (int i = 0; i < 6; ++i)
+        b.object("Part with a long name number " + std::to_string(i), root, 150 + 97 * i, i % 2);
+    const Bytes bytes = writtenFile(b.build(), true, traced);
+    ASSERT_GT(bytes.size(), 6u * 4096);
+
+    const ShipModel fromBytes = readBack(bytes, traced);
+    const ShipModel fromDisk = readGeometryFile(traced.dir.file("ship.peo"), kVersionFS, GeometryReadOptions{}, traced.log);
+    ASSERT_EQ(fromDisk.objects.size(), fromBytes.objects.size());
+    for (std::size_t i = 0; i < fromDisk.objects.size(); ++i) {
+        const PolygonObject& a = fromBytes.objects[i];
+        const PolygonObject& d = fromDisk.objects[i];
+        EXPECT_EQ(d.name, a.name);
+        EXPECT_EQ(d.polygons, a.polygons);
+        EXPECT_EQ(d.vertices, a.vertices);
+        EXPECT_EQ(d.faceNormals, a.faceNormals);
+        EXPECT_EQ(d.vertexNormals, a.vertexNormals);
+    }
+    ShipModel again = fromDisk;
+    const std::string second = traced.dir.file("again.peo");
+    saveGeometryFile(again, second, true, NormalsOptions{}, traced.log);
+    EXPECT_EQ(readWholeFile(second), bytes);
 }
 
 TEST(GeometryReader, ReadingAFileThatIsNotThereRaisesFormatError)

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,64 @@ TEST(PreviewScene, TwoSidedMaterialAddsAReversedFaceWithSwappedTextureCoordinate
     EXPECT_EQ(c[back.firstCorner + 2].y, c[front.firstCorner + 1].y);
     EXPECT_EQ(c[back.firstCorner + 1].u, c[front.firstCorner + 2].u);
     EXPECT_EQ(c[back.firstCorner + 1].v, c[front.firstCorner + 2].v);
+}
+
+// Back faces whose material comes only part way through the polygons, among
+// polygons that cannot be drawn: each follows its front face, and the mesh
+// never holds room for more corners than its faces need.
+TEST(PreviewScene, BackFacesFollowTheirFrontsWhereverTheFirstTwoSidedPolygonComes)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> materials; // per polygon: 0 one-sided, 1 two-sided, 5 none, -1 undrawable
+    };
+    const std::vector<Case> cases = {
+        {"two-sided first", {1, 0, 0, 1}},
+        {"two-sided last", {0, 0, 0, 1}},
+        {"after undrawable ones", {-1, 0, -1, 1, 5, 1}},
+        {"none two-sided", {0, 5, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolygonObject o = squareObject("hull", 0, 1);
+        const Polygon base = o.polygons[0];
+        o.polygons.clear();
+        std::vector<int> expected; // the polygon behind each face, negative for a back face
+        for (std::size_t k = 0; k < c.materials.size(); ++k) {
+            Polygon p = base;
+            p.material = std::max(c.materials[k], 0);
+            p.s0 = static_cast<float>(k); // tells the faces apart
+            if (c.materials[k] < 0) {
+                if (k == 0)
+                    p.vertex0 = -1; // below the vertices
+                else
+                    p.vertex2 = 9; // past them
+            }
+            o.polygons.push_back(p);
+            if (c.materials[k] < 0)
+                continue;
+            expected.push_back(static_cast<int>(k));
+            if (c.materials[k] == 1)
+                expected.push_back(-static_cast<int>(k) - 1);
+        }
+        ShipModel model = modelOf({o});
+        ObjectMaterial twoSided = model.materials[0];
+        twoSided.twoSided = true;
+        model.materials.push_back(twoSided);
+        model.materialCount = 2;
+        Built b;
+        b.build(model);
+        const MeshHandle& mesh = b.preview.objectItems[0].mesh;
+        ASSERT_EQ(mesh->faceCount(), expected.size());
+        for (std::size_t f = 0; f < expected.size(); ++f) {
+            const int k = expected[f] < 0 ? -expected[f] - 1 : expected[f];
+            const FaceRecord& face = mesh->faces()[f];
+            EXPECT_EQ(mesh->corners()[face.firstCorner].u, static_cast<float>(k)) << f;
+            // A back face runs the other way: its second corner is the front's third.
+            EXPECT_EQ(mesh->corners()[face.firstCorner + 1].x, expected[f] < 0 ? 1.0f : -1.0f) << f;
+        }
+        EXPECT_LE(mesh->corners().capacity(), 3 * (c.materials.size() + std::count(c.materials.begin(), c.materials.end(), 1)));
+    }
 }
 
 TEST(PreviewScene, TintRunsFromBlueTowardsYellowAndReplacesTheWhiteFaces)

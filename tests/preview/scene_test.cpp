@@ -214,13 +214,22 @@ TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
         if (i > 0)
             mixed->appendTriangle(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
     }
+    // The same in batches that end part way through a block: the block being
+    // gathered carries over from one batch to the next.
+    auto batched = Mesh::create();
+    for (const auto [from, to] : {std::pair<std::size_t, std::size_t>{0, 70}, {70, 71}, {71, faces}})
+        batched->appendTriangles([&](Mesh::TriangleAppender& add) {
+            for (std::size_t i = from; i < to; ++i)
+                add(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
+        });
+    batched->finishAppending();
     const std::uint64_t colourBefore = folded->colourRevision();
     folded->finishAppending(0x102030);
     mixed->finishAppending();
     EXPECT_EQ(folded->uniformColour(), std::optional<PackedColour>(0x102030));
     EXPECT_GT(folded->colourRevision(), colourBefore + 1) << "the geometry and the colour both changed";
     EXPECT_EQ(mixed->uniformColour(), std::nullopt);
-    for (const Mesh* m : {folded.get(), mixed.get()}) {
+    for (const Mesh* m : {folded.get(), mixed.get(), batched.get()}) {
         ASSERT_EQ(m->faceCount(), faces);
         for (std::size_t i = 0; i < faces; ++i) {
             const FaceCorner c = corner(i, 0.2f, 0.2f);

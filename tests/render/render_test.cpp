@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 
 #include "preview/gizmo_shapes.h"
 #include "preview/scene.h"
+#include "render/scene_renderer.h"
 #include "support/gl_app.h"
 
 namespace skelvar {
@@ -182,6 +185,46 @@ TEST_F(Rendering, MovingAFrameUploadsNothing)
     renderer->render(s.scene);
     EXPECT_EQ(renderer->lastStats().uploads, 0);
     EXPECT_EQ(renderer->lastStats().meshesDrawn, 1);
+}
+
+// A scene of more triangles than the renderer hands the driver at once
+// draws the picture the same shapes made of a few faces draw: a square of
+// many small triangles, then a second mesh drawn after the hand-over.
+TEST_F(Rendering, ManyTrianglesHandedOverInPortionsDrawWhatFewFacesDraw)
+{
+    const auto build = [](Scene& scene, int cells) {
+        scene.root()->setBackground(0x000000);
+        scene.viewport().setSize(kSize, kSize);
+        scene.viewport().camera()->setPosition(nullptr, {0, 0, -4});
+        // Left: a white square of cells x cells quads; right: a red one.
+        const auto square = [&](float x0, float x1, int n, PackedColour colour) {
+            auto mesh = Mesh::create();
+            mesh->setRenderMode(kRenderSolidUnlit);
+            const auto at = [&](int i, float from, float to) { return from + (to - from) * static_cast<float>(i) / n; };
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const FaceCorner a{at(i, x0, x1), at(j, -1, 1), 0}, b{at(i, x0, x1), at(j + 1, -1, 1), 0};
+                    const FaceCorner c{at(i + 1, x0, x1), at(j + 1, -1, 1), 0}, d{at(i + 1, x0, x1), at(j, -1, 1), 0};
+                    mesh->addTriangle(a, b, c, nullptr, nullptr, colour);
+                    mesh->addTriangle(a, c, d, nullptr, nullptr, colour);
+                }
+            Frame::create(scene.root())->addVisual(mesh);
+        };
+        square(-1.5f, -0.25f, cells, 0xFFFFFF);
+        square(0.25f, 1.5f, 1, packColour(1, 0, 0));
+    };
+    Scene many, few;
+    // More triangles in the white square than one portion holds.
+    const int cells = static_cast<int>(std::sqrt(SceneRenderer::kTrianglesPerFlush / 2.0)) + 1;
+    build(many, cells);
+    build(few, 1);
+    const QImage manyImage = renderer->render(many);
+    EXPECT_GT(renderer->lastStats().trianglesDrawn, SceneRenderer::kTrianglesPerFlush);
+    const QImage fewImage = renderer->render(few);
+    EXPECT_TRUE(isWhite(fewImage.pixel(20, 32)));
+    EXPECT_EQ(qRed(fewImage.pixel(44, 32)), 255);
+    EXPECT_TRUE(isBlack(fewImage.pixel(32, 32)));
+    EXPECT_TRUE(manyImage == fewImage);
 }
 
 } // namespace
