@@ -217,9 +217,9 @@ TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
     // The same in batches that end part way through a block: the block being
     // gathered carries over from one batch to the next.
     auto batched = Mesh::create();
-    for (const auto [from, to] : {std::pair<std::size_t, std::size_t>{0, 70}, {70, 71}, {71, faces}})
+    for (const auto& range : {std::pair<std::size_t, std::size_t>{0, 70}, {70, 71}, {71, faces}})
         batched->appendTriangles([&](Mesh::TriangleAppender& add) {
-            for (std::size_t i = from; i < to; ++i)
+            for (std::size_t i = range.first; i < range.second; ++i)
                 add(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
         });
     batched->finishAppending();
