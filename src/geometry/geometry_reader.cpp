@@ -50,6 +50,16 @@ void appendPadded(std::string& out, float v, std::size_t width)
     appendPadded(out, std::string_view(text, static_cast<std::size_t>(end - text)), width);
 }
 
+// Three coordinates, each right-aligned in width characters, a blank between.
+void appendCoordinates(std::string& out, float x, float y, float z, std::size_t width)
+{
+    appendPadded(out, x, width);
+    out += ' ';
+    appendPadded(out, y, width);
+    out += ' ';
+    appendPadded(out, z, width);
+}
+
 // The trace lines are built into one string kept by the caller, so a line
 // costs no allocation.
 void vertexLine(std::string& line, std::size_t index, const Vertex& v)
@@ -57,11 +67,7 @@ void vertexLine(std::string& line, std::size_t index, const Vertex& v)
     line.assign("   v");
     appendPadded(line, static_cast<std::int64_t>(index), 5);
     line += ": ";
-    appendPadded(line, v.x, 13);
-    line += ' ';
-    appendPadded(line, v.y, 13);
-    line += ' ';
-    appendPadded(line, v.z, 13);
+    appendCoordinates(line, v.x, v.y, v.z, 13);
     line += "   norm: ";
     appendPadded(line, std::int64_t{v.normalIndex}, 0);
 }
@@ -106,11 +112,7 @@ void normalLine(std::string& line, const char* kind, std::size_t index, const Ve
     line += ' ';
     appendPadded(line, static_cast<std::int64_t>(index), 0);
     line += ": ";
-    appendPadded(line, n.x, 0);
-    line += ' ';
-    appendPadded(line, n.y, 0);
-    line += ' ';
-    appendPadded(line, n.z, 0);
+    appendCoordinates(line, n.x, n.y, n.z, 0);
 }
 
 // A count from the header that the model holds in 16 bits.
