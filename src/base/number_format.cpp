@@ -101,17 +101,7 @@ bool sevenDigits(float value, std::uint32_t& digits, int& exponent)
         U128 quotient = 0;
         int roundUp = 0; // the remainder against a half: -1 below, 0 equal, 1 above
         bool exact = false;
-        if (scale >= 0 && scale <= 17 && e2 + scale < 0 && e2 + scale > -64) {
-            // The common case in 64 bits: mantissa * 5^17 < 2^64.
-            const std::uint64_t scaled = mantissa * kPow5[scale];
-            const int k = -(e2 + scale);
-            const std::uint64_t q = scaled >> k;
-            const std::uint64_t remainder = scaled - (q << k);
-            const std::uint64_t half = std::uint64_t{1} << (k - 1);
-            quotient = q;
-            roundUp = remainder > half ? 1 : (remainder == half ? 0 : -1);
-            exact = remainder == 0;
-        } else if (scale >= 0) {
+        if (scale >= 0) {
             if (scale > 27)
                 return false;
             const U128 scaled = U128{mantissa} * kPow5[scale];
