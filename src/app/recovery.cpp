@@ -373,7 +373,8 @@ void discardRecovery(const RecoveryCopy& copy)
     unlock(fd);
 }
 
-RecoverySession::RecoverySession(Workspace& ws, std::string root) : ws_(ws), root_(std::move(root))
+RecoverySession::RecoverySession(Workspace& ws, std::string root, ClockFn clock)
+    : ws_(ws), root_(std::move(root)), clock_(std::move(clock))
 {
     ws_.addObserver(this);
 }
@@ -418,6 +419,7 @@ bool RecoverySession::tick(int minutes, Clock::time_point now)
         dirty_ = false;
         return false;
     }
+    // Changes that came without a history notice count from now.
     if (!dirty_) {
         dirty_ = true;
         dirtySince_ = now;
@@ -521,8 +523,17 @@ void RecoverySession::workspaceChanged(Workspace& ws, const WorkspaceChange& cha
     // A save (or an undo back to it) leaves nothing to recover; a new load
     // starts from files on disk.
     if ((change.what == Change::HistoryChanged && !ws.modified()) || change.what == Change::ObjectsLoaded ||
-        change.what == Change::Cleared)
+        change.what == Change::Cleared) {
         discard();
+        return;
+    }
+    // The interval runs from the first change the copy lacks, not from the
+    // first tick that notices it: otherwise a copy could be a whole tick
+    // period older than the interval promises.
+    if (change.what == Change::HistoryChanged && !dirty_ && ws.history().revision() != writtenRevision_) {
+        dirty_ = true;
+        dirtySince_ = clock_();
+    }
 }
 
 } // namespace skelvar

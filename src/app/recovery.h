@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,17 +64,21 @@ void discardRecovery(const RecoveryCopy& copy);
 class RecoverySession : public WorkspaceObserver {
 public:
     using Clock = std::chrono::steady_clock;
+    // Where the session reads the time (tests turn it forward by hand).
+    using ClockFn = std::function<Clock::time_point()>;
 
-    RecoverySession(Workspace& ws, std::string root);
+    RecoverySession(Workspace& ws, std::string root, ClockFn clock = Clock::now);
     ~RecoverySession() override;
     RecoverySession(const RecoverySession&) = delete;
     RecoverySession& operator=(const RecoverySession&) = delete;
 
     // Writes a copy when the documents hold changes that the last copy does
-    // not and `minutes` have passed since the documents first differed from
-    // it (0 turns autosave off). Call it regularly (a timer, each script
-    // line). Returns true when a copy was written.
-    bool tick(int minutes, Clock::time_point now = Clock::now());
+    // not and `minutes` have passed since the first of those changes was
+    // made (0 turns autosave off). Call it regularly (a timer, each script
+    // line): a copy is then never older than the interval plus one call.
+    // Returns true when a copy was written.
+    bool tick(int minutes) { return tick(minutes, clock_()); }
+    bool tick(int minutes, Clock::time_point now);
     // Writes a copy now when the documents are unsaved. A failure is logged
     // and returns false: autosave must never get in the user's way.
     bool writeNow();
@@ -94,11 +99,12 @@ private:
 
     Workspace& ws_;
     std::string root_, folder_;
+    ClockFn clock_;
     int lockFd_ = -1;
     int generation_ = 0;
     // The history revision the last copy holds; -1 none.
     std::int64_t writtenRevision_ = -1;
-    // When the documents first held changes the copy lacks.
+    // When the first change the copy lacks was made.
     Clock::time_point dirtySince_{};
     bool dirty_ = false;
     std::string lastError_;

@@ -28,6 +28,13 @@ struct SequenceFile;
 
 TextureRow textureRowOf(const TextureEntry& t);
 
+// How a file is opened, as openChosen takes it: a ".peo" or ".geo" file as
+// geometry (filter 1), a ".shp" file as a ship definition (filter 2), the
+// ending in any case. A file of another ending goes as the open dialog's
+// filter says, or, when no dialog chose it (dialogFilter 0), as a ship
+// definition file.
+ChosenFile openChoiceFor(const std::string& path, int dialogFilter = 0);
+
 // The documents of one ship and the file state around them. Every command a
 // window offers is a call on this class (or on the command files beside it);
 // whatever it needs from the window goes through the UiHost.
@@ -118,7 +125,8 @@ public:
     // Steps after the dialog: filter index 1 opens a geometry file, any other
     // a ship definition file. Returns true when a ship was loaded.
     bool openChosen(const ChosenFile& chosen);
-    // A path given on the command line at start-up.
+    // A path given without a dialog (the command line at start-up, a file
+    // dropped on the window, a recent file), opened as openChoiceFor says.
     bool startWith(const std::string& path);
     // Loads everything for currentGeometryPath. A file that cannot be read
     // shows one message and leaves the workspace as it was before the load.

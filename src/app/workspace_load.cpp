@@ -32,6 +32,15 @@ private:
 
 } // namespace
 
+ChosenFile openChoiceFor(const std::string& path, int dialogFilter)
+{
+    if (endsWithNoCase(path, ".peo") || endsWithNoCase(path, ".geo"))
+        return {path, 1};
+    if (endsWithNoCase(path, ".shp"))
+        return {path, 2};
+    return {path, dialogFilter == 1 ? 1 : 2};
+}
+
 void Workspace::open()
 {
     OpenFileRequest request;
@@ -46,7 +55,10 @@ void Workspace::open()
     const auto chosen = host_.chooseOpenFile(request);
     if (!chosen)
         return;
-    openChosen(*chosen);
+    // The filter left selected in the dialog says nothing about a file whose
+    // ending is known: a ".shp" picked while geometry files were listed is
+    // still a ship definition.
+    openChosen(openChoiceFor(chosen->path, chosen->filterIndex));
 }
 
 bool Workspace::openChosen(const ChosenFile& chosen)
@@ -107,22 +119,7 @@ bool Workspace::openShipDefinition(const std::string& path)
     return runLoadPipeline();
 }
 
-bool Workspace::startWith(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    if (path.size() >= 3 && path.substr(path.size() - 3) == "peo") {
-        lodFolder.clear();
-        currentGeometryPath = path;
-        panels.controls.shpOnly = false;
-        return runLoadPipeline();
-    }
-    const FileStateSnapshot before(*this);
-    const bool loaded = openShipDefinition(path);
-    if (!loaded)
-        before.restore(*this);
-    return loaded;
-}
+bool Workspace::startWith(const std::string& path) { return openChosen(openChoiceFor(path)); }
 
 void Workspace::checkBackupForLoad(const std::string& path)
 {

@@ -49,13 +49,7 @@ int exportGltf(const std::vector<std::string>& args)
         ScriptedUiHost host;
         host.defaultAnswer = false;
         Workspace ws(host, prefs, log);
-        bool loaded = false;
-        if (endsWithNoCase(input, ".peo") || endsWithNoCase(input, ".geo")) {
-            ws.currentGeometryPath = input;
-            loaded = ws.runLoadPipeline();
-        } else {
-            loaded = ws.startWith(input);
-        }
+        const bool loaded = ws.startWith(input);
         if (!loaded) {
             std::cerr << "skelvar-cli export-gltf: " << input << ": "
                       << (host.messages.empty() ? std::string("no ship could be loaded from this file")

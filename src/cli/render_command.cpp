@@ -18,7 +18,6 @@
 #include "base/atomic_file.h"
 #include "base/event_log.h"
 #include "base/format_error.h"
-#include "base/text.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "render/offscreen_renderer.h"
@@ -72,13 +71,7 @@ int renderShip(const RenderOptions& o)
     PreviewWorkspaceScene* scene = owned.get();
     ws.setScene(std::move(owned));
 
-    bool loaded = false;
-    if (endsWithNoCase(o.input, ".peo") || endsWithNoCase(o.input, ".geo")) {
-        ws.currentGeometryPath = o.input;
-        loaded = ws.runLoadPipeline();
-    } else {
-        loaded = ws.startWith(o.input);
-    }
+    const bool loaded = ws.startWith(o.input);
     if (!loaded) {
         std::cerr << "skelvar-cli render: " << o.input << ": "
                   << (host.messages.empty() ? std::string("no ship could be loaded from this file")

@@ -18,6 +18,40 @@ QSurfaceFormat coreProfileFormat()
     return format;
 }
 
+namespace {
+
+bool isCore33(const QSurfaceFormat& got) { return got.majorVersion() > 3 || (got.majorVersion() == 3 && got.minorVersion() >= 3); }
+
+QString noContextMessage()
+{
+    return QStringLiteral("cannot create an OpenGL context on platform '%1'").arg(QGuiApplication::platformName());
+}
+
+QString tooOldMessage(const QSurfaceFormat& got)
+{
+    return QStringLiteral("OpenGL %1.%2 is too old; 3.3 is needed").arg(got.majorVersion()).arg(got.minorVersion());
+}
+
+} // namespace
+
+bool canMakeCoreContext(QString* error)
+{
+    QString why;
+    if (!QGuiApplication::instance()) {
+        why = QStringLiteral("no application object");
+    } else {
+        QOpenGLContext probe;
+        probe.setFormat(coreProfileFormat());
+        if (!probe.create())
+            why = noContextMessage();
+        else if (!isCore33(probe.format()))
+            why = tooOldMessage(probe.format());
+    }
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
 void chooseGlPlatform()
 {
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
@@ -46,11 +80,10 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int heig
     r->context_ = std::make_unique<QOpenGLContext>();
     r->context_->setFormat(coreProfileFormat());
     if (!r->context_->create())
-        return fail(QStringLiteral("cannot create an OpenGL context on platform '%1'")
-                        .arg(QGuiApplication::platformName()));
+        return fail(noContextMessage());
     const QSurfaceFormat got = r->context_->format();
-    if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3))
-        return fail(QStringLiteral("OpenGL %1.%2 is too old; 3.3 is needed").arg(got.majorVersion()).arg(got.minorVersion()));
+    if (!isCore33(got))
+        return fail(tooOldMessage(got));
     r->surface_ = std::make_unique<QOffscreenSurface>();
     r->surface_->setFormat(got);
     r->surface_->create();

@@ -50,6 +50,10 @@ private:
 // core with a depth buffer.
 QSurfaceFormat coreProfileFormat();
 
+// Whether this platform can make an OpenGL 3.3 core context at all; the
+// reason in error when not. Needs the application object.
+bool canMakeCoreContext(QString* error);
+
 // Picks the Qt platform for drawing; call it before the application object is
 // made. The offscreen platform cannot make GL contexts, so with an X display
 // the X11 platform is taken even when offscreen was asked for. Without any

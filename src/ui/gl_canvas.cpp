@@ -1,6 +1,5 @@
 #include "ui/gl_canvas.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 
@@ -22,23 +21,7 @@ int buttonMask(Qt::MouseButtons buttons)
 
 int shiftMask(Qt::KeyboardModifiers modifiers) { return (modifiers & Qt::ShiftModifier) ? kShiftMask : 0; }
 
-bool GlCanvas::checkSupport(QString* error)
-{
-    QOpenGLContext probe;
-    probe.setFormat(coreProfileFormat());
-    if (!probe.create()) {
-        if (error)
-            *error = QStringLiteral("cannot create an OpenGL context on platform '%1'").arg(QGuiApplication::platformName());
-        return false;
-    }
-    const QSurfaceFormat got = probe.format();
-    if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3)) {
-        if (error)
-            *error = QStringLiteral("OpenGL %1.%2 is too old; 3.3 is needed").arg(got.majorVersion()).arg(got.minorVersion());
-        return false;
-    }
-    return true;
-}
+bool GlCanvas::checkSupport(QString* error) { return canMakeCoreContext(error); }
 
 GlCanvas::GlCanvas(QWidget* parent) : QOpenGLWidget(parent)
 {

@@ -22,11 +22,7 @@ int main(int argc, char* argv[])
     window.show();
     const QStringList args = QApplication::arguments();
     const QString path = args.size() > 1 ? args.at(1) : QString();
-    // The window paints first; the load then shows its progress in it. Changes
-    // a crashed session left come first: once restored, they are what is open.
-    QTimer::singleShot(0, &window, [&window, path] {
-        if (!window.offerRecovery() && !path.isEmpty())
-            window.startWith(path);
-    });
+    // The window paints first; the load then shows its progress in it.
+    QTimer::singleShot(0, &window, [&window, path] { window.openAtStart(path); });
     return app.exec();
 }

@@ -50,14 +50,6 @@ QString defaultProgramLogPath()
     return QDir(folder).filePath(QStringLiteral("skelvar.log"));
 }
 
-// A file opened without a dialog: geometry files by their extension, any
-// other as a ship definition file.
-ChosenFile chosenByExtension(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return ChosenFile{QDir::toNativeSeparators(path).toStdString(), suffix == "peo" || suffix == "geo" ? 1 : 2};
-}
-
 } // namespace
 
 MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_(store), host_(this)
@@ -112,7 +104,7 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     });
     installKeyboardHabits();
 
-    startAutosave(options.recoveryRoot);
+    startAutosave(options);
     startUp();
 }
 
@@ -221,20 +213,23 @@ bool MainWindow::openPath(const QString& path)
 {
     if (busy_ || !maySetDocumentsAside())
         return false;
+    // A name given relative to the working folder still shows, and is
+    // remembered, as the whole path.
+    const QString whole = QFileInfo(path).absoluteFilePath();
     bool loaded = false;
-    run([&] { loaded = ws_->openChosen(chosenByExtension(path)); }, true);
+    run([&] { loaded = ws_->startWith(QDir::toNativeSeparators(whole).toStdString()); }, true);
     if (loaded)
-        addRecentFile(QFileInfo(path).absoluteFilePath());
+        addRecentFile(whole);
     return loaded;
 }
 
-bool MainWindow::startWith(const QString& path)
+bool MainWindow::openAtStart(const QString& path)
 {
-    bool loaded = false;
-    run([&] { loaded = ws_->startWith(path.toStdString()); }, true);
-    if (loaded)
-        addRecentFile(QFileInfo(path).absoluteFilePath());
-    return loaded;
+    // Changes a crashed session left come first: once restored, they are
+    // what is open.
+    if (offerRecovery())
+        return true;
+    return !path.isEmpty() && openPath(path);
 }
 
 void MainWindow::openFromMenu()

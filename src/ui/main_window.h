@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,11 @@ public:
         // Where recovery copies of unsaved changes go; empty: the recovery
         // folder in the per-user data folder.
         QString recoveryRoot;
+        // How often autosave looks for unsaved changes, and the clock it
+        // measures the interval with (empty: the steady clock). A copy is
+        // never older than the AutosaveMinutes preference plus one check.
+        int autosaveCheckMs = 30 * 1000;
+        std::function<std::chrono::steady_clock::time_point()> autosaveClock;
     };
 
     MainWindow(SettingsPreferenceStore& store, Options options);
@@ -74,10 +80,13 @@ public:
     MouseDragState& dragState() { return drag_; }
 
     // Opens a geometry (.peo/.geo) or ship definition file, as the command
-    // line, a drop or a recent file does; asks first about unsaved changes.
+    // line, a drop or a recent file does (openChoiceFor); asks first about
+    // unsaved changes.
     bool openPath(const QString& path);
-    // The path given on the command line at start-up.
-    bool startWith(const QString& path);
+    // What "skelvar FILE" does once the window shows: offers the recovery
+    // copies a crashed session left, and opens the file (when one is given)
+    // unless a copy was restored. True when something was loaded.
+    bool openAtStart(const QString& path);
     // True while a load, save or other long command runs.
     bool busy() const { return busy_; }
     // The widget the preview draws in (the GL canvas, or its stand-in).
@@ -157,7 +166,7 @@ private:
     void installKeyboardHabits();
     void addToFileListFromDialog();
     void showLodMenu(const QPoint& at);
-    void startAutosave(const QString& root);
+    void startAutosave(const Options& options);
 
     SettingsPreferenceStore& store_;
     EventLog log_;

@@ -84,6 +84,7 @@ std::optional<ChosenFile> runFileDialog(QWidget* parent, const OpenFileRequest& 
 {
     const QStringList filters = qtFileFilter(request.filter).split(";;");
     QFileDialog dialog(parent, QString::fromStdString(request.title));
+    dialog.setObjectName(QString::fromLatin1(save ? WindowUiHost::kSaveDialogName : WindowUiHost::kOpenDialogName));
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(filters);

@@ -51,6 +51,9 @@ public:
     // Colour dialogs open as this child of the window, so a test can answer
     // the real dialog.
     static constexpr const char* kColourDialogName = "colourDialog";
+    // The same for the file dialogs.
+    static constexpr const char* kOpenDialogName = "openFileDialog";
+    static constexpr const char* kSaveDialogName = "saveFileDialog";
 
     // The file chosen last in an open dialog (empty when cancelled).
     const ChosenFile& lastChosen() const { return lastChosen_; }

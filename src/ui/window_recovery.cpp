@@ -8,13 +8,15 @@
 
 namespace skelvar {
 
-void MainWindow::startAutosave(const QString& root)
+void MainWindow::startAutosave(const Options& options)
 {
-    recoveryRoot_ = root.isEmpty() ? defaultRecoveryRoot() : root.toStdString();
-    recovery_ = std::make_unique<RecoverySession>(*ws_, recoveryRoot_);
-    // The preference is in minutes; checking twice a minute keeps a copy at
-    // most half a minute later than due.
-    autosaveTimer_.setInterval(30 * 1000);
+    recoveryRoot_ = options.recoveryRoot.isEmpty() ? defaultRecoveryRoot() : options.recoveryRoot.toStdString();
+    recovery_ = options.autosaveClock
+                    ? std::make_unique<RecoverySession>(*ws_, recoveryRoot_, options.autosaveClock)
+                    : std::make_unique<RecoverySession>(*ws_, recoveryRoot_);
+    // The interval counts from the first unsaved edit; a check every half
+    // minute (by default) writes the copy at most that much later than due.
+    autosaveTimer_.setInterval(options.autosaveCheckMs);
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
         if (!busy_)
             recovery_->tick(prefs_.AutosaveMinutes);

@@ -16,7 +16,9 @@ TEST(Edits, TargetsAreCheckedAndEachEditIsOneStep)
 {
     EditFixture f;
     Workspace& ws = *f.ws;
-    Matrix4 m = f.object(1).localMatrix;
+    const Matrix4 loaded = f.object(1).localMatrix;
+    ASSERT_NE(loaded[3], 42);
+    Matrix4 m = loaded;
     m[3] = 42;
     EXPECT_FALSE(setLocalMatrix(ws, 99, m));
     EXPECT_FALSE(setLocalMatrix(ws, -1, m));
@@ -43,7 +45,7 @@ TEST(Edits, TargetsAreCheckedAndEachEditIsOneStep)
     ASSERT_TRUE(ws.undo());
     EXPECT_EQ(f.object(2).mother, 2);
     ASSERT_TRUE(ws.undo());
-    EXPECT_NE(f.object(1).localMatrix[3], 42);
+    EXPECT_EQ(f.object(1).localMatrix, loaded);
     EXPECT_FALSE(ws.history().canUndo());
 }
 

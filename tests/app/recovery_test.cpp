@@ -129,24 +129,42 @@ TEST(Recovery, TheCopyFollowsTheUnsavedState)
     EditFixture f;
     test::TempDir scratch;
     const std::string root = scratch.file("recovery");
-    auto session = std::make_unique<RecoverySession>(*f.ws, root);
     using Clock = RecoverySession::Clock;
-    const Clock::time_point t0 = Clock::now();
+    using std::chrono::seconds;
+    Clock::time_point now = Clock::now();
+    auto session = std::make_unique<RecoverySession>(*f.ws, root, [&] { return now; });
 
     // Nothing unsaved: nothing written, even on request.
     EXPECT_FALSE(session->writeNow());
-    EXPECT_FALSE(session->tick(2, t0 + std::chrono::hours(1)));
+    now += std::chrono::hours(1);
+    EXPECT_FALSE(session->tick(2));
 
+    // The interval runs from the edit, not from the first tick that sees it:
+    // a tick half a minute later (as the window checks) sets nothing going.
+    const Clock::time_point edited = now;
     ASSERT_TRUE(renameObject(*f.ws, 3, "Thruster"));
-    // Due only once the interval has passed since the change was seen; 0 is off.
-    EXPECT_FALSE(session->tick(2, t0));
-    EXPECT_FALSE(session->tick(0, t0 + std::chrono::hours(1)));
-    EXPECT_FALSE(session->tick(2, t0 + std::chrono::seconds(119)));
-    EXPECT_TRUE(session->tick(2, t0 + std::chrono::seconds(120)));
-    EXPECT_FALSE(session->tick(2, t0 + std::chrono::hours(1))) << "nothing new since the last copy";
+    now = edited + seconds(30);
+    EXPECT_FALSE(session->tick(2));
+    EXPECT_FALSE(session->tick(0, edited + std::chrono::hours(1))) << "0 is off";
+    now = edited + seconds(119);
+    EXPECT_FALSE(session->tick(2));
+    now = edited + seconds(120);
+    EXPECT_TRUE(session->tick(2));
+    now += std::chrono::hours(1);
+    EXPECT_FALSE(session->tick(2)) << "nothing new since the last copy";
     EXPECT_TRUE(session->hasCopy());
 
+    // The next edit starts the interval again, from itself.
+    const Clock::time_point next = now;
+    ASSERT_TRUE(renameObject(*f.ws, 3, "Booster"));
+    now = next + seconds(119);
+    EXPECT_FALSE(session->tick(2));
+    now = next + seconds(120);
+    EXPECT_TRUE(session->tick(2));
+
     // Undo back to the loaded state: nothing left to recover.
+    ASSERT_TRUE(f.ws->undo());
+    EXPECT_TRUE(session->hasCopy()) << "one edit is still unsaved";
     ASSERT_TRUE(f.ws->undo());
     EXPECT_FALSE(session->hasCopy());
     ASSERT_TRUE(f.ws->redo());

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
+#include "support/temp_dir.h"
 
 using namespace skelvar;
 
@@ -112,9 +111,8 @@ TEST(ByteIo, ListsAreWrittenInBlocksAndTakenBackWhole)
 TEST(AtomicFile, ReplacesWholeOrNotAtAll)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "skelvar_atomic_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::TempDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string target = (dir / "a.bin").string();
     writeFileAtomically(target, std::string(100, 'x'));
     writeFileAtomically(target, std::string("short"));
@@ -127,14 +125,13 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll)
         ++files;
     }
     EXPECT_EQ(files, 1);
-    fs::remove_all(dir);
 }
 
 TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("skelvar_read_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const test::TempDir scratch;
+    const fs::path& dir = scratch.path();
     fs::create_directories(dir / "x.peo");
     const std::string missing = (dir / "missing.peo").string(), folder = (dir / "x.peo").string();
     struct Case {
@@ -165,7 +162,6 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
     EXPECT_EQ(readWholeFile(small).size(), 5u);
     EXPECT_EQ(readWholeTextFile(small, 5), "12345");
     EXPECT_THROW(readWholeTextFile(small, 4), FormatError);
-    fs::remove_all(dir);
 }
 
 namespace {
@@ -188,9 +184,8 @@ std::string outcome(const std::function<std::string()>& step)
 TEST(ByteIo, FilesReadAsTheyGoGiveWhatTheWholeFileGives)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("skelvar_pages_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const test::TempDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string path = (dir / "ship.peo").string();
 
     // Three and a half pages of counting bytes, with names ending on both
@@ -269,5 +264,4 @@ TEST(ByteIo, FilesReadAsTheyGoGiveWhatTheWholeFileGives)
     EXPECT_EQ(emptyReader.size(), 0u);
     EXPECT_THROW(emptyReader.u8(), FormatError);
     EXPECT_THROW(FilePages((dir / "none.peo").string()), FormatError);
-    fs::remove_all(dir);
 }

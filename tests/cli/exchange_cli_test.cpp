@@ -76,9 +76,10 @@ TEST_F(ExportGltfCli, TheSampleShipComesBackWithItsNodesAndTriangles)
 {
     const SampleCounts expected = countSample(folder);
     ASSERT_GT(expected.triangles, 0);
+    std::vector<std::string> written;
     for (const char* option : {"", " --team-colours"}) {
         SCOPED_TRACE(option);
-        const std::string out = dir.file("sample.glb");
+        const std::string out = dir.file(*option ? "sample_team.glb" : "sample.glb");
         const auto run = test::runCli(dir, "export-gltf " + test::quoted(folder + "/sample.peo") + " " + test::quoted(out) + option);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_THAT(run.out, HasSubstr("Wrote " + out));
@@ -89,13 +90,15 @@ TEST_F(ExportGltfCli, TheSampleShipComesBackWithItsNodesAndTriangles)
         EXPECT_EQ(test::countNodes(scene->mRootNode), expected.nodes);
         EXPECT_EQ(test::countTriangles(*scene), expected.triangles);
         EXPECT_GT(scene->mNumTextures, 0u);
-
-        const auto validated = test::runGltfValidator(dir, out);
-        if (!validated.available) {
-            GTEST_SKIP() << validated.why;
-        }
-        EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+        written.push_back(out);
     }
+    // Both files, the one with team colours too, pass the validator.
+    for (const std::string& out : written) {
+        const auto validated = test::runGltfValidator(dir, out);
+        SKELVAR_NEED(validated.available, validated.why);
+        EXPECT_EQ(validated.status, 0) << out << ": " << validated.out << validated.err;
+    }
+    EXPECT_EQ(written.size(), 2u);
 }
 
 // A ship of a million triangles goes out whole and clean. (Assimp's glTF
@@ -129,8 +132,7 @@ TEST(ExportGltfCliLarge, AMillionTriangleShipExportsWholeAndClean)
     importer.FreeScene();
 
     const auto validated = test::runGltfValidator(dir, out);
-    if (!validated.available)
-        GTEST_SKIP() << validated.why;
+    SKELVAR_NEED(validated.available, validated.why);
     EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
 #include "support/cli_run.h"
+#include "support/needs.h"
 #include "support/temp_dir.h"
 
 namespace skelvar {
@@ -63,19 +65,27 @@ TEST(RenderCli, HelpTellsToUseXvfbRunWithoutADisplay)
     EXPECT_EQ(runRender(dir, "ship.peo").status, 2);
 }
 
-TEST(RenderCli, WritesAPngOfTheAskedSize)
+TEST(RenderCli, WithoutADisplayTheRefusalSaysToUseXvfbRun)
 {
     test::TempDir dir;
     const std::string ship = writeShip(dir);
     const std::string png = dir.file("ship.png");
+    // No display, and the platform that needs none: no GL context can be made.
+    const CliRun r = test::runCli(dir, "render '" + ship + "' '" + png + "'",
+                                  "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("xvfb-run"));
+    EXPECT_FALSE(fileExists(png));
+}
+
+TEST(RenderCli, WritesAPngOfTheAskedSize)
+{
+    SKELVAR_NEED(haveDisplay(), "drawing needs a display (run the tests under xvfb-run, as scripts/test does)");
+    test::TempDir dir;
+    const std::string ship = writeShip(dir);
+    const std::string png = dir.file("ship.png");
     const CliRun r = runRender(dir, "'" + ship + "' '" + png + "' --width 96 --height 64 --wireframe --background 2");
-    if (!haveDisplay()) {
-        // Without a display no GL context can be made: a clear message, no file.
-        EXPECT_EQ(r.status, 1);
-        EXPECT_THAT(r.err, HasSubstr("xvfb-run"));
-        EXPECT_FALSE(fileExists(png));
-        return;
-    }
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes bytes = readWholeFile(png);
     ASSERT_GT(bytes.size(), 24u);
@@ -98,8 +108,7 @@ TEST(RenderCli, AFileThatIsNotAShipIsRefused)
 
 TEST(RenderCli, TurnChangesTheViewpoint)
 {
-    if (!haveDisplay())
-        GTEST_SKIP() << "drawing needs a display (the test command runs under xvfb-run)";
+    SKELVAR_NEED(haveDisplay(), "drawing needs a display (run the tests under xvfb-run, as scripts/test does)");
     test::TempDir dir;
     const std::string ship = writeShip(dir);
     const std::string front = dir.file("front.png"), turned = dir.file("turned.png");

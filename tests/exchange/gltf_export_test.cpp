@@ -232,8 +232,7 @@ TEST(GltfExport, TheValidatorFindsNoError)
     source.chunks = &chunks;
     test::TempDir dir;
     const auto run = test::validateExport(dir, source, "small.glb");
-    if (!run.available)
-        GTEST_SKIP() << run.why;
+    SKELVAR_NEED(run.available, run.why);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 

@@ -241,26 +241,34 @@ TEST(GltfAnimations, MoveEachObjectAsThePreviewDoes)
 
     const aiNodeAnim* arm = channelOf(open, "Arm");
     ASSERT_NE(arm, nullptr);
-    // Keys at 0, 1 and 2 seconds; the turn of 3.2 radians between the last
-    // two is split into quarter turns, as the preview splits it.
-    ASSERT_GE(arm->mNumRotationKeys, 5u);
-    EXPECT_NEAR(seconds(open, arm->mPositionKeys[0].mTime), 0, 1e-6);
-    EXPECT_NEAR(seconds(open, arm->mPositionKeys[arm->mNumPositionKeys - 1].mTime), 2, 1e-6);
-    for (unsigned k = 0; k < arm->mNumPositionKeys; ++k) {
-        if (std::abs(seconds(open, arm->mPositionKeys[k].mTime) - 1) < 1e-6) {
-            EXPECT_FLOAT_EQ(arm->mPositionKeys[k].mValue.x, 2);
-        }
-    }
-    // A glTF node turns by the matrix the preview gives the object's frame.
-    for (unsigned k = 0; k < arm->mNumRotationKeys; ++k) {
-        if (std::abs(seconds(open, arm->mRotationKeys[k].mTime) - 1) > 1e-6)
-            continue;
+    // The arm's keys in "open" (0 to 2 s): rotY 0 at 0 s, 0.5 at 1 s, 3.7 at
+    // 2 s, x 0, 2 and 2. The turn of 3.2 radians between the last two is more
+    // than half a turn, so the preview feeds it in three pieces of 3.2 / 3
+    // (each under a quarter turn): keys at 4/3 and 5/3 s.
+    struct Expected {
+        double time;
+        float x, rotY;
+    };
+    const Expected keys[] = {{0, 0, 0}, {1, 2, 0.5f}, {4.0 / 3, 2, 0.5f + 3.2f / 3},
+                             {5.0 / 3, 2, 0.5f + 6.4f / 3}, {2, 2, 3.7f}};
+    ASSERT_EQ(arm->mNumPositionKeys, 5u);
+    ASSERT_EQ(arm->mNumRotationKeys, 5u);
+    for (unsigned k = 0; k < 5; ++k) {
+        const Expected& e = keys[k];
+        SCOPED_TRACE(testing::Message() << "key at " << e.time << " s");
+        EXPECT_NEAR(seconds(open, arm->mPositionKeys[k].mTime), e.time, 1e-5);
+        EXPECT_NEAR(seconds(open, arm->mRotationKeys[k].mTime), e.time, 1e-5);
+        EXPECT_FLOAT_EQ(arm->mPositionKeys[k].mValue.x, e.x);
+        // A key's Y angle t makes the quaternion (cos t/2, 0, 0, sin t/2); the
+        // preview turns the frame by its conjugate, a turn of -t about Z,
+        // whose matrix (acting on columns) is below.
+        const double c = std::cos(e.rotY), s = std::sin(e.rotY);
+        const double expected[3][3] = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
         const aiMatrix3x3 r = arm->mRotationKeys[k].mValue.GetMatrix();
-        const Mat3 expected = frameRotationFromQuaternion(keyframeQuaternion({0, 0.5f, 0}));
         const float got[3][3] = {{r.a1, r.a2, r.a3}, {r.b1, r.b2, r.b3}, {r.c1, r.c2, r.c3}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                EXPECT_NEAR(got[i][j], expected.m[i][j], 1e-5) << i << "," << j;
+                EXPECT_NEAR(got[i][j], expected[i][j], 1e-5) << i << "," << j;
     }
 
     // "idle" starts at its own start: the lamp's keys at 10 and 12 play at 0 and 2.
@@ -279,8 +287,7 @@ TEST(GltfAnimations, TheValidatorFindsNoError)
     source.animations = &ship.animations;
     test::TempDir dir;
     const auto run = test::validateExport(dir, source, "animated.glb");
-    if (!run.available)
-        GTEST_SKIP() << run.why;
+    SKELVAR_NEED(run.available, run.why);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 

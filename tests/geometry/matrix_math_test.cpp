@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -96,14 +97,40 @@ TEST(RotationFromEuler, TypedQuarterTurnAboutXAsTheEditorStoresIt)
     EXPECT_SHOWN(m, 90, 0, 0);
 }
 
-TEST(RotationFromEuler, GeneralAnglesInSinglePrecision)
+TEST(RotationFromEuler, HandComputedElements)
 {
+    // x = 0, y = 60 degrees, z = 30 degrees: cos y = 1/2, sin y = sqrt 3 / 2,
+    // cos z = sqrt 3 / 2, sin z = 1/2.
+    const Matrix4 m = rotationFromEuler({0.0f, static_cast<float>(kPi / 3), static_cast<float>(kPi / 6)});
+    const float h = 0.8660254f; // sqrt 3 / 2
+    const float expected[16] = {h / 2, 0.25f, -h, 0, -0.5f, h, 0, 0, 0.75f, h / 2, 0.5f, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-6) << i;
+}
+
+TEST(RotationFromEuler, IsTheProductOfTheThreeTurnsWithTheAnglesNegated)
+{
+    // The usual turns about X, Y and Z (column vectors), multiplied out here:
+    // the result is Rx(-x) Ry(-y) Rz(-z).
+    using M3 = std::array<std::array<double, 3>, 3>;
+    const auto product = [](const M3& a, const M3& b) {
+        M3 p{};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 3; ++k)
+                    p[r][c] += a[r][k] * b[k][c];
+        return p;
+    };
     const double x = 0.3, y = -0.7, z = 1.1;
+    const M3 rx{{{1, 0, 0}, {0, std::cos(-x), -std::sin(-x)}, {0, std::sin(-x), std::cos(-x)}}};
+    const M3 ry{{{std::cos(-y), 0, std::sin(-y)}, {0, 1, 0}, {-std::sin(-y), 0, std::cos(-y)}}};
+    const M3 rz{{{std::cos(-z), -std::sin(-z), 0}, {std::sin(-z), std::cos(-z), 0}, {0, 0, 1}}};
+    const M3 expected = product(product(rx, ry), rz);
     const Matrix4 m = rotationFromEuler({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
-    const double fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
-    EXPECT_EQ(m[2], static_cast<float>(-std::sin(fy)));
-    EXPECT_EQ(m[4], static_cast<float>(std::sin(fx) * std::sin(fy) * std::cos(fz) - std::cos(fx) * std::sin(fz)));
-    EXPECT_EQ(m[9], static_cast<float>(std::cos(fx) * std::sin(fy) * std::sin(fz) - std::sin(fx) * std::cos(fz)));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m[4 * r + c], expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], 1e-6)
+                << r << "," << c;
 }
 
 // Typed angles in, shown angles out: the editor's round trip.
@@ -269,18 +296,31 @@ TEST(Quaternions, OrientationIsTheConjugateOfTheUsualOne)
     EXPECT_FLOAT_EQ(aboutY.y, -0.70710677f);
 }
 
-TEST(Quaternions, KeyframeFormulas)
+TEST(Quaternions, KeyframeQuaternionsOfHandComputedTurns)
 {
-    const Vector3 a{0.4f, -1.2f, 2.0f};
-    const Quaternion q = keyframeQuaternion(a);
-    const double sx = static_cast<float>(std::sin(a.x / 2.0)), cx = static_cast<float>(std::cos(a.x / 2.0));
-    const double sy = static_cast<float>(std::sin(a.y / 2.0)), cy = static_cast<float>(std::cos(a.y / 2.0));
-    const double sz = static_cast<float>(std::sin(a.z / 2.0)), cz = static_cast<float>(std::cos(a.z / 2.0));
-    EXPECT_EQ(q.s, static_cast<float>(cz * cy * cx + sz * sy * sx));
-    EXPECT_EQ(q.x, static_cast<float>(cz * cy * sx - sz * sy * cx));
-    EXPECT_EQ(q.y, static_cast<float>(cz * sy * sx - sz * cy * cx));
-    EXPECT_EQ(q.z, static_cast<float>(cz * sy * cx + sz * cy * sx));
-    EXPECT_NEAR(q.s * q.s + q.x * q.x + q.y * q.y + q.z * q.z, 1.0, 1e-6);
+    // Quarter turns: every half-angle sine and cosine is sqrt 1/2, so each
+    // component is 0, +-sqrt 1/2 or, for two turns, +-1/2.
+    const float q90 = static_cast<float>(kPi / 2), r = 0.70710678f;
+    struct Case {
+        Vector3 angles;
+        float s, x, y, z;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 1, 0, 0, 0},
+        {{q90, 0, 0}, r, r, 0, 0},
+        {{0, q90, 0}, r, 0, 0, r},
+        {{0, 0, q90}, r, 0, -r, 0},
+        {{q90, q90, 0}, 0.5f, 0.5f, 0.5f, 0.5f},
+        {{q90, 0, q90}, 0.5f, 0.5f, -0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const Quaternion q = keyframeQuaternion(c.angles);
+        SCOPED_TRACE(testing::Message() << c.angles.x << " " << c.angles.y << " " << c.angles.z);
+        EXPECT_NEAR(q.s, c.s, 1e-6);
+        EXPECT_NEAR(q.x, c.x, 1e-6);
+        EXPECT_NEAR(q.y, c.y, 1e-6);
+        EXPECT_NEAR(q.z, c.z, 1e-6);
+    }
 }
 
 TEST(AngleUnits, UseTheShortPi)

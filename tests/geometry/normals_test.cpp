@@ -189,15 +189,30 @@ TEST(FaceNormal, LengthIsTheSineOfTheCornerAngle)
     EXPECT_EQ(faceNormalOf(o, 5), (Vector3{0, 0, 0}));
 }
 
-TEST(FaceNormal, RoundsToSixDecimalsHalvesToEven)
+TEST(FaceNormal, HandComputedNormalsRoundedToSixDecimals)
 {
-    PolygonObject o;
-    o.vertices = {Vertex{0.3f, -1.7f, 2.2f}, Vertex{1.1f, 0.4f, -0.9f}, Vertex{-2.5f, 0.8f, 0.6f}};
-    o.polygons = {triangle(0, 1, 2, 0)};
-    const Vector3 n = faceNormalOf(o, 0);
-    for (float c : {n.x, n.y, n.z})
-        EXPECT_EQ(c, static_cast<float>(roundHalfEven(c, 6)));
-    EXPECT_GT(n.x * n.x + n.y * n.y + n.z * n.z, 0.0f);
+    struct Case {
+        Vertex p0, p1, p2;
+        Vector3 normal;
+    };
+    const Case cases[] = {
+        // a = (1, -1, 0) / sqrt 2, b = (0, 1, -1) / sqrt 2: a x b = (1, 1, 1) / 2.
+        // In single precision each component comes out as 0.49999997; the
+        // rounding to six decimals makes it 0.5.
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}},
+        // a = (-1, 0, 0), b = (0, -1, -1) / sqrt 2: a x b = (0, -1, 1) / sqrt 2.
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, -0.707107f, 0.707107f}},
+        // a = (-0.8, -2.1, 3.1) / sqrt 14.66, b = (3.6, -0.4, -1.5) / sqrt 15.37:
+        // a x b = (4.39, 9.96, 7.88) / sqrt(14.66 * 15.37)
+        //       = (0.2924560.., 0.6635221.., 0.5249553..).
+        {{0.3f, -1.7f, 2.2f}, {1.1f, 0.4f, -0.9f}, {-2.5f, 0.8f, 0.6f}, {0.292456f, 0.663522f, 0.524955f}},
+    };
+    for (const Case& c : cases) {
+        PolygonObject o;
+        o.vertices = {c.p0, c.p1, c.p2};
+        o.polygons = {triangle(0, 1, 2, 0)};
+        EXPECT_EQ(faceNormalOf(o, 0), c.normal) << c.normal.x << " " << c.normal.y << " " << c.normal.z;
+    }
 }
 
 TEST(SmoothingButtons, SmoothAllAndSmoothSelected)

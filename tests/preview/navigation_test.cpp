@@ -59,24 +59,29 @@ void expectQuaternion(const Quaternion& q, double s, double x, double y, double 
 TEST(Navigation, LeftDragOfFiftyPixelsTurnsByOneAndTheNextDragContinues)
 {
     Viewer v;
+    // 50 pixels: a turn total of 10, p = -1; (cos 0.5, -sin 0.5, 0, 0).
     const auto first = v.dragBy(kMouseLeft, 50, 0);
-    expectQuaternion(first.rotation, std::cos(0.5), -std::sin(0.5), 0, 0);
+    expectQuaternion(first.rotation, 0.8775826, -0.4794255, 0, 0);
     EXPECT_EQ(v.preview.rig.orbit->rotation(v.preview.rig.pivot.get()), first.rotation);
     EXPECT_EQ(first.readout, " rX:" + formatSingle(first.rotation.x) + " rY:0 rZ:0 rS:" + formatSingle(first.rotation.s));
+    // The totals add up: 20, p = -2; (cos 1, -sin 1, 0, 0).
     const auto second = v.dragBy(kMouseLeft, 50, 0);
-    expectQuaternion(second.rotation, std::cos(1.0), -std::sin(1.0), 0, 0);
+    expectQuaternion(second.rotation, 0.5403023, -0.8414710, 0, 0);
 }
 
 TEST(Navigation, TurnFormulasWithBothAxesAndWithShift)
 {
     Viewer v;
-    // 50 right and 100 down: p = -1, q = -2; the quaternion is not normalised.
+    // 50 right and 100 down: totals 10 and 20, p = -1, q = -2, and
+    // (cos -2 * cos -0.5, sin -0.5, sin -2, 0) = (-0.4161468 * 0.8775826,
+    // -0.4794255, -0.9092974, 0): not of unit length.
     const auto both = v.dragBy(kMouseLeft, 50, 100);
-    expectQuaternion(both.rotation, std::cos(-2.0) * std::cos(-0.5), std::sin(-0.5), std::sin(-2.0), 0);
+    expectQuaternion(both.rotation, -0.3652032, -0.4794255, -0.9092974, 0);
     Viewer w;
-    // Shift alone: only the vertical total turns, about the view axis.
+    // Shift alone: only the vertical total turns, about the view axis:
+    // r = -2, (1, 0, 0, sin -1).
     const auto shifted = w.dragBy(kMouseLeft, 50, 100, kShiftMask);
-    expectQuaternion(shifted.rotation, 1, 0, 0, std::sin(-1.0));
+    expectQuaternion(shifted.rotation, 1, 0, 0, -0.8414710);
 }
 
 TEST(Navigation, ZoomAndPanMoveTheDollyByTheViewScale)
@@ -87,12 +92,15 @@ TEST(Navigation, ZoomAndPanMoveTheDollyByTheViewScale)
     EXPECT_FALSE(zoom.turned);
     EXPECT_EQ(zoom.readout, " rX:0 rY:0 rZ:0 rS:0");
     Vector3 d = v.preview.rig.dolly->position(v.preview.rig.orbit.get());
-    EXPECT_FLOAT_EQ(d.z, 30.0f / 5 * 20 / 6); // moving down moves the camera away
+    // 30 down with a view scale of 20: 30 / 5 * 20 / 6 = 20 away.
+    EXPECT_FLOAT_EQ(d.z, 20.0f);
     v.dragBy(kMouseLeft | kMouseRight, 25, 10);
     d = v.preview.rig.dolly->position(v.preview.rig.orbit.get());
-    EXPECT_FLOAT_EQ(d.x, 10.0f / 5 / 20 * 20);
-    EXPECT_FLOAT_EQ(d.y, -25.0f / 5 / 20 * 20 / 5);
-    EXPECT_FLOAT_EQ(d.z, 20.0f); // pan keeps the zoom
+    // 10 down moves along x by 10 / 5 / 20 * 20 = 2; 25 right along y by
+    // -(25 / 5 / 20 * 20) / 5 = -1; the zoom stays.
+    EXPECT_FLOAT_EQ(d.x, 2.0f);
+    EXPECT_FLOAT_EQ(d.y, -1.0f);
+    EXPECT_FLOAT_EQ(d.z, 20.0f);
 }
 
 TEST(Navigation, ButtonMasksOfTheTwoControlSystems)
@@ -168,7 +176,7 @@ TEST(Navigation, ResetViewPlacesTheCameraAndClearsTheTurn)
     // A plain click after the reset, then a drag, turns from the reset view.
     mousePress(v.preview, v.drag, 5, 5);
     mouseRelease(v.preview, v.drag, kMouseLeft, 5, 5);
-    expectQuaternion(v.dragBy(kMouseLeft, 50, 0).rotation, std::cos(0.5), -std::sin(0.5), 0, 0);
+    expectQuaternion(v.dragBy(kMouseLeft, 50, 0).rotation, 0.8775826, -0.4794255, 0, 0);
 }
 
 TEST(Navigation, ResetViewGivesTheSelectedChunkItsOwnColour)

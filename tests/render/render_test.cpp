@@ -65,12 +65,12 @@ class Rendering : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QString why;
         // The renderer needs no widgets: a plain GUI application will do.
         test::glTestApplication<QGuiApplication>();
-        renderer = test::offscreenRendererOrWhy(kSize, kSize, why);
-        if (!renderer)
-            GTEST_SKIP() << why.toStdString();
+        SKELVAR_NEED_GL();
+        QString why;
+        renderer = OffscreenRenderer::create(kSize, kSize, &why);
+        ASSERT_NE(renderer, nullptr) << "a context can be made, yet the renderer did not start: " << why.toStdString();
     }
     std::unique_ptr<OffscreenRenderer> renderer;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/temp_dir.h"
+#include "support/user_folders.h"
 
 namespace skelvar::test {
 
@@ -23,12 +24,16 @@ struct CliRun {
 // The path in single quotes, for a shell command line.
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// args is inserted into a shell command line as it is; quote paths with quoted().
-inline CliRun runCli(const TempDir& dir, const std::string& args)
+// args is inserted into a shell command line as it is; quote paths with
+// quoted(). The program's per-user folders (its recovery copies among them)
+// are in dir; `environment` goes before the command ("VAR=value ...", or
+// "env -u VAR").
+inline CliRun runCli(const TempDir& dir, const std::string& args, const std::string& environment = {})
 {
     const std::string outPath = dir.file("cli.out"), errPath = dir.file("cli.err");
-    const std::string command =
-        quoted(SKELVAR_CLI_PATH) + " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
+    const std::string command = userFolderAssignments(dir.path() / "user") + environment + " " +
+                                quoted(SKELVAR_CLI_PATH) + " " + args + " >" + quoted(outPath) + " 2>" +
+                                quoted(errPath);
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

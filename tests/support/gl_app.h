@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include <QGuiApplication>
 #include <QString>
 
 #include "render/offscreen_renderer.h"
+#include "support/needs.h"
 
 namespace skelvar::test {
 
@@ -28,14 +30,24 @@ QGuiApplication* glTestApplication()
     return app;
 }
 
-// An offscreen renderer, or none with the reason why not. The application
-// object must exist.
-inline std::unique_ptr<OffscreenRenderer> offscreenRendererOrWhy(int width, int height, QString& why)
+// Why no OpenGL 3.3 context can be made here at all; empty when one can.
+// The application object must exist.
+inline std::string whyNoGlContext()
 {
-    auto r = OffscreenRenderer::create(width, height, &why);
-    if (!r)
-        why = "no OpenGL 3.3 context (" + why + "); run the tests under xvfb-run (scripts/test does)";
-    return r;
+    QString why;
+    if (canMakeCoreContext(&why))
+        return {};
+    return "no OpenGL 3.3 context (" + why.toStdString() + "); run the tests under xvfb-run (scripts/test does)";
 }
 
 } // namespace skelvar::test
+
+// Skips the test only when no OpenGL context can be made at all (and fails
+// it even then under scripts/test, see SKELVAR_NEED). Once a context can be
+// made, whatever else goes wrong in drawing (a shader, a framebuffer) is the
+// test's failure, never a skip.
+#define SKELVAR_NEED_GL()                                              \
+    do {                                                               \
+        const std::string whyNoGl_ = ::skelvar::test::whyNoGlContext(); \
+        SKELVAR_NEED(whyNoGl_.empty(), whyNoGl_);                      \
+    } while (0)

@@ -1,7 +1,7 @@
 #pragma once
 // Checks of written glTF files shared by the exchange tests: Assimp reads
-// them back, and the Khronos validator (installed by scripts/setup under
-// tools/ when npm exists) looks for errors.
+// them back, and the Khronos validator (which scripts/setup installs under
+// tools/, with node and npm) looks for errors.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -11,6 +11,7 @@
 
 #include "exchange/gltf_export.h"
 #include "support/cli_run.h"
+#include "support/needs.h"
 #include "support/temp_dir.h"
 
 namespace skelvar::test {
@@ -49,7 +50,8 @@ struct ValidatorRun {
 };
 
 // Runs the validator on a file; available is false (with the reason) when
-// node or the validator package is missing, so the caller can skip.
+// node or the validator package is missing: the caller then ends the test
+// with SKELVAR_NEED.
 inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file)
 {
     ValidatorRun run;
@@ -58,7 +60,7 @@ inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file
         return run;
     }
     if (!std::filesystem::exists(std::filesystem::path(SKELVAR_GLTF_VALIDATOR_DIR) / "package.json")) {
-        run.why = "gltf-validator is not installed under tools/ (scripts/setup installs it when npm exists)";
+        run.why = "gltf-validator is not installed under tools/ (scripts/setup installs it)";
         return run;
     }
     run.available = true;

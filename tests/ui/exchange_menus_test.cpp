@@ -17,6 +17,7 @@
 #include "ui/gl_test_support.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
+#include "ui/window_stage.h"
 
 namespace skelvar {
 namespace {
@@ -35,10 +36,7 @@ TEST(ExchangeMenus, ExportAndImportRunFromTheirEntries)
     quiet.setLogLevel(-1);
     writeSampleFamily(dir.file("ship"), SampleOptions{}, quiet);
     SettingsPreferenceStore store(QString::fromStdString(dir.file("settings.ini")));
-    MainWindow::Options options;
-    options.programLogPath = QString::fromStdString(dir.file("skelvar.log"));
-    options.withCanvas = GlCanvas::checkSupport(nullptr);
-    MainWindow w(store, options);
+    MainWindow w(store, test::windowOptionsIn(dir));
     std::vector<std::string> messages;
     w.host().answerer = [&](const std::string& text, MessageButtons b) {
         messages.push_back(text);

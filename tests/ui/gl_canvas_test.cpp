@@ -65,16 +65,13 @@ TEST(GlCanvas, MasksOfQtButtons)
 TEST(GlCanvas, DrawsTheSceneAndTurnsClicksIntoPicksAndDragsIntoTurns)
 {
     test::guiApplication();
-    QString why;
-    if (!GlCanvas::checkSupport(&why))
-        GTEST_SKIP() << "no OpenGL 3.3 context for the canvas (" << why.toStdString()
-                     << "); run the tests under xvfb-run (scripts/test does)";
+    SKELVAR_NEED_GL();
     CanvasStage s;
     s.canvas.show();
     QCoreApplication::processEvents();
-    if (!s.canvas.context() || !s.canvas.context()->isValid() || !s.canvas.startError().isEmpty())
-        GTEST_SKIP() << "no OpenGL 3.3 context for the canvas (" << s.canvas.startError().toStdString()
-                     << "); run the tests under xvfb-run (scripts/test does)";
+    // A context can be made here: a canvas that does not start is a fault.
+    ASSERT_TRUE(s.canvas.context() && s.canvas.context()->isValid());
+    ASSERT_EQ(s.canvas.startError().toStdString(), "");
 
     const QImage image = s.canvas.grabFramebuffer();
     const int w = image.width(), h = image.height();

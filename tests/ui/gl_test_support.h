@@ -5,7 +5,12 @@
 
 namespace skelvar::test {
 
-// The application object of the widget tests, able to hold widgets.
-inline QGuiApplication* guiApplication() { return glTestApplication<QApplication>(); }
+// The application object of the widget tests, able to hold widgets. File
+// dialogs are Qt's own, which the tests can drive like any other window.
+inline QGuiApplication* guiApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    return glTestApplication<QApplication>();
+}
 
 } // namespace skelvar::test

@@ -185,6 +185,10 @@ TEST(MainWindow, TypingAMatrixAndPressingEnterAppliesIt)
     MainWindow& w = *stage.window;
     stage.clickNode(kSampleTurret);
     ASSERT_TRUE(w.cmdApplyMatrix->isEnabled());
+    const auto turret = [&]() -> const Matrix4& {
+        return stage.ws().model.objects[static_cast<std::size_t>(stage.objectNamed(kSampleTurret))].localMatrix;
+    };
+    const Matrix4 loaded = turret();
     w.SSTab2->setCurrentIndex(1);
     WindowStage::settle();
     QApplication::setActiveWindow(&w);
@@ -204,15 +208,14 @@ TEST(MainWindow, TypingAMatrixAndPressingEnterAppliesIt)
     const QStringList expected = {"1", "0", "0", "1", "0", "0", "-1", "2", "0", "1", "0", "3", "0", "0", "0", "1"};
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(w.localmatrix[k]->text(), expected[k]) << "box " << k + 1;
-    const Matrix4& m = stage.ws().model.objects[static_cast<std::size_t>(stage.objectNamed(kSampleTurret))].localMatrix;
-    EXPECT_FLOAT_EQ(m[7], 2.0f);
+    EXPECT_FLOAT_EQ(turret()[7], 2.0f);
+    ASSERT_NE(turret(), loaded);
     // The step can be taken back, and the Edit menu names it.
     EXPECT_TRUE(w.mnuUndo->isEnabled());
     EXPECT_NE(w.mnuUndo->text().toStdString().find("Undo"), std::string::npos);
     w.mnuUndo->trigger();
     WindowStage::settle();
-    EXPECT_NE(stage.ws().model.objects[static_cast<std::size_t>(stage.objectNamed(kSampleTurret))].localMatrix[7],
-              2.0f);
+    EXPECT_EQ(turret(), loaded);
     EXPECT_TRUE(w.mnuRedo->isEnabled());
 }
 
@@ -305,10 +308,12 @@ TEST(MainWindow, UntickingANodeHidesItsMeshAndTickingBringsItBack)
 TEST(MainWindow, AClickOnTheCanvasOverTheHullSelectsTheHullsNode)
 {
     WindowStage stage;
-    if (!stage.window->RMCanvas1)
-        GTEST_SKIP() << "the canvas needs OpenGL 3.3: run the tests under xvfb-run (scripts/test does)";
-    stage.openSample();
+    SKELVAR_NEED_GL();
     GlCanvas* canvas = stage.window->RMCanvas1;
+    ASSERT_NE(canvas, nullptr);
+    stage.openSample();
+    WindowStage::settle();
+    ASSERT_EQ(canvas->startError().toStdString(), "");
     // A point where the hull and nothing deeper is under the pointer.
     QPoint target(-1, -1);
     for (int y = canvas->height() / 4; y < canvas->height() * 3 / 4 && target.x() < 0; y += 8)

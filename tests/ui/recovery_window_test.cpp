@@ -21,24 +21,31 @@
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
 #include "ui/window_host.h"
+#include "ui/window_stage.h"
 
 namespace skelvar {
 namespace {
 
-// Clicks the button with `text` on the recovery question once it shows.
-void answerRecoveryWith(const QString& text, QString* question)
+// Runs the window's offer of recovery copies and answers its question with
+// the button captioned `text`. The question text goes to `question`; the
+// result is what offerRecovery returned. A question that never comes up (or
+// lacks the button) fails the test within seconds rather than hanging it.
+bool offerAnsweredWith(MainWindow& w, const QString& text, QString* question)
 {
-    QTimer::singleShot(0, [text, question] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        *question = box->text();
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == text) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        FAIL() << "no button " << text.toStdString();
-    });
+    bool restored = false;
+    test::WindowStage::withModal(
+        "msgRecovery", [&] { restored = w.offerRecovery(); },
+        [&](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            *question = box.text();
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == text) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            ADD_FAILURE() << "no button " << text.toStdString();
+        });
+    return restored;
 }
 
 struct KilledSession {
@@ -59,8 +66,7 @@ struct KilledSession {
 
     std::unique_ptr<MainWindow> window(SettingsPreferenceStore& store)
     {
-        MainWindow::Options options;
-        options.programLogPath = QString::fromStdString(dir.file("skelvar.log"));
+        MainWindow::Options options = test::windowOptionsIn(dir);
         options.withCanvas = false;
         options.recoveryRoot = QString::fromStdString(root);
         auto w = std::make_unique<MainWindow>(store, options);
@@ -80,8 +86,7 @@ TEST(RecoveryWindow, RestoreBringsBackTheKilledSessionsChangesUnsaved)
     auto w = killed.window(store);
 
     QString question;
-    answerRecoveryWith(QStringLiteral("&Restore"), &question);
-    ASSERT_TRUE(w->offerRecovery());
+    ASSERT_TRUE(offerAnsweredWith(*w, QStringLiteral("&Restore"), &question));
     EXPECT_TRUE(question.contains("sample.peo")) << question.toStdString();
     Workspace& ws = w->workspace();
     EXPECT_GE(ws.model.findObject("Cannon"), 0);
@@ -100,15 +105,13 @@ TEST(RecoveryWindow, LaterKeepsTheCopyAndDiscardRemovesIt)
     {
         auto w = killed.window(store);
         QString question;
-        answerRecoveryWith(QStringLiteral("Ask me &later"), &question);
-        EXPECT_FALSE(w->offerRecovery());
+        EXPECT_FALSE(offerAnsweredWith(*w, QStringLiteral("Ask me &later"), &question));
         EXPECT_FALSE(w->workspace().shipLoaded);
     }
     ASSERT_EQ(findOrphanedRecoveries(killed.root).size(), 1u);
     auto w = killed.window(store);
     QString question;
-    answerRecoveryWith(QStringLiteral("&Discard"), &question);
-    EXPECT_FALSE(w->offerRecovery());
+    EXPECT_FALSE(offerAnsweredWith(*w, QStringLiteral("&Discard"), &question));
     EXPECT_TRUE(findOrphanedRecoveries(killed.root).empty());
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 #include <QTest>
 
@@ -29,32 +32,46 @@
 
 namespace skelvar::test {
 
+// What a test's window keeps in `dir` rather than in the user's folders: the
+// program log and the recovery copies. The canvas comes when OpenGL can be
+// had.
+inline MainWindow::Options windowOptionsIn(const test::TempDir& dir)
+{
+    test::guiApplication();
+    MainWindow::Options options;
+    options.programLogPath = QString::fromStdString(dir.file("skelvar.log"));
+    options.recoveryRoot = QString::fromStdString(dir.file("recovery"));
+    options.withCanvas = GlCanvas::checkSupport(nullptr);
+    return options;
+}
+
 // A window over the sample ship family in a temp folder, with its own
-// settings file; message boxes and file dialogs are answered from queues.
+// settings file; message boxes and file dialogs are answered from queues
+// (a test that sets fileChooser to none gets the real file dialog).
 struct WindowStage {
     test::TempDir dir;
     std::unique_ptr<SettingsPreferenceStore> store;
     std::unique_ptr<MainWindow> window;
+    MainWindow::Options options = windowOptionsIn(dir);
     std::vector<std::string> messages;
     std::vector<MessageButtons> buttons;
     std::deque<MessageAnswer> answers;
     std::deque<ChosenFile> files;
 
-    WindowStage()
+    // `adjust` changes the window's options before it is made.
+    explicit WindowStage(const std::function<void(MainWindow::Options&)>& adjust = {})
     {
-        test::guiApplication();
         EventLog quiet;
         quiet.setLogLevel(-1);
         writeSampleFamily(dir.file("ship"), SampleOptions{}, quiet);
+        if (adjust)
+            adjust(options);
         makeWindow();
     }
 
     void makeWindow()
     {
         store = std::make_unique<SettingsPreferenceStore>(QString::fromStdString(dir.file("settings.ini")));
-        MainWindow::Options options;
-        options.programLogPath = QString::fromStdString(dir.file("skelvar.log"));
-        options.withCanvas = GlCanvas::checkSupport(nullptr);
         window = std::make_unique<MainWindow>(*store, options);
         window->host().answerer = [this](const std::string& text, MessageButtons b) {
             messages.push_back(text);
@@ -117,28 +134,45 @@ struct WindowStage {
     }
 
     // Shows a modal window with `open` and, once it is up, runs `inside` on
-    // it; closes it afterwards when `inside` left it open. False when no
-    // window of that name came up.
+    // it; closes it afterwards when `inside` left it open. When no window of
+    // that name comes up within `seconds`, the test fails and whatever modal
+    // window shows instead is closed, so `open` returns rather than waiting
+    // for a click that never comes; the result is then false.
     template <class Open, class Inside>
-    static bool withModal(const char* name, Open open, Inside inside)
+    static bool withModal(const char* name, Open open, Inside inside, int seconds = 5)
     {
         bool ran = false;
+        QStringList closed;
+        QElapsedTimer waited;
+        waited.start();
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (ran || !modal || modal->objectName() != QLatin1String(name))
+            if (ran)
                 return;
-            ran = true;
-            poll.stop();
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            inside(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
+            if (modal && modal->objectName() == QLatin1String(name)) {
+                ran = true;
+                auto* dialog = qobject_cast<QDialog*>(modal);
+                inside(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+                return;
+            }
+            if (modal && waited.elapsed() > seconds * 1000) {
+                closed << modal->metaObject()->className() + QStringLiteral(" '") + modal->objectName() + "'";
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
         });
         poll.start();
         open();
         poll.stop();
+        if (!ran)
+            ADD_FAILURE() << "no modal window '" << name << "' came up within " << seconds << " s"
+                          << (closed.isEmpty() ? std::string() : "; closed instead: " + closed.join(", ").toStdString());
         return ran;
     }
 
