@@ -13,6 +13,7 @@
 #include "base/format_error.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "base/byte_io.h"
 #include "cli/commands.h"
 #include "geometry/geometry_reader.h"
 
@@ -25,6 +26,7 @@ AnimationSet loadMad(const std::string& path)
     EventLog log;
     AnimationSet set;
     ShipModel noShip;
+    checkReadableFile(path);
     if (!readAnimationFile(path, set, noShip, log))
         throw FormatError(path, 0, "an animation file (there is no file at this path)");
     return set;
@@ -176,10 +178,8 @@ std::string withoutCarriageReturns(std::string text)
 int importSmd(const std::string& shipPath, const std::string& smdPath, const std::string& outPath, bool yes)
 {
     EventLog log;
-    if (!fileExists(shipPath))
-        throw FormatError(shipPath, 0, "a geometry file (there is no file at this path)");
-    if (!fileExists(smdPath))
-        throw FormatError(smdPath, 0, "a sequence file (there is no file at this path)");
+    checkReadableFile(shipPath);
+    checkReadableFile(smdPath);
     ShipModel model = readGeometryFile(shipPath, kVersionFS, GeometryReadOptions{}, log);
 
     CliQuestions questions;

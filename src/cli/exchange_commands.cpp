@@ -11,6 +11,7 @@
 #include "app/workspace.h"
 #include "base/event_log.h"
 #include "base/atomic_file.h"
+#include "base/byte_io.h"
 #include "base/text.h"
 #include "cli/commands.h"
 #include "exchange/gltf_export.h"
@@ -39,6 +40,7 @@ int exportGltf(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
+        checkReadableFile(input);
         // The load runs as the editor's would, with the default preferences,
         // no questions and no backup copies.
         Preferences prefs;
@@ -84,6 +86,7 @@ int importModel(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
+        checkReadableFile(input);
         const bool riftfall = variant != "FS";
         const std::string folder = folderOf(output);
         ShipModel model;

@@ -13,6 +13,7 @@
 #endif
 
 #include "base/atomic_file.h"
+#include "base/byte_io.h"
 #include "base/format_error.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -191,6 +192,7 @@ int exportCommand(const std::string& in, const std::string& out, int mode, const
         for (int i = 0; i < 3; ++i)
             options.background[static_cast<std::size_t>(i)] = roundToByte(bg[static_cast<std::size_t>(i)]);
     }
+    checkReadableFile(in);
     LifImage image;
     const LifReadResult result = readLifFile(in, true, image);
     if (!result.exists)
@@ -206,8 +208,7 @@ int exportCommand(const std::string& in, const std::string& out, int mode, const
 
 int repairCommand(const std::string& in)
 {
-    if (!fileExists(in))
-        throw FormatError(in, 0, "a texture file (there is no file at this path)");
+    checkReadableFile(in);
     const LifRepair repair = repairLifFile(in);
     std::cout << kFixLifDoneMessage << "\n" << repair.newPath << "\n";
     return kExitOk;
@@ -235,8 +236,7 @@ int setHeaderCommand(const std::string& path, const std::string& flags, const st
         values.paletteCrc = lifHeaderFieldValue(paletteCrc, "Palette CRC:");
     if (!imageCrc.empty())
         values.imageCrc = lifHeaderFieldValue(imageCrc, "ImageCRC:");
-    if (!fileExists(path))
-        throw FormatError(path, 0, "a texture file (there is no file at this path)");
+    checkReadableFile(path);
     writeLifHeaderValues(path, values);
     return kExitOk;
 }

@@ -16,6 +16,7 @@
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
+#include "base/byte_io.h"
 #include "base/event_log.h"
 #include "base/format_error.h"
 #include "preview/navigation.h"
@@ -44,6 +45,7 @@ struct RenderOptions {
 
 int renderShip(const RenderOptions& o)
 {
+    checkReadableFile(o.input);
     chooseGlPlatform();
     static int argc = 1;
     static char name[] = "skelvar-cli";

@@ -6,6 +6,8 @@
 #include "app/script_runner.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
+#include "base/byte_io.h"
+#include "base/format_error.h"
 #include "cli/commands.h"
 
 namespace skelvar::cli {
@@ -36,17 +38,16 @@ int runScript(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
 
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (path != "-") {
-        file.open(path);
-        if (!file) {
-            std::cerr << "Cannot read the script " << path << "\n";
-            return kExitBadInput;
-        }
-        in = &file;
-    }
     return guarded([&] {
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (path != "-") {
+            checkReadableFile(path);
+            file.open(path);
+            if (!file)
+                throw FormatError(path, 0, "a script that can be read");
+            in = &file;
+        }
         ScriptedUiHost host;
         host.defaultAnswer = answers == "yes";
         host.onEvent = [](const ScriptedUiHost::Event& e) {

@@ -45,24 +45,22 @@ TEST(ReliabilityCli, DamagedTextureInfoSaysWhatIsWrongOnOneLine)
     test::LifBuilder b(4, 4);
     const Bytes whole = b.paletted();
     const std::string path = dir.file("cut.lif");
-    int failures = 0;
-    // Cuts in the header, at its end, in the pixels, in the tables: a failure
-    // is one line on stderr naming the file.
+    // Cuts in the header, at its end, in the pixels, in the tables: every one
+    // fails, in one line on stderr naming the file.
     for (const std::size_t length : {std::size_t{0}, std::size_t{7}, std::size_t{20}, std::size_t{47},
                                      std::size_t{48}, std::size_t{60}, whole.size() / 2, whole.size() - 1}) {
         writeFileAtomically(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
         for (const char* json : {"--json", ""}) {
             const test::CliRun run = runCli(dir, "info " + quoted(path) + " " + json);
-            if (run.status == 0)
-                continue;
-            ++failures;
-            EXPECT_EQ(run.status, 1) << length;
-            EXPECT_EQ(lineCount(run.err), 1u) << length << ": " << run.err;
-            EXPECT_THAT(run.err, HasSubstr(path)) << length;
+            EXPECT_EQ(run.status, 1) << length << json;
+            EXPECT_EQ(lineCount(run.err), 1u) << length << json << ": " << run.err;
+            EXPECT_THAT(run.err, HasSubstr(path)) << length << json;
         }
     }
-    // A header whose pixels are cut off is among them.
-    EXPECT_GT(failures, 0);
+    // The whole file is fine.
+    writeFileAtomically(path, whole);
+    EXPECT_EQ(runCli(dir, "info " + quoted(path)).status, 0);
+    // A header whose pixels are cut off still shows what the header says.
     writeFileAtomically(path, Bytes(whole.begin(), whole.begin() + 60));
     const test::CliRun run = runCli(dir, "info --json " + quoted(path));
     EXPECT_EQ(run.status, 1);
