@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/byte_io.h"
 #include "base/format_error.h"
 #include "base/number_format.h"
 #include "base/text.h"
@@ -26,6 +27,7 @@ std::string variantName(std::uint16_t variant)
 
 MexDocument loadMex(const std::string& path)
 {
+    checkReadableFile(path);
     MexDocument doc;
     if (!readMexFile(path, doc))
         throw std::runtime_error(path + ": no such file");

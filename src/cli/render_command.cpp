@@ -43,9 +43,19 @@ struct RenderOptions {
     float turnX = 0, turnY = 0;
 };
 
+// Qt's own notes (a missing runtime folder, a platform plugin's remarks)
+// would add lines to the one a failure prints; the command says what went
+// wrong itself.
+void keepQtNotesOffStderr(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << message.toStdString() << "\n";
+}
+
 int renderShip(const RenderOptions& o)
 {
     checkReadableFile(o.input);
+    qInstallMessageHandler(keepQtNotesOffStderr);
     chooseGlPlatform();
     static int argc = 1;
     static char name[] = "skelvar-cli";

@@ -61,7 +61,8 @@ TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
         b.object("Hull", -1, 2);
         EventLog quiet;
         quiet.setLogLevel(-1);
-        saveGeometryFile(b.build(), file("ship.peo"), false, NormalsOptions{}, quiet);
+        ShipModel ship = b.build();
+        saveGeometryFile(ship, file("ship.peo"), false, NormalsOptions{}, quiet);
     }
     const std::string bogus = "--no-such-option";
 

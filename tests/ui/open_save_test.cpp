@@ -14,12 +14,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 
+#include "app/recovery.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
@@ -98,9 +101,9 @@ TEST(StartUp, AFileThatIsNoShipLeavesTheWindowEmptyWithOneMessage)
     WindowStage stage;
     const std::string notes = stage.dir.file("notes.txt");
     writeFileAtomically(notes, std::string("not a ship\n"));
+    // Neither a geometry file nor a ship definition naming its levels.
     EXPECT_FALSE(stage.window->openAtStart(QString::fromStdString(notes)));
-    ASSERT_EQ(stage.messages.size(), 1u);
-    EXPECT_NE(stage.messages[0].find("notes.txt"), std::string::npos) << stage.messages[0];
+    EXPECT_EQ(stage.messages, std::vector<std::string>{"No LOD file found! Aborting load."});
     EXPECT_FALSE(stage.ws().shipLoaded);
     EXPECT_TRUE(stage.ws().currentGeometryPath.empty());
     EXPECT_FALSE(stage.window->mnuSave->isEnabled());
@@ -108,6 +111,7 @@ TEST(StartUp, AFileThatIsNoShipLeavesTheWindowEmptyWithOneMessage)
     // Nothing given: nothing opened, nothing said.
     EXPECT_FALSE(stage.window->openAtStart(QString()));
     EXPECT_EQ(stage.messages.size(), 1u);
+    EXPECT_FALSE(stage.ws().shipLoaded);
 }
 
 // Runs File > Open with the real dialog; `inside` sees the dialog.
@@ -121,11 +125,17 @@ void openThroughTheDialog(WindowStage& stage, Inside inside)
     WindowStage::settle();
 }
 
-// Types a name into the dialog's file name box and presses Enter.
+// Types a name into the dialog's file name box and presses Enter. The box
+// has the focus, as after a click in it: the dialog then lets go of the file
+// it preset.
 void typeFileName(QFileDialog& dialog, const QString& name)
 {
     auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(box, nullptr);
+    QApplication::setActiveWindow(&dialog);
+    box->setFocus(Qt::MouseFocusReason);
+    WindowStage::settle();
+    ASSERT_TRUE(box->hasFocus());
     box->setText(name);
     QTest::keyClick(box, Qt::Key_Return);
 }
@@ -228,12 +238,19 @@ TEST(SaveMenu, EachSingleFileEntryWritesItsFileAndNoOther)
     WindowStage stage;
     stage.openSample();
     MainWindow& w = *stage.window;
-    // The barrel's name is in the geometry, its animation track and the
-    // gun binding of the ship definition: each of those files changes.
+    // The barrel's name is in the geometry and in its animation track: both
+    // files change.
     renameInTree(stage, kSampleBarrel, "Cannon");
     const std::vector<std::string> files = {"sample.peo", "sample.mex", "sample.mad", "sample.shp"};
     // The extension file holds no name of it: it is written anew.
     fs::remove(stage.shipFile("sample.mex"));
+    // The ship definition's gun settings come from the ship: a length changed
+    // on disk since the load goes back to the ship's.
+    std::string shp = test::readText(stage.shipFile("sample.shp"));
+    const std::size_t barrel = shp.find("BarrelLength");
+    ASSERT_NE(barrel, std::string::npos);
+    shp.replace(barrel, shp.find('\r', barrel) - barrel, "BarrelLength 99.75");
+    writeFileAtomically(stage.shipFile("sample.shp"), shp);
 
     const std::pair<QAction*, std::string> entries[] = {
         {w.mnuSavePeo, "sample.peo"}, {w.mnuSaveMex, "sample.mex"}, {w.mnuSaveMad, "sample.mad"},
@@ -264,7 +281,7 @@ TEST(SaveMenu, EachSingleFileEntryWritesItsFileAndNoOther)
         EXPECT_EQ(after, expected);
     }
     EXPECT_TRUE(holdsObject(stage.shipFile("sample.peo"), "Cannon"));
-    EXPECT_NE(test::readText(stage.shipFile("sample.shp")).find("Cannon"), std::string::npos);
+    EXPECT_EQ(test::readText(stage.shipFile("sample.shp")).find("99.75"), std::string::npos);
     // Each single file leaves the others unsaved: the ship is still modified.
     EXPECT_TRUE(w.isWindowModified());
 }
@@ -304,10 +321,12 @@ TEST(Autosave, TheCopyIsWrittenOneIntervalAfterTheFirstUnsavedEdit)
     checks();
     EXPECT_FALSE(w.recovery().hasCopy()) << "nothing unsaved, nothing copied";
 
+    // The label edit renames at once; the clock moves on before the window
+    // gets to check (as its own checks come up to half a minute late): the
+    // interval still runs from the edit.
     const Clock::time_point edited = now;
-    renameInTree(stage, kSampleFin, "Tail");
-    // The first check comes half a minute after the edit (as the window's
-    // own checks may): the interval still runs from the edit.
+    w.treeHeirachy->model()->setData(stage.nodeNamed(kSampleFin), "Tail", Qt::EditRole);
+    ASSERT_TRUE(stage.ws().modified());
     now = edited + std::chrono::seconds(30);
     checks();
     EXPECT_FALSE(w.recovery().hasCopy());
