@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -122,6 +123,20 @@ TEST(Recovery, AKilledSessionsEditsComeBackAndSaveToTheShipsOwnFiles)
     EXPECT_EQ(saved.objects.at(3).name, "Thruster");
     EXPECT_FLOAT_EQ(saved.objects.at(1).localMatrix.m[12], first.object(1).localMatrix.m[12] + 7);
     EXPECT_NE(readWholeFile(peo), onDisk);
+}
+
+// Every test program keeps its per-user folders in a temporary folder of its
+// own: a window, a script or a command a test forgets to point elsewhere
+// still never reads or writes the user's recovery copies, data or settings.
+TEST(Recovery, TestsNeverReachTheUsersOwnFolders)
+{
+    const std::string temp = fs::temp_directory_path().string();
+    EXPECT_EQ(defaultRecoveryRoot().rfind(temp, 0), 0u) << defaultRecoveryRoot();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const char* value = std::getenv(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(std::string(value).rfind(temp, 0), 0u) << name << "=" << value;
+    }
 }
 
 TEST(Recovery, TheCopyFollowsTheUnsavedState)
