@@ -148,7 +148,7 @@ TEST(MexCli, ConvertRefusesBadInputAndLeavesTheTargetAlone)
 
     run = runCli(dir, "convert " + quoted(dir.file("missing.mex")) + " " + quoted(target) + " --variant FS");
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("no such file"));
+    EXPECT_EQ(run.err, "cannot open " + dir.file("missing.mex") + ": No such file or directory\n");
 
     run = runCli(dir, "convert " + quoted(writeSample(dir)) + " " + quoted(target) + " --variant XX");
     EXPECT_EQ(run.status, 2);
