@@ -135,7 +135,19 @@ bool Workspace::saveShpOnly()
 {
     if (!panels.controls.saveMenu || !panels.controls.shpOnly)
         return false;
-    const bool ok = writeShp(*this, targetBase() + "shp");
+    const std::string path = targetBase() + "shp";
+    // The gun settings are written into the file's own lines. "&All" passes
+    // over a ship without one; this entry, which saves nothing else, must
+    // not say "Save done!" when the file it opened from has gone since.
+    if (!fileExists(path)) {
+        reportFailure(*this, "Cannot save", path,
+                      std::make_exception_ptr(SaveError(
+                          "the ship definition file is no longer there, so there are no lines to write the gun "
+                          "settings into",
+                          path)));
+        return false;
+    }
+    const bool ok = writeShp(*this, path);
     if (ok)
         host_.showMessage("Save done!");
     return ok;

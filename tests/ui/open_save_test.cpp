@@ -284,6 +284,16 @@ TEST(SaveMenu, EachSingleFileEntryWritesItsFileAndNoOther)
     EXPECT_EQ(test::readText(stage.shipFile("sample.shp")).find("99.75"), std::string::npos);
     // Each single file leaves the others unsaved: the ship is still modified.
     EXPECT_TRUE(w.isWindowModified());
+
+    // The ship definition went away since: "SHP only" has nothing to write
+    // into, and says so instead of "Save done!".
+    fs::remove(stage.shipFile("sample.shp"));
+    w.mnuSaveShp->trigger();
+    WindowStage::settle();
+    EXPECT_EQ(stage.messages.back(), "Cannot save " + stage.shipFile("sample.shp") +
+                                         ": the ship definition file is no longer there, so there are no lines to "
+                                         "write the gun settings into");
+    EXPECT_FALSE(fs::exists(stage.shipFile("sample.shp")));
 }
 
 TEST(SaveMenu, PeoOnlyWritesTheGeometryFileItsOwnNameAndShpOnlyNeedsAShipDefinition)
