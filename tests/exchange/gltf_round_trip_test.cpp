@@ -12,9 +12,7 @@
 
 #include "exchange/gltf_export.h"
 #include "exchange/model_import.h"
-#include "geometry/matrix_math.h"
 #include "lif/lif_compose.h"
-#include "preview/scene_math.h"
 #include "support/gltf_check.h"
 #include "support/ship_builder.h"
 #include "support/temp_dir.h"
