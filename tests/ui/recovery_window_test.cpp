@@ -26,15 +26,16 @@
 namespace skelvar {
 namespace {
 
-// Runs the window's offer of recovery copies and answers its question with
-// the button captioned `text`. The question text goes to `question`; the
-// result is what offerRecovery returned. A question that never comes up (or
-// lacks the button) fails the test within seconds rather than hanging it.
-bool offerAnsweredWith(MainWindow& w, const QString& text, QString* question)
+// Starts the window as "skelvar FILE" does (no FILE when `startFile` is
+// empty) and answers the recovery question it asks first with the button
+// captioned `text`. The question text goes to `question`; the result is
+// whether something was loaded. A question that never comes up (or lacks
+// the button) fails the test within seconds rather than hanging it.
+bool startAnsweringWith(MainWindow& w, const QString& text, QString* question, const std::string& startFile = {})
 {
-    bool restored = false;
+    bool loaded = false;
     test::WindowStage::withModal(
-        "msgRecovery", [&] { restored = w.offerRecovery(); },
+        "msgRecovery", [&] { loaded = w.openAtStart(QString::fromStdString(startFile)); },
         [&](QDialog& dialog) {
             auto& box = static_cast<QMessageBox&>(dialog);
             *question = box.text();
@@ -45,7 +46,7 @@ bool offerAnsweredWith(MainWindow& w, const QString& text, QString* question)
                 }
             ADD_FAILURE() << "no button " << text.toStdString();
         });
-    return restored;
+    return loaded;
 }
 
 struct KilledSession {
@@ -85,10 +86,12 @@ TEST(RecoveryWindow, RestoreBringsBackTheKilledSessionsChangesUnsaved)
     SettingsPreferenceStore store(QString::fromStdString(killed.dir.file("settings.ini")));
     auto w = killed.window(store);
 
+    // The restored changes are what is open, not the file named at start.
     QString question;
-    ASSERT_TRUE(offerAnsweredWith(*w, QStringLiteral("&Restore"), &question));
+    ASSERT_TRUE(startAnsweringWith(*w, QStringLiteral("&Restore"), &question, killed.dir.file("ship/sample_lod1.peo")));
     EXPECT_TRUE(question.contains("sample.peo")) << question.toStdString();
     Workspace& ws = w->workspace();
+    EXPECT_EQ(ws.currentGeometryPath, killed.dir.file("ship/sample.peo"));
     EXPECT_GE(ws.model.findObject("Cannon"), 0);
     EXPECT_LT(ws.model.findObject("Turret"), 0);
     EXPECT_TRUE(ws.modified());
@@ -105,13 +108,16 @@ TEST(RecoveryWindow, LaterKeepsTheCopyAndDiscardRemovesIt)
     {
         auto w = killed.window(store);
         QString question;
-        EXPECT_FALSE(offerAnsweredWith(*w, QStringLiteral("Ask me &later"), &question));
+        EXPECT_FALSE(startAnsweringWith(*w, QStringLiteral("Ask me &later"), &question));
         EXPECT_FALSE(w->workspace().shipLoaded);
     }
     ASSERT_EQ(findOrphanedRecoveries(killed.root).size(), 1u);
+    // Declined: the file named at start opens.
     auto w = killed.window(store);
     QString question;
-    EXPECT_FALSE(offerAnsweredWith(*w, QStringLiteral("&Discard"), &question));
+    const std::string lowDetail = killed.dir.file("ship/sample_lod1.peo");
+    EXPECT_TRUE(startAnsweringWith(*w, QStringLiteral("&Discard"), &question, lowDetail));
+    EXPECT_EQ(w->workspace().currentGeometryPath, lowDetail);
     EXPECT_TRUE(findOrphanedRecoveries(killed.root).empty());
 }
 
