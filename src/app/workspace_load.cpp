@@ -24,7 +24,10 @@ namespace {
 class HostShpQuestions : public ShpQuestionHost {
 public:
     explicit HostShpQuestions(UiHost& host) : host_(host) {}
-    bool askYesNoWarning(const std::string& text, const std::string&) override { return host_.askYesNo(text); }
+    bool askYesNoWarning(const std::string& text, const std::string& title) override
+    {
+        return host_.askYesNoWarning(text, title);
+    }
 
 private:
     UiHost& host_;

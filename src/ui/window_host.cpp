@@ -76,6 +76,19 @@ MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
     return answer;
 }
 
+bool WindowUiHost::askYesNoWarning(const std::string& text, const std::string& title)
+{
+    if (answerer)
+        return answerer(text, MessageButtons::YesNo) == MessageAnswer::Yes;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setObjectName(QString::fromLatin1(kWarningQuestionName));
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
 namespace {
 
 // The file dialog both choosers show: an existing file to open, or a file to
@@ -156,6 +169,8 @@ bool WindowUiHost::openTextFile(const std::string& path)
 
 void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 {
+    if (progressShown_)
+        progressShown_();
     QLabel* target = label == StatusLabel::Main ? widgets_.status : widgets_.status2;
     if (target)
         target->setText(QString::fromStdString(text));
@@ -163,6 +178,8 @@ void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 
 void WindowUiHost::setProgressRange(ProgressBar bar, int maximum)
 {
+    if (progressShown_)
+        progressShown_();
     QProgressBar* target = bar == ProgressBar::Overall ? widgets_.overall : widgets_.secondary;
     if (target) {
         target->setRange(0, std::max(1, maximum));
