@@ -157,6 +157,9 @@ bool Workspace::runLoadPipeline()
 {
     log_.startShipLog(currentGeometryPath);
     LogFlushGuard flushAtEnd(log_);
+    // The first pages come forward: the load's progress and log are there.
+    panels.mainTab = kTabGeneral;
+    panels.objectPage = kPageHeirachy;
 
     checkBackupForLoad(currentGeometryPath);
 

@@ -8,11 +8,10 @@ enum class CommandKind {
     // A click's worth of work: the window follows the documents afterwards.
     Quick,
     // A long one: the progress bars and the wait cursor show while it runs.
+    // A page the command asks for (a load or a save asks for "General",
+    // where its progress, status lines and log are) comes forward as soon
+    // as the command reports anything, and stays; one click goes back.
     Long,
-    // A long one whose progress the user watches (a load, a save): the
-    // "General" page with its progress bars, status lines and log comes
-    // forward first and stays in front; one click on a tab goes back.
-    Progress,
     // Only the view moves (a drag on the preview, a press that may start a
     // drag): refused without a sound while another command runs, and nothing
     // is redrawn afterwards but what the command redraws itself.

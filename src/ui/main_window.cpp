@@ -94,7 +94,7 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     widgets.panels = statusPanels;
     host_.setWidgets(widgets);
     host_.setRenderRequest([this] { preview_.renderNow(); });
-    host_.setProgressShown([this] { progressReported(); });
+    host_.setReporting([this] { commandReports(); });
     log_.setInfoSink([this](const std::string& text) { Text1->appendPlainText(QString::fromStdString(text)); });
     log_.setClearInfoSink([this] { Text1->clear(); });
     log_.setEventPump([this] { host_.processEvents(); });
@@ -203,8 +203,7 @@ bool MainWindow::beginCommand(CommandKind kind)
         return false;
     }
     busy_ = true;
-    runningKind_ = kind;
-    if (kind == CommandKind::Long || kind == CommandKind::Progress) {
+    if (kind == CommandKind::Long || kind == CommandKind::Long) {
         prgLoadTextures->setValue(0);
         prgStatus2->setValue(0);
         prgLoadTextures->show();
@@ -216,7 +215,7 @@ bool MainWindow::beginCommand(CommandKind kind)
 
 void MainWindow::endCommand(CommandKind kind)
 {
-    if (kind == CommandKind::Long || kind == CommandKind::Progress) {
+    if (kind == CommandKind::Long || kind == CommandKind::Long) {
         QApplication::restoreOverrideCursor();
         prgLoadTextures->hide();
         prgStatus2->hide();
@@ -230,11 +229,12 @@ void MainWindow::endCommand(CommandKind kind)
     updateTimer();
 }
 
-void MainWindow::progressReported()
+void MainWindow::commandReports()
 {
-    // The user watches a load or a save where its progress shows.
-    if (busy_ && runningKind_ == CommandKind::Progress && SSTab1->currentIndex() != kTabGeneral)
-        showMainTab(kTabGeneral);
+    // The user watches a running command's progress on the page it asked
+    // for, not only once it is done.
+    if (busy_)
+        showRequestedTabs();
 }
 
 bool MainWindow::maySetDocumentsAside()
@@ -265,7 +265,7 @@ bool MainWindow::maySetDocumentsAside()
         return false;
     if (answer == QMessageBox::Save) {
         bool saved = false;
-        run([&] { saved = ws_->saveAll(); }, CommandKind::Progress);
+        run([&] { saved = ws_->saveAll(); }, CommandKind::Long);
         return saved;
     }
     return true;
@@ -276,7 +276,7 @@ bool MainWindow::openPath(const QString& path)
     if (!maySetDocumentsAside())
         return false;
     bool loaded = false;
-    run([&] { loaded = ws_->openChosen(chosenByExtension(path)); }, CommandKind::Progress);
+    run([&] { loaded = ws_->openChosen(chosenByExtension(path)); }, CommandKind::Long);
     if (loaded)
         addRecentFile(QFileInfo(path).absoluteFilePath());
     return loaded;
@@ -285,7 +285,7 @@ bool MainWindow::openPath(const QString& path)
 bool MainWindow::startWith(const QString& path)
 {
     bool loaded = false;
-    run([&] { loaded = ws_->startWith(path.toStdString()); }, CommandKind::Progress);
+    run([&] { loaded = ws_->startWith(path.toStdString()); }, CommandKind::Long);
     if (loaded)
         addRecentFile(QFileInfo(path).absoluteFilePath());
     return loaded;
@@ -300,7 +300,7 @@ void MainWindow::openFromMenu()
     run([&] {
         ws_->open();
         loadedNow = ws_->shipLoaded && !host_.lastChosen().path.empty() && ws_->currentGeometryPath != before;
-    }, CommandKind::Progress);
+    }, CommandKind::Long);
     if (loadedNow)
         addRecentFile(QString::fromStdString(host_.lastChosen().path));
 }

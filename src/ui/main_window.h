@@ -165,8 +165,9 @@ private:
     // The user opened a tab or an object page.
     void mainTabChosen(int tab);
     void objectPageChosen(int page);
-    // A command that shows progress reported some: its page comes forward.
-    void progressReported();
+    // A running command reports (a status line, a bar, a message): the page
+    // it asked for comes forward.
+    void commandReports();
     void setTextured(bool textured);
     void setBackground(int background);
     void showCanvasMenu(const QPoint& globalPosition);
@@ -194,7 +195,6 @@ private:
     PreviewWorkspaceScene* previewScene_ = nullptr;
     QString programLogPath_;
     bool busy_ = false;
-    CommandKind runningKind_ = CommandKind::Quick;
     // The tabs last shown at the pages' request.
     int requestedMainTab_ = -1, requestedObjectPage_ = -1;
     bool refreshPending_ = false;

@@ -103,7 +103,7 @@ public:
             if (!main_.maySetDocumentsAside())
                 return;
             bool loaded = false;
-            main_.run([&] { loaded = loadRepairFileIntoWorkspace(main_.workspace(), model_); }, CommandKind::Progress);
+            main_.run([&] { loaded = loadRepairFileIntoWorkspace(main_.workspace(), model_); }, CommandKind::Long);
             if (loaded)
                 accept();
         });

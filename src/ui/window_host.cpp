@@ -41,6 +41,7 @@ QString qtFileFilter(const std::string& filter)
 
 void WindowUiHost::showMessage(const std::string& text)
 {
+    reporting();
     if (answerer) {
         answerer(text, MessageButtons::Ok);
         return;
@@ -52,6 +53,7 @@ void WindowUiHost::showMessage(const std::string& text)
 
 MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
 {
+    reporting();
     if (answerer)
         return answerer(text, buttons);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -78,6 +80,7 @@ MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
 
 bool WindowUiHost::askYesNoWarning(const std::string& text, const std::string& title)
 {
+    reporting();
     if (answerer)
         return answerer(text, MessageButtons::YesNo) == MessageAnswer::Yes;
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
@@ -169,8 +172,7 @@ bool WindowUiHost::openTextFile(const std::string& path)
 
 void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 {
-    if (progressShown_)
-        progressShown_();
+    reporting();
     QLabel* target = label == StatusLabel::Main ? widgets_.status : widgets_.status2;
     if (target)
         target->setText(QString::fromStdString(text));
@@ -178,8 +180,7 @@ void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 
 void WindowUiHost::setProgressRange(ProgressBar bar, int maximum)
 {
-    if (progressShown_)
-        progressShown_();
+    reporting();
     QProgressBar* target = bar == ProgressBar::Overall ? widgets_.overall : widgets_.secondary;
     if (target) {
         target->setRange(0, std::max(1, maximum));

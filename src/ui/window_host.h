@@ -33,8 +33,8 @@ public:
     void setWidgets(const StatusWidgets& widgets) { widgets_ = widgets; }
     // Called when the workspace asks for a render.
     void setRenderRequest(std::function<void()> render) { render_ = std::move(render); }
-    // Called when a command reports its progress (a status line or a bar).
-    void setProgressShown(std::function<void()> shown) { progressShown_ = std::move(shown); }
+    // Called when a command reports (a status line, a bar, a message box).
+    void setReporting(std::function<void()> reporting) { reporting_ = std::move(reporting); }
 
     void showMessage(const std::string& text) override;
     MessageAnswer ask(const std::string& text, MessageButtons buttons) override;
@@ -58,7 +58,7 @@ public:
     // The file chosen last in an open dialog (empty when cancelled).
     const ChosenFile& lastChosen() const { return lastChosen_; }
 
-    // The message boxes' object names, so a test can answer the real box.
+    // The warning question's object name, so a test can answer the real box.
     static constexpr const char* kWarningQuestionName = "warningQuestion";
 
     // Tests answer the dialogs instead of a person: a chooser replaces the
@@ -72,10 +72,16 @@ public:
     std::function<bool(const std::string&)> desktopTextViewer;
 
 private:
+    void reporting()
+    {
+        if (reporting_)
+            reporting_();
+    }
+
     QWidget* parent_;
     StatusWidgets widgets_;
     std::function<void()> render_;
-    std::function<void()> progressShown_;
+    std::function<void()> reporting_;
     ChosenFile lastChosen_;
     QElapsedTimer pumpClock_;
 };

@@ -63,11 +63,11 @@ void MainWindow::buildMenus()
     mnuFSR = addEntry(save, "mnuFSR", tr("FS:&R"));
     mnuFS->setCheckable(true);
     mnuFSR->setCheckable(true);
-    connect(mnuSaveAll, &QAction::triggered, this, [this] { run([this] { ws_->saveAll(); }, CommandKind::Progress); });
-    connect(mnuSavePeo, &QAction::triggered, this, [this] { run([this] { ws_->savePeoOnly(); }, CommandKind::Progress); });
-    connect(mnuSaveMex, &QAction::triggered, this, [this] { run([this] { ws_->saveMexOnly(); }, CommandKind::Progress); });
-    connect(mnuSaveMad, &QAction::triggered, this, [this] { run([this] { ws_->saveMadOnly(); }, CommandKind::Progress); });
-    connect(mnuSaveShp, &QAction::triggered, this, [this] { run([this] { ws_->saveShpOnly(); }, CommandKind::Progress); });
+    connect(mnuSaveAll, &QAction::triggered, this, [this] { run([this] { ws_->saveAll(); }, CommandKind::Long); });
+    connect(mnuSavePeo, &QAction::triggered, this, [this] { run([this] { ws_->savePeoOnly(); }, CommandKind::Long); });
+    connect(mnuSaveMex, &QAction::triggered, this, [this] { run([this] { ws_->saveMexOnly(); }, CommandKind::Long); });
+    connect(mnuSaveMad, &QAction::triggered, this, [this] { run([this] { ws_->saveMadOnly(); }, CommandKind::Long); });
+    connect(mnuSaveShp, &QAction::triggered, this, [this] { run([this] { ws_->saveShpOnly(); }, CommandKind::Long); });
     connect(mnuFS, &QAction::triggered, this, [this] { run([this] { ws_->setSaveFormat(false); }); });
     connect(mnuFSR, &QAction::triggered, this, [this] { run([this] { ws_->setSaveFormat(true); }); });
 

@@ -99,7 +99,7 @@ QWidget* MainWindow::buildToolsPage()
         fileRow->addWidget(b);
     connect(cmdCreateBackup, &QPushButton::clicked, this, [this] { run([this] { ws_->createBackup(); }); });
     connect(cmdRevertBackup, &QPushButton::clicked, this,
-            [this] { run([this] { ws_->revertFromBackup(); }, CommandKind::Progress); });
+            [this] { run([this] { ws_->revertFromBackup(); }, CommandKind::Long); });
     connect(cmdReload, &QPushButton::clicked, this, [this] { reloadFile(); });
     v->addWidget(fileBox);
 
@@ -209,7 +209,7 @@ void MainWindow::showLodMenu(const QPoint& at)
     if (chosen == del && row >= 0)
         run([this, row] { ws_->deleteLodItem(row); });
     else if (chosen == sw && row >= 0 && maySetDocumentsAside())
-        run([this, row] { ws_->switchToLod(row); }, CommandKind::Progress);
+        run([this, row] { ws_->switchToLod(row); }, CommandKind::Long);
 }
 
 void MainWindow::addToFileListFromDialog()
@@ -231,7 +231,7 @@ void MainWindow::reloadFile()
     run([this] {
         if (ws_->reload())
             setRenderStyle(preview_, ws_->textured);
-    }, CommandKind::Progress);
+    }, CommandKind::Long);
 }
 
 void MainWindow::readToolsPage()
