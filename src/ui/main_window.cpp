@@ -203,7 +203,7 @@ bool MainWindow::beginCommand(CommandKind kind)
         return false;
     }
     busy_ = true;
-    if (kind == CommandKind::Long || kind == CommandKind::Long) {
+    if (kind == CommandKind::Long) {
         prgLoadTextures->setValue(0);
         prgStatus2->setValue(0);
         prgLoadTextures->show();
@@ -215,7 +215,7 @@ bool MainWindow::beginCommand(CommandKind kind)
 
 void MainWindow::endCommand(CommandKind kind)
 {
-    if (kind == CommandKind::Long || kind == CommandKind::Long) {
+    if (kind == CommandKind::Long) {
         QApplication::restoreOverrideCursor();
         prgLoadTextures->hide();
         prgStatus2->hide();

@@ -99,9 +99,9 @@ public:
 
     // The one way a gesture reaches the documents: runs one command, refused
     // (false) while another runs; a failure it throws is shown as a message;
-    // what `kind` asks for shows while it runs (progress bars, the "General"
-    // page); the window follows the documents afterwards. Everything the
-    // command does is one undo step.
+    // a long one shows the progress bars and the wait cursor while it runs;
+    // the window follows the documents afterwards. Everything the command
+    // does is one undo step.
     bool run(const std::function<void()>& command, CommandKind kind = CommandKind::Quick);
     // The runner handed to pages and side windows.
     CommandRunner runner();

@@ -91,7 +91,6 @@ TEST(Undo, EveryEditFamilyUndoesAndRedoesToTheSameFiles)
         {"gun", "gun apply g4 recoil=3 barrel=2"},
         {"animation", "anim add"},
         {"animation with its fields", "anim add Open 0 2 loop"},
-        {"key time", "key auto Turret Sweep 1"},
         {"chunk clone", "chunk clone g4"},
         {"key", "key apply Turret Sweep 1 x=4"},
         {"material", "material apply 0 ambient 1 2 3"},

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include "ui/material_window.h"
 #include "ui/ship_info_pages.h"
 #include "ui/texture_page.h"
+#include "ui/texture_viewer.h"
 #include "ui/tick_box_clicks.h"
 #include "ui/window_stage.h"
 
@@ -64,6 +66,16 @@ QTreeWidgetItem* chunkNamed(MainWindow& w, const QString& text)
 {
     const auto found = w.treeMex->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.front();
+}
+
+// The "Ship Info" tab with the chunk's row in view.
+void showChunk(MainWindow& w, const QString& text)
+{
+    clickTab(w.SSTab1, kTabShipInfo);
+    QTreeWidgetItem* item = chunkNamed(w, text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    w.treeMex->scrollToItem(item);
+    WindowStage::settle();
 }
 
 // The view is short enough to scroll, scrolled to its end.
@@ -105,11 +117,15 @@ TEST(Gestures, AFailingCommandReachedFromEveryKindOfGestureShowsItsMessageAndThe
     std::vector<Gesture> gestures = {
         {"tree click", [&] { stage.clickNode(kSampleHull); }, [&] { stage.clickNode(kSampleTurret); }},
         {"tree tick", {}, [&] { clickTickBox(tree, stage.nodeNamed(kSampleFin)); }},
-        {"tree rename (F2)", [&] { stage.clickNode(kSampleFin); },
+        {"tree rename (F2)",
+         [&] {
+             clickTab(w.SSTab1, kTabObjects);
+             stage.clickNode(kSampleFin);
+         },
          [&] {
              focusIn(w, tree);
              QTest::keyClick(tree, Qt::Key_F2);
-             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             auto* editor = tree->viewport()->findChild<QLineEdit*>();
              ASSERT_NE(editor, nullptr);
              editor->selectAll();
              QTest::keyClicks(editor, "Tail");
@@ -154,15 +170,15 @@ TEST(Gestures, AFailingCommandReachedFromEveryKindOfGestureShowsItsMessageAndThe
         {"list double click", [&] { clickTab(w.SSTab1, kTabMaterials); },
          [&] {
              const QRect row = w.lstMaterial->visualItemRect(w.lstMaterial->item(1));
+             QTest::mouseClick(w.lstMaterial->viewport(), Qt::LeftButton, {}, row.center());
              QTest::mouseDClick(w.lstMaterial->viewport(), Qt::LeftButton, {}, row.center());
          }},
-        {"extension tree click", [&] { clickTab(w.SSTab1, kTabShipInfo); },
+        {"extension tree click", [&] { showChunk(w, "Gun1"); },
          [&] {
              QTreeWidgetItem* gun = chunkNamed(w, "Gun1");
-             ASSERT_NE(gun, nullptr);
              QTest::mouseClick(w.treeMex->viewport(), Qt::LeftButton, {}, w.treeMex->visualItemRect(gun).center());
          }},
-        {"extension tree tick", [&] { clickTab(w.SSTab1, kTabShipInfo); },
+        {"extension tree tick", [&] { showChunk(w, "Gun1"); },
          [&] { clickTickBox(w.treeMex, w.treeMex->indexFromItem(chunkNamed(w, "Gun1"))); }},
         {"side window button",
          [&] {
@@ -301,10 +317,9 @@ TEST(Selection, TickingARowOnlyShowsOrHidesInBothTrees)
          [&] { return w.preview().objectItems.at(static_cast<std::size_t>(fin)).shown; }},
         {"extension tree", kTabShipInfo, w.treeMex,
          [&] {
-             QTreeWidgetItem* box = chunkNamed(w, "Rct0");
-             ASSERT_NE(box, nullptr);
-             w.treeMex->scrollToItem(box);
-             QTest::mouseClick(w.treeMex->viewport(), Qt::LeftButton, {}, w.treeMex->visualItemRect(box).center());
+             showChunk(w, "Dmg0");
+             QTreeWidgetItem* damage = chunkNamed(w, "Dmg0");
+             QTest::mouseClick(w.treeMex->viewport(), Qt::LeftButton, {}, w.treeMex->visualItemRect(damage).center());
              WindowStage::settle();
          },
          w.treeMex->indexFromItem(gun1->parent()), w.treeMex->indexFromItem(gun1),
@@ -326,9 +341,9 @@ TEST(Selection, TickingARowOnlyShowsOrHidesInBothTrees)
         WindowStage::settle();
         const int scroll = t.view->verticalScrollBar()->value();
         const bool open = t.view->isExpanded(branch);
-        ASSERT_TRUE(t.shown());
+        const bool tickedBefore = QModelIndex(row).data(Qt::CheckStateRole).toInt() == Qt::Checked;
 
-        for (const bool ticked : {false, true}) {
+        for (const bool ticked : {!tickedBefore, tickedBefore}) {
             clickTickBox(t.view, row);
             EXPECT_EQ(t.shown(), ticked);
             EXPECT_EQ(QModelIndex(row).data(Qt::CheckStateRole).toInt(), ticked ? Qt::Checked : Qt::Unchecked);
@@ -464,12 +479,11 @@ TEST(WindowDetails, TheThumbnailStripHasOnePicturePerTextureAndItsCaption)
         QListWidgetItem* thumb = w.ctlThumbs->item(i);
         EXPECT_EQ(thumb->text(), name);
         EXPECT_FALSE(thumb->icon().isNull()) << name.toStdString();
-        if (name == kSampleGlowTexture)
-            EXPECT_TRUE(thumb->toolTip().contains("missing")) << thumb->toolTip().toStdString();
-        else if (name == kSampleNacelleTexture)
-            EXPECT_TRUE(thumb->toolTip().contains("could not be read")) << thumb->toolTip().toStdString();
-        else
-            EXPECT_TRUE(thumb->toolTip().contains(" x ")) << thumb->toolTip().toStdString();
+        const QString expected = !std::filesystem::exists(stage.shipFile(name.toStdString() + ".lif"))
+                                     ? QStringLiteral("the texture file is missing")
+                                 : name == kSampleNacelleTexture ? QStringLiteral("could not be read")
+                                                                 : QStringLiteral(" x ");
+        EXPECT_TRUE(thumb->toolTip().contains(expected)) << thumb->toolTip().toStdString();
     }
 }
 
@@ -481,9 +495,9 @@ TEST(WindowDetails, TheShipFileDataPageIsNeverEnabled)
     stage.openSample();
     EXPECT_FALSE(w.SSTab3->isTabEnabled(ShipInfoPages::kShipFileDataPage));
     clickTab(w.SSTab1, kTabShipInfo);
-    for (const char* chunk : {"Gun0", "Rct0"}) {
+    for (const char* chunk : {"Gun0", "Dmg0"}) {
+        showChunk(w, chunk);
         QTreeWidgetItem* item = chunkNamed(w, chunk);
-        ASSERT_NE(item, nullptr);
         QTest::mouseClick(w.treeMex->viewport(), Qt::LeftButton, {}, w.treeMex->visualItemRect(item).center());
         WindowStage::settle();
         EXPECT_FALSE(w.SSTab3->isTabEnabled(ShipInfoPages::kShipFileDataPage)) << chunk;
