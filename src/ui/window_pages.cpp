@@ -363,15 +363,7 @@ void MainWindow::refreshLists()
         materialPage_->refresh();
     if (texturePage)
         texturePage->refresh();
-    const auto fill = [](QComboBox* box, const std::vector<std::string>& entries) {
-        const int at = box->currentIndex();
-        box->clear();
-        for (const std::string& e : entries)
-            box->addItem(QString::fromStdString(e));
-        if (at >= 0 && at < box->count())
-            box->setCurrentIndex(at);
-    };
-    fill(cmbMatrixObjectList, ws_->panels.matrixObjectList);
+    showEntriesKeepingChoice(cmbMatrixObjectList, ws_->panels.matrixObjectList);
 }
 
 } // namespace skelvar
