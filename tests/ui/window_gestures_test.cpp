@@ -91,6 +91,7 @@ void focusIn(MainWindow& w, QWidget* widget)
 {
     w.activateWindow();
     QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     widget->setFocus(Qt::MouseFocusReason);
     WindowStage::settle();
 }
@@ -127,6 +128,8 @@ TEST(Gestures, AFailingCommandReachedFromEveryKindOfGestureShowsItsMessageAndThe
              QTest::keyClick(tree, Qt::Key_F2);
              auto* editor = tree->viewport()->findChild<QLineEdit*>();
              ASSERT_NE(editor, nullptr);
+             // The name is typed once the editor has the keyboard.
+             ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 2000));
              editor->selectAll();
              QTest::keyClicks(editor, "Tail");
              QTest::keyClick(editor, Qt::Key_Return);
