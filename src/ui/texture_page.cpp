@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kThumbSize = 64;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 QPixmap thumbnailOf(const RgbaImage& p)
 {
     if (p.width <= 0 || p.height <= 0 || p.rgba.size() < static_cast<std::size_t>(p.width) * p.height * 4)
