@@ -51,7 +51,7 @@ int makeSample(const std::vector<std::string>& args)
 }
 
 const Registration sampleRegistration{"make-sample", "Write the project's own sample ship family (or a large model)",
-                                makeSample};
+                                      makeSample};
 
 } // namespace
 
