@@ -91,6 +91,13 @@ private:
     LogFile shipLog_;
 };
 
+// A line for LOG at LEVEL, for code that may be called without a log.
+inline void logAt(EventLog* log, int level, std::string_view text)
+{
+    if (log && log->wants(level))
+        log->logLine(level, text);
+}
+
 // Flushes a log when an operation ends, however it ends.
 class LogFlushGuard {
 public:

@@ -32,11 +32,6 @@ MexDocument loadMex(const std::string& path)
     return doc;
 }
 
-nlohmann::json vectorJson(const Vector3& v)
-{
-    return nlohmann::json::array({v.x, v.y, v.z});
-}
-
 nlohmann::json chunkJson(const MexDocument& doc, int index)
 {
     const MexChunk& c = doc.chunks[static_cast<std::size_t>(index)];
@@ -141,8 +136,8 @@ int convertMex(const std::vector<std::string>& args)
     });
 }
 
-const InfoRegistration infoRegistration{{".mex"}, printMexInfo};
-const ConvertRegistration convertRegistration{{".mex"}, convertMex};
+const InfoRegistration mexInfoRegistration{{".mex"}, printMexInfo};
+const ConvertRegistration mexConvertRegistration{{".mex"}, convertMex};
 
 } // namespace
 

@@ -16,9 +16,7 @@ namespace skelvar::cli {
 
 namespace {
 
-nlohmann::json vectorJson(const Vector3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
-
-std::string vectorText(const Vector3& v)
+std::string spacedVectorText(const Vector3& v)
 {
     return formatSingle(v.x) + " " + formatSingle(v.y) + " " + formatSingle(v.z);
 }
@@ -47,7 +45,7 @@ int printObjInfo(const std::string& path, bool json)
         const PolygonObject& o = obj.objects[i];
         std::cout << padLeft(std::to_string(i), 4) << "  \"" << o.name << "\"  " << o.vertexCount << " vertices, "
                   << o.polygonCount << " triangles, " << o.vertexNormalCount << " vertex normals, size "
-                  << vectorText(o.size) << "\n";
+                  << spacedVectorText(o.size) << "\n";
     }
     return kExitOk;
 }
@@ -143,8 +141,8 @@ int inspectPeo(const std::string& path, bool json, std::optional<int> object)
     if (object) {
         std::cout << "Normals of record " << *object << ": " << rows.size() << " rows\n";
         for (const NormalRow& r : rows)
-            std::cout << padLeft(std::to_string(r.index), 6) << "  " << vectorText(r.first) << "  |  "
-                      << (r.hasSecond ? vectorText(r.second) : std::string("(past the end of the file)")) << "\n";
+            std::cout << padLeft(std::to_string(r.index), 6) << "  " << spacedVectorText(r.first) << "  |  "
+                      << (r.hasSecond ? spacedVectorText(r.second) : std::string("(past the end of the file)")) << "\n";
     }
     return kExitOk;
 }
