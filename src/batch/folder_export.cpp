@@ -1,0 +1,131 @@
+#include "batch/folder_export.h"
+
+#include <map>
+
+#include "base/byte_io.h"
+#include "base/format_error.h"
+#include "batch/file_problem.h"
+#include "batch/output_folder.h"
+#include "batch/ship_families.h"
+#include "batch/ship_glb.h"
+#include "exchange/png_writer.h"
+#include "lif/lif_compose.h"
+#include "lif/lif_reader.h"
+#include "shp/lod_file.h"
+#include "shp/shp_questions.h"
+#include "shp/shp_reader.h"
+
+namespace skelvar {
+
+namespace {
+
+// relative with its extension (the part after the name's last ".")
+// replaced by the new one.
+std::string withExtension(const std::string& relative, const std::string& extension)
+{
+    const std::size_t slash = relative.find_last_of('/');
+    const std::size_t dot = relative.find_last_of('.');
+    const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasDot ? relative.substr(0, dot) : relative) + extension;
+}
+
+struct ExportItem {
+    std::string input;    // the texture, or the file the ship is opened from
+    std::string relative; // its path under its input folder
+    std::string openWith; // glTF: the file handed to the load
+};
+
+// The ships among the files; the ship definition and level-of-detail files
+// are read here to find them (the load reads them again: they are short).
+std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files, BatchWriteReport& report)
+{
+    FamilyLinks links;
+    for (const FoundFile& f : files) {
+        catchFailure(
+            [&] {
+                if (f.kind == ShipFileKind::Definition) {
+                    FixedShpAnswers keep(true);
+                    const ShpFileContents shp = readShpFile(f.path, keep);
+                    links.definitions[pathKey(f.path)] = {shp.lodFilePath, shp.mexPath, shp.madPath};
+                } else if (f.kind == ShipFileKind::LevelList) {
+                    std::vector<std::string>& levels = links.levelLists[pathKey(f.path)];
+                    for (const LodLevel& level : readLodFile(f.path).levels)
+                        levels.push_back(level.path);
+                }
+            },
+            // Such a ship's load fails again with the reason, in its result.
+            [](std::exception_ptr) {});
+    }
+    std::map<std::string, std::string> relativeOf;
+    for (const FoundFile& f : files)
+        relativeOf[f.path] = f.relative;
+    std::vector<ExportItem> items;
+    for (const ShipFamily& family : groupShipFamilies(files, links)) {
+        ExportItem item{family.start, relativeOf[family.start], family.start};
+        // A level-of-detail file is not opened by itself: its first level is.
+        if (family.definition.empty() && !family.levelList.empty()) {
+            if (family.geometries.empty()) {
+                report.passedOver.push_back({family.start, "names no geometry file; no ship to export", true});
+                continue;
+            }
+            item.openWith = family.geometries.front();
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+Bytes texturePicture(const std::string& path, bool teamColours, FileResult& result)
+{
+    LifImage image;
+    const LifReadResult read = parseLifFile(readWholeFile(path), path, true, image);
+    if (!read.ok)
+        throw FormatError(path, 16, "a texture of at least one pixel");
+    if (read.damaged)
+        result.notes.push_back("damaged texture (\"3dex\"): exported as it reads");
+    const int mode = static_cast<int>(teamColours ? LifViewMode::All : LifViewMode::Base);
+    return encodePng(composeLifLayers(image, mode));
+}
+
+} // namespace
+
+BatchWriteReport exportFolders(const FolderExportRequest& request, const BatchRunOptions& options)
+{
+    prepareOutputFolder(request.outFolder, request.force, request.paths);
+    FileSearchOptions searchOptions;
+    searchOptions.shipFilesOnly = true;
+    searchOptions.excludedFolder = request.outFolder;
+    FileSearch found = findFiles(request.paths, searchOptions);
+
+    BatchWriteReport report;
+    report.passedOver = std::move(found.passedOver);
+    const bool png = request.format == ExportFormat::Png;
+    std::vector<ExportItem> items;
+    if (png) {
+        for (const FoundFile& f : found.files)
+            if (f.kind == ShipFileKind::Texture)
+                items.push_back({f.path, f.relative, f.path});
+    } else {
+        items = shipsOf(found.files, report);
+    }
+    for (const ExportItem& item : items) {
+        FileResult r;
+        r.input = item.input;
+        r.output = pathUnder(request.outFolder, withExtension(item.relative, png ? ".png" : ".glb"));
+        report.results.push_back(std::move(r));
+    }
+    refuseClashingOutputs(report, found.files);
+
+    runFileJobs(report, options, [&](FileResult& r) {
+        const ExportItem& item = items[static_cast<std::size_t>(&r - report.results.data())];
+        const Bytes bytes = png ? texturePicture(item.input, request.teamColours, r)
+                                : shipAsGlb(item.openWith, request.teamColours);
+        const std::string target =
+            outputPathUnder(request.outFolder, withExtension(item.relative, png ? ".png" : ".glb"));
+        if (writeUnlessStopped(options, target, bytes))
+            r.outcome = FileOutcome::Exported;
+    });
+    return report;
+}
+
+} // namespace skelvar
