@@ -21,7 +21,11 @@ std::string progressBarLine(std::size_t done, std::size_t total, double elapsedS
 {
     const std::size_t width = barWidth > 0 ? static_cast<std::size_t>(barWidth) : 1;
     const std::size_t filled = total == 0 ? width : std::min(width, done * width / total);
-    std::string line = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
+    std::string line;
+    line += '[';
+    line.append(filled, '#');
+    line.append(width - filled, '-');
+    line += ']';
 
     const std::string totalText = std::to_string(total);
     std::string doneText = std::to_string(done);
@@ -48,7 +52,16 @@ std::string progressBarLine(std::size_t done, std::size_t total, double elapsedS
 
 std::string progressFileLine(std::size_t done, std::size_t total, const std::string& path, const std::string& outcome)
 {
-    return "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + path + ": " + outcome;
+    std::string line;
+    line += '[';
+    line += std::to_string(done);
+    line += '/';
+    line += std::to_string(total);
+    line += "] ";
+    line += path;
+    line += ": ";
+    line += outcome;
+    return line;
 }
 
 } // namespace skelvar

@@ -54,6 +54,8 @@ void refuseClashingOutputs(BatchWriteReport& report, const std::vector<FoundFile
         inputKeys.insert(canonicalKey(f.path));
     std::map<std::string, std::string> writer; // output key -> the input that writes it
     for (FileResult& r : report.results) {
+        if (r.outcome == FileOutcome::Failed)
+            continue; // already refused for a reason of its own
         const std::string key = canonicalKey(r.output);
         const auto [it, fresh] = writer.emplace(key, r.input);
         if (!fresh) {

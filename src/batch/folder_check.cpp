@@ -6,6 +6,7 @@
 #include <set>
 
 #include "anim/mad_file.h"
+#include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/event_log.h"
 #include "base/text.h"

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/workspace.h"
+#include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/format_error.h"
 #include "batch/file_problem.h"
@@ -33,11 +35,12 @@ struct ExportItem {
     std::string input;    // the texture, or the file the ship is opened from
     std::string relative; // its path under its input folder
     std::string openWith; // glTF: the file handed to the load
+    std::string failure;  // why the ship cannot be loaded, known before trying
 };
 
 // The ships among the files; the ship definition and level-of-detail files
 // are read here to find them (the load reads them again: they are short).
-std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files, BatchWriteReport& report)
+std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
 {
     FamilyLinks links;
     for (const FoundFile& f : files) {
@@ -61,15 +64,13 @@ std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files, BatchWriteR
         relativeOf[f.path] = f.relative;
     std::vector<ExportItem> items;
     for (const ShipFamily& family : groupShipFamilies(files, links)) {
-        ExportItem item{family.start, relativeOf[family.start], family.start};
-        // A level-of-detail file is not opened by itself: its first level is.
-        if (family.definition.empty() && !family.levelList.empty()) {
-            if (family.geometries.empty()) {
-                report.passedOver.push_back({family.start, "names no geometry file; no ship to export", true});
-                continue;
-            }
-            item.openWith = family.geometries.front();
-        }
+        ExportItem item{family.start, relativeOf[family.start], family.start, {}};
+        if (family.geometries.empty() && family.definition.empty())
+            item.failure = "names no geometry file";
+        else if (family.geometries.empty() && !fileExists(links.definitions[pathKey(family.start)].lodFilePath))
+            item.failure = kNoLodFileMessage; // what the load would say, known before its turn
+        else if (family.definition.empty() && !family.levelList.empty())
+            item.openWith = family.geometries.front(); // a level-of-detail file is opened through its first level
         items.push_back(std::move(item));
     }
     return items;
@@ -104,13 +105,17 @@ BatchWriteReport exportFolders(const FolderExportRequest& request, const BatchRu
     if (png) {
         for (const FoundFile& f : found.files)
             if (f.kind == ShipFileKind::Texture)
-                items.push_back({f.path, f.relative, f.path});
+                items.push_back({f.path, f.relative, f.path, {}});
     } else {
-        items = shipsOf(found.files, report);
+        items = shipsOf(found.files);
     }
     for (const ExportItem& item : items) {
         FileResult r;
         r.input = item.input;
+        if (!item.failure.empty()) {
+            r.outcome = FileOutcome::Failed;
+            r.message = item.failure;
+        }
         r.output = pathUnder(request.outFolder, withExtension(item.relative, png ? ".png" : ".glb"));
         report.results.push_back(std::move(r));
     }

@@ -147,16 +147,18 @@ private:
                     searchFolder(path, relative + "/");
                 continue;
             }
-            if (!wanted(relative))
-                continue;
             // A link to a file is read through (a read never changes
             // anything); a link to a folder is not followed, so the search
             // stays inside the tree and cannot run in a circle. A broken
             // link is taken like a file: reading it names the failure.
             const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
-            if (fs::is_directory(target))
+            if (fs::is_directory(target)) {
                 passOver(path, "a symbolic link to a folder, not followed", false);
-            else if (fs::is_regular_file(target) || !fs::exists(target))
+                continue;
+            }
+            if (!wanted(relative))
+                continue;
+            if (fs::is_regular_file(target) || !fs::exists(target))
                 add(path, relative);
             else
                 passOver(path, "not a regular file", false);
