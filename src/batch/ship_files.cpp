@@ -60,9 +60,11 @@ public:
             excluded_ = options.excludedFolder;
     }
 
-    void given(const std::string& asGiven)
+    // With several paths given, each one's files are placed under its name.
+    void given(const std::string& asGiven, bool underItsName)
     {
         const std::string path = withoutTrailingSeparators(asGiven);
+        const std::string prefix = underItsName ? nameOf(path) : std::string();
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (!fs::exists(st)) {
@@ -71,7 +73,7 @@ public:
             if (isExcluded(path))
                 passOver(asGiven, "it is the output folder", true);
             else
-                searchFolder(path, "");
+                searchFolder(path, prefix.empty() ? prefix : prefix + "/");
         } else if (!fs::is_regular_file(st)) {
             passOver(asGiven, "not a file or a folder", true);
         } else if (const std::string why = leftOutBecause(path); !why.empty()) {
@@ -79,6 +81,15 @@ public:
         } else {
             add(path, fileNameOf(path));
         }
+    }
+
+    static std::string nameOf(const std::string& path)
+    {
+        std::error_code ec;
+        fs::path p = fs::absolute(path, ec).lexically_normal();
+        if (p.filename().empty())
+            p = p.parent_path(); // "mod/" or "."
+        return p.filename().string();
     }
 
     FileSearch take()
@@ -177,7 +188,7 @@ FileSearch findFiles(const std::vector<std::string>& paths, const FileSearchOpti
 {
     Search search(options);
     for (const std::string& path : paths)
-        search.given(path);
+        search.given(path, paths.size() > 1);
     return search.take();
 }
 

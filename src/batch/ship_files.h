@@ -27,8 +27,10 @@ struct FoundFile {
     // file as given.
     std::string path;
     // Where it lies under the folder it was found in ('/' between folders);
-    // for a file given by itself, its name. Outputs are placed by this path
-    // alone, never by a name read out of a file.
+    // for a file given by itself, its name. When several paths are given,
+    // each one's name comes first ("mod/ships/a.peo" for a file found in the
+    // folder "mod"), so the files of two folders never meet. Outputs are
+    // placed by this path alone, never by a name read out of a file.
     std::string relative;
     ShipFileKind kind = ShipFileKind::Other;
 };

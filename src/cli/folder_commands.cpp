@@ -96,7 +96,6 @@ public:
         std::cerr << "\n";
         drawn_ = false;
     }
-    std::size_t done() const { return count_.doneCount(); }
     std::size_t total() const { return count_.total(); }
 
 private:
@@ -146,10 +145,10 @@ struct RunArguments {
     }
 };
 
-void printStopped(const ConsoleProgress& progress)
+void printStopped(std::size_t done, std::size_t total, const char* what)
 {
-    std::cerr << "Stopped: " << progress.done() << " of " << progress.total()
-              << " files done; the files not done are left as they were\n";
+    std::cerr << "Stopped: " << done << " of " << total << " files " << what
+              << "; the others are left as they were\n";
 }
 
 void printPassedOver(const std::vector<PassedOverPath>& paths)
@@ -160,18 +159,19 @@ void printPassedOver(const std::vector<PassedOverPath>& paths)
 
 // ---- check ----
 
-nlohmann::json checkJson(const FolderCheckReport& report)
+nlohmann::ordered_json checkJson(const FolderCheckReport& report)
 {
-    nlohmann::json out;
+    nlohmann::ordered_json out;
     out["files"] = report.files;
     out["ships"] = report.ships;
     out["problemCount"] = report.problems.size();
-    out["problems"] = nlohmann::json::array();
+    out["problems"] = nlohmann::ordered_json::array();
     for (const CheckProblem& p : report.problems)
-        out["problems"].push_back({{"file", p.file},
-                                   {"offset", p.offset ? nlohmann::json(*p.offset) : nlohmann::json(nullptr)},
-                                   {"message", p.message}});
-    out["notes"] = nlohmann::json::array();
+        out["problems"].push_back(
+            {{"file", p.file},
+             {"offset", p.offset ? nlohmann::ordered_json(*p.offset) : nlohmann::ordered_json(nullptr)},
+             {"message", p.message}});
+    out["notes"] = nlohmann::ordered_json::array();
     for (const PassedOverPath& n : report.notes)
         out["notes"].push_back({{"path", n.path}, {"reason", n.reason}});
     out["stopped"] = report.stopped;
@@ -216,7 +216,7 @@ int checkCommand(const std::vector<std::string>& args)
             printPassedOver(report.notes);
         }
         if (report.stopped) {
-            printStopped(progress);
+            printStopped(report.files, progress.total(), "read");
             return kExitStopped;
         }
         return report.problems.empty() ? kExitOk : kExitBadInput;
@@ -228,7 +228,7 @@ const Registration checkRegistration{"check", "Check every ship file and ship un
 
 // ---- what convert and export print ----
 
-int finishWriting(const BatchWriteReport& report, const ConsoleProgress& progress, const std::string& summary)
+int finishWriting(const BatchWriteReport& report, const std::string& summary)
 {
     printPassedOver(report.passedOver);
     for (const FileResult& r : report.results) {
@@ -239,7 +239,7 @@ int finishWriting(const BatchWriteReport& report, const ConsoleProgress& progres
     }
     std::cout << summary << "\n";
     if (report.stopped) {
-        printStopped(progress);
+        printStopped(report.results.size() - report.count(FileOutcome::NotWritten), report.results.size(), "done");
         return kExitStopped;
     }
     return report.anyFailure() ? kExitBadInput : kExitOk;
@@ -305,7 +305,7 @@ int folderConvertCommand(const std::vector<std::string>& args)
             (request.riftfall ? "FS:R" : "FS") +
             (inPlace ? " in place" : ", copied " + std::to_string(report.count(FileOutcome::Copied))) +
             failedText(report) + (inPlace ? "" : ": " + out);
-        return finishWriting(report, progress, summary);
+        return finishWriting(report, summary);
     });
 }
 
@@ -344,7 +344,7 @@ int exportCommand(const std::vector<std::string>& args)
             (request.format == ExportFormat::Png ? plural(exported, "texture", "textures") + " as PNG"
                                                  : plural(exported, "ship", "ships") + " as glTF") +
             failedText(report) + ": " + request.outFolder;
-        return finishWriting(report, progress, summary);
+        return finishWriting(report, summary);
     });
 }
 

@@ -55,7 +55,8 @@ TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
     std::vector<std::string> relatives;
     for (const FoundFile& f : found.files)
         relatives.push_back(f.relative);
-    EXPECT_THAT(relatives, ElementsAre("a.peo", "link.peo", "sub/b.LIF"));
+    // Several paths given: each one's files under its name.
+    EXPECT_THAT(relatives, ElementsAre("mod/a.peo", "mod/link.peo", "mod/sub/b.LIF"));
     EXPECT_EQ(found.files[2].path, root + "/sub/b.LIF");
     EXPECT_EQ(found.files[2].kind, ShipFileKind::Texture);
 
@@ -65,9 +66,13 @@ TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
     EXPECT_EQ(found.passedOver[1].path, root + "/linkdir");
     EXPECT_FALSE(found.passedOver[1].failure) << found.passedOver[1].reason;
 
-    // A conversion copies the other files too.
+    // One folder given: the paths under it. A conversion copies the other
+    // files too.
     options.shipFilesOnly = false;
-    EXPECT_EQ(findFiles({root}, options).files.size(), 4u);
+    const FileSearch all = findFiles({root + "/"}, options);
+    ASSERT_EQ(all.files.size(), 4u);
+    EXPECT_EQ(all.files[0].relative, "a.peo");
+    EXPECT_EQ(all.files[0].path, root + "/a.peo");
 }
 
 TEST(FolderConvert, NothingIsWrittenThroughALinkOutsideTheOutputFolder)
