@@ -90,17 +90,30 @@ double secondsOf(const std::function<void()>& fn)
     return processSeconds() - start;
 }
 
-// Ours and the anchor in turns; the minimum of each.
+// Wall-clock time, for the work spread over threads (processor time adds
+// the threads up and would hide what they gain).
+double wallSecondsOf(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ours and the anchor in turns; the minimum of each, by processor time
+// unless another clock is given.
 struct Pair {
     double ours = 1e300, anchor = 1e300;
 };
 
-Pair timePair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor)
+using Clock = double (*)(const std::function<void()>&);
+
+Pair timePair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor,
+              Clock seconds = secondsOf)
 {
     Pair p;
     for (int i = 0; i < repeats; ++i) {
-        p.ours = std::min(p.ours, secondsOf(ours));
-        p.anchor = std::min(p.anchor, secondsOf(anchor));
+        p.ours = std::min(p.ours, seconds(ours));
+        p.anchor = std::min(p.anchor, seconds(anchor));
     }
     return p;
 }
@@ -111,26 +124,6 @@ double timeOne(int repeats, const std::function<void()>& fn)
     for (int i = 0; i < repeats; ++i)
         best = std::min(best, secondsOf(fn));
     return best;
-}
-
-// Wall-clock time, for the work spread over threads (processor time adds
-// the threads up and would hide what they gain). Ours and the anchor in
-// turns, the minimum of each.
-double wallSecondsOf(const std::function<void()>& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-Pair timeWallPair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor)
-{
-    Pair p;
-    for (int i = 0; i < repeats; ++i) {
-        p.ours = std::min(p.ours, wallSecondsOf(ours));
-        p.anchor = std::min(p.anchor, wallSecondsOf(anchor));
-    }
-    return p;
 }
 
 // One row of the table. The ratio is how the target reads: "ours / anchor"
@@ -660,8 +653,8 @@ void batchRows(const Options& opt)
     };
     readEveryByte(); // the files in the cache, as for every run after
     check(2);
-    const Pair threads = timeWallPair(opt.repeats, [&] { check(2); }, [&] { check(1); });
-    const Pair floor = timeWallPair(opt.repeats, [&] { check(2); }, readEveryByte);
+    const Pair threads = timePair(opt.repeats, [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
+    const Pair floor = timePair(opt.repeats, [&] { check(2); }, readEveryByte, wallSecondsOf);
     std::ostringstream what;
     what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
          << "), --jobs 2, wall clock";

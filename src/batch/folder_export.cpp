@@ -43,6 +43,7 @@ struct ExportItem {
 std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
 {
     FamilyLinks links;
+    std::map<std::string, std::string> unreadable; // why, by path
     for (const FoundFile& f : files) {
         catchFailure(
             [&] {
@@ -56,8 +57,7 @@ std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
                         levels.push_back(level.path);
                 }
             },
-            // Such a ship's load fails again with the reason, in its result.
-            [](std::exception_ptr) {});
+            [&](std::exception_ptr failure) { unreadable[f.path] = problemFromFailure(f.path, failure).message; });
     }
     std::map<std::string, std::string> relativeOf;
     for (const FoundFile& f : files)
@@ -65,7 +65,9 @@ std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
     std::vector<ExportItem> items;
     for (const ShipFamily& family : groupShipFamilies(files, links)) {
         ExportItem item{family.start, relativeOf[family.start], family.start, {}};
-        if (family.geometries.empty() && family.definition.empty())
+        if (const auto it = unreadable.find(family.start); it != unreadable.end())
+            item.failure = it->second;
+        else if (family.geometries.empty() && family.definition.empty())
             item.failure = "names no geometry file";
         else if (family.geometries.empty() && !fileExists(links.definitions[pathKey(family.start)].lodFilePath))
             item.failure = kNoLodFileMessage; // what the load would say, known before its turn

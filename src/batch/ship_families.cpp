@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "shp/relative_name.h"
@@ -32,37 +33,35 @@ std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, c
             claimed.insert(pathKey(level));
     };
 
-    for (const FoundFile& f : files) {
-        if (f.kind != ShipFileKind::Definition)
-            continue;
-        ShipFamily family;
-        family.start = family.definition = f.path;
-        if (const auto it = links.definitions.find(pathKey(f.path)); it != links.definitions.end()) {
+    // Ships start from each kind in turn; a file an earlier ship claims is
+    // no ship of its own.
+    const auto startFrom = [&](ShipFileKind kind, const std::function<void(ShipFamily&)>& fill) {
+        for (const FoundFile& f : files) {
+            if (f.kind != kind || claimed.count(pathKey(f.path)))
+                continue;
+            ShipFamily family;
+            family.start = f.path;
+            fill(family);
+            families.push_back(std::move(family));
+        }
+    };
+    startFrom(ShipFileKind::Definition, [&](ShipFamily& family) {
+        family.definition = family.start;
+        if (const auto it = links.definitions.find(pathKey(family.start)); it != links.definitions.end()) {
             family.animation = it->second.madPath;
             if (!it->second.lodFilePath.empty())
                 takeLevels(family, it->second.lodFilePath);
         }
-        families.push_back(std::move(family));
-    }
-    for (const FoundFile& f : files) {
-        if (f.kind != ShipFileKind::LevelList || claimed.count(pathKey(f.path)))
-            continue;
-        ShipFamily family;
-        family.start = f.path;
-        takeLevels(family, f.path);
+    });
+    startFrom(ShipFileKind::LevelList, [&](ShipFamily& family) {
+        takeLevels(family, family.start);
         if (!family.geometries.empty())
             family.animation = fileBaseOf(family.geometries.front()) + "mad";
-        families.push_back(std::move(family));
-    }
-    for (const FoundFile& f : files) {
-        if (f.kind != ShipFileKind::Geometry || claimed.count(pathKey(f.path)))
-            continue;
-        ShipFamily family;
-        family.start = f.path;
-        family.geometries = {f.path};
-        family.animation = fileBaseOf(f.path) + "mad";
-        families.push_back(std::move(family));
-    }
+    });
+    startFrom(ShipFileKind::Geometry, [&](ShipFamily& family) {
+        family.geometries = {family.start};
+        family.animation = fileBaseOf(family.start) + "mad";
+    });
     std::sort(families.begin(), families.end(),
               [](const ShipFamily& a, const ShipFamily& b) { return a.start < b.start; });
     return families;

@@ -130,6 +130,9 @@ struct RunArguments {
                                               std::to_string(defaultJobCount()) + ")")
             ->check(CLI::Range(1, 1024));
         app.add_flag("--quiet,-q", quiet, "Show no progress");
+        app.footer("Progress goes to stderr: a bar on a terminal, one line per file otherwise. Ctrl+C stops the "
+                   "run after the files being handled, writing none of them; every file written stays whole "
+                   "(exit status 130).");
     }
 
     BatchRunOptions options(ConsoleProgress& progress) const
@@ -273,7 +276,8 @@ int folderConvertCommand(const std::vector<std::string>& args)
     app.add_option("--variant", variant, "FS (Farstead) or FSR (Farstead:Riftfall)")
         ->required()
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
-    auto* outOption = app.add_option("--out", out, "The folder to write the converted mod into (must not exist)");
+    auto* outOption = app.add_option("--out", out, "The folder to write the converted mod into (must not exist)")
+                          ->type_name("DIR");
     auto* inPlaceOption =
         app.add_flag("--in-place", inPlace, "Convert where the files are, each after its backup \"Backup of NAME\"");
     outOption->excludes(inPlaceOption);
@@ -325,7 +329,9 @@ int exportCommand(const std::vector<std::string>& args)
     app.add_option("--to", to, "png (every texture) or gltf (every ship)")
         ->required()
         ->check(CLI::IsMember({"png", "gltf"}));
-    app.add_option("--out", request.outFolder, "The folder to write into (must not exist)")->required();
+    app.add_option("--out", request.outFolder, "The folder to write into (must not exist)")
+        ->required()
+        ->type_name("DIR");
     app.add_flag("--force", request.force, "Write into an output folder that exists");
     app.add_flag("--team-colours", request.teamColours, "Draw the team colour layers in");
     run.addTo(app);
