@@ -90,13 +90,13 @@ bool Workspace::openShipDefinition(const std::string& path)
         lodFilePath = shp.lodFilePath;
         madPath = shp.madPath;
         if (lodFilePath.empty() || !fileExists(lodFilePath)) {
-            host_.showMessage("No LOD file found! Aborting load.");
+            host_.showMessage(kNoLodFileMessage);
             return false;
         }
         const LodFile lod = readLodFile(lodFilePath);
         const LodListUpdate update = lodListUpdate(lod, true, currentGeometryPath);
         if (!update.setsCurrentGeometry) {
-            host_.showMessage("No LOD file found! Aborting load.");
+            host_.showMessage(kNoLodFileMessage);
             return false;
         }
         currentGeometryPath = update.currentGeometryPath;

@@ -65,7 +65,8 @@ public:
     const std::string& programLogPath() const { return programLogPath_; }
 
     // Ship log: the geometry path cut after its last "." + "log"; "log" in
-    // the current folder when the path has none. Deleted and restarted.
+    // the current folder when the path has none. Deleted and restarted,
+    // unless the log level is below 0 (no line would be written).
     void startShipLog(const std::string& geometryPath);
     const std::string& shipLogPath() const { return shipLogPath_; }
     static std::string shipLogPathFor(const std::string& geometryPath);

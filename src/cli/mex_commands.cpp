@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/atomic_file.h"
 #include "base/format_error.h"
+#include "batch/file_conversion.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "cli/commands.h"
@@ -124,14 +126,15 @@ int convertMex(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
-        const MexDocument doc = loadMex(in);
         const bool riftfall = variant != "FS";
-        const int written = mexWrittenChunkCount(doc.tree);
-        if (!writeMexFile(out, doc, riftfall))
+        const FileConversion converted = convertExtensionDocument(loadMex(in), riftfall);
+        if (converted.empty)
             throw std::runtime_error(in + " holds no chunks; nothing was written");
-        if (written < doc.chunkCount())
-            std::cerr << "Left out " << doc.chunkCount() - written << " chunk(s) of unknown type\n";
-        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << written << " chunks)\n";
+        writeFileAtomically(out, converted.bytes);
+        if (converted.leftOut > 0)
+            std::cerr << "Left out " << converted.leftOut << " chunk(s) of unknown type\n";
+        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << converted.written
+                  << " chunks)\n";
         return kExitOk;
     });
 }
