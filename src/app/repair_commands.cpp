@@ -46,6 +46,13 @@ bool inspectRepairFile(Workspace& ws, RepairWindow& window, const std::string& p
     if (in.recordsTruncated)
         ws.host().showMessage(path + ": the header claims " + std::to_string(in.objectCount) +
                               " objects; the file holds only " + std::to_string(in.records.size()) + ".");
+    if (const std::vector<std::string> lines = nonFiniteNumberLines(in); !lines.empty()) {
+        std::string text = path + " holds numbers that are not finite (infinity or NaN). The ship loads, but "
+                                  "its size and views leave them out:";
+        for (const std::string& line : lines)
+            text += "\n" + line;
+        ws.host().showMessage(text);
+    }
     return true;
 }
 

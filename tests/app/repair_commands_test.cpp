@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/repair_commands.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
+#include "geometry/geometry_writer.h"
+#include "support/ship_builder.h"
 #include "support/material_count_fixture.h"
 #include "support/temp_dir.h"
 
@@ -113,6 +117,30 @@ TEST(RepairWindow, LoadIntoTheEditorNeedsAShownFile)
     EXPECT_EQ(s.ws.model.objects.size(), 2u);
     // Again: the file shown is the ship loaded, read afresh.
     EXPECT_TRUE(loadRepairFileIntoWorkspace(s.ws, s.window));
+}
+
+TEST(RepairWindow, NumbersThatAreNotFiniteAreReportedAndTheShipStillLoads)
+{
+    RepairStage s;
+    test::ShipBuilder b;
+    b.material("hull");
+    const int hull = b.object("Hull", -1, 2);
+    b.object("Gun", hull, 1);
+    ShipModel model = b.build();
+    model.objects[1].vertices[0].y = -std::numeric_limits<float>::infinity();
+    const std::string path = s.dir.file("odd.peo");
+    saveGeometryFile(model, path, false, NormalsOptions{}, s.log);
+
+    ASSERT_TRUE(inspectRepairFile(s.ws, s.window, path));
+    ASSERT_EQ(s.host.messages.size(), 1u);
+    const std::string& message = s.host.messages.back();
+    EXPECT_EQ(message.find(path), 0u) << message;
+    EXPECT_NE(message.find("\nObject 2 \"Gun\": 1 vertex position"), std::string::npos) << message;
+    EXPECT_NE(message.find("vertex position 0 holds -Infinity"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Object 1"), std::string::npos) << message;
+
+    ASSERT_TRUE(loadRepairFileIntoWorkspace(s.ws, s.window));
+    EXPECT_EQ(s.ws.model.objects.size(), 2u);
 }
 
 } // namespace
