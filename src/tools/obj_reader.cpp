@@ -220,6 +220,8 @@ private:
                 facesBeforeGroups_ = facesBeforeGroups_ || groupCount_ == 0;
                 facesBeforeObjects_ = facesBeforeObjects_ || objectLineCount_ == 0;
                 noteLine(line, Noted::Face);
+            } else if (kind == "l " || kind == "p ") {
+                pointsOrLines_ = true;
             } else if (kind == "v ") {
                 vertices_.push_back(threeNumbers(line, "a vertex position"));
             } else if (kind == "vn") {
@@ -236,7 +238,8 @@ private:
         }
         if (!byGroups() && faceCount_ == 0)
             throw FormatError(path_, static_cast<std::int64_t>(text_.size()),
-                              "a face (\"f \" line) or a group (\"g \" line); the file holds neither");
+                              pointsOrLines_ ? "faces (\"f \" lines); the file holds no triangles (only points or lines)"
+                                             : "a face (\"f \" line) or a group (\"g \" line); the file holds neither");
         if (static_cast<std::int64_t>(firstIndex_) + objectsInFile() > std::numeric_limits<std::int16_t>::max())
             throw FormatError(path_, 0, "at most " + std::to_string(std::numeric_limits<std::int16_t>::max()) +
                                             " objects in the ship, the file has " + std::to_string(objectsInFile()) +
@@ -450,7 +453,7 @@ private:
     int firstIndex_;
     ObjImport out_;
     std::int64_t groupCount_ = 0, objectLineCount_ = 0, faceCount_ = 0;
-    bool facesBeforeGroups_ = false, facesBeforeObjects_ = false;
+    bool facesBeforeGroups_ = false, facesBeforeObjects_ = false, pointsOrLines_ = false;
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
     std::vector<std::pair<float, float>> uvs_;

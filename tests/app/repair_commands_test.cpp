@@ -5,6 +5,7 @@
 #include "app/repair_commands.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
+#include "base/atomic_file.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
 #include "support/material_count_fixture.h"
@@ -117,6 +118,24 @@ TEST(RepairWindow, LoadIntoTheEditorNeedsAShownFile)
     EXPECT_EQ(s.ws.model.objects.size(), 2u);
     // Again: the file shown is the ship loaded, read afresh.
     EXPECT_TRUE(loadRepairFileIntoWorkspace(s.ws, s.window));
+}
+
+TEST(RepairWindow, AHeaderClaimingMoreObjectsThanFitSaysHowManyDo)
+{
+    RepairStage s;
+    const std::string path = s.dir.file("claims.peo");
+    test::writeShipClaimingMaterials(path, 2, 2);
+    Bytes bytes = readWholeFile(path);
+    bytes[40] = 50; // the object count
+    writeFileAtomically(path, bytes);
+    const std::size_t fit = inspectGeometryFile(path).records.size();
+    ASSERT_GT(fit, 0u);
+    ASSERT_LT(fit, 50u);
+    ASSERT_TRUE(inspectRepairFile(s.ws, s.window, path));
+    EXPECT_EQ(s.window.lstObjects.size(), fit);
+    ASSERT_EQ(s.host.messages.size(), 1u);
+    EXPECT_EQ(s.host.messages[0],
+              path + ": the header claims 50 objects; the file holds only " + std::to_string(fit) + ".");
 }
 
 TEST(RepairWindow, NumbersThatAreNotFiniteAreReportedAndTheShipStillLoads)

@@ -408,12 +408,12 @@ TEST(ModelImport, NumbersThatAreNotFiniteAreRefused)
     cases[1].file.normals = {0, 0, 1, 0, 0, 1, 0, std::nanf(""), 1};
     cases[1].says = "a vertex normal of node \"Box\" is not finite: (0, NaN, 1)";
     cases[2].file.uvs = {0, 0, -inf, 0, 0, 1};
-    cases[2].says = "a texture coordinate of node \"Box\" is not finite: (-Infinity, 0)";
+    cases[2].says = "a texture coordinate of node \"Box\" is not finite: (-Infinity, 1)"; // as Assimp gives it
     // JSON has no infinity: a number past a float's range becomes one.
     cases[3].file.nodeExtra = ",\"translation\":[1e39,0,0]";
     cases[3].says = "the matrix of node \"Box\" holds a number that is not finite: Infinity";
     cases[4].file.nodeExtra = ",\"scale\":[1,-1e39,1]";
-    cases[4].says = "the matrix of node \"Box\" holds a number that is not finite: -Infinity";
+    cases[4].says = "the matrix of node \"Box\" holds a number that is not finite: NaN"; // 0 times infinity
     cases[5].file.materialExtra = ",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1e39]}";
     cases[5].says = "the opacity of the material \"paint\" is not finite: Infinity";
     for (const Case& c : cases) {

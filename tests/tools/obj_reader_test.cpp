@@ -130,6 +130,7 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         {"g a\nvn 0 +1e39 0\n", 4},
         {"g a\nv 0 0 0\nvt 0 1e39\n", 12},
         {"o a\nv 0 0 0\n", 12},                   // no groups, and no face either
+        {"v 0 0 0\nv 1 0 0\nl 1 2\n", 22},        // lines only
         {"\xff\xfe" "g\n", 0},                    // UTF-16
         {"g a\nv 0 0 0\nf 1 1 2\n", 12},        // vertex 2 does not exist
         {"g a\nv 0 0 0\nf 1 1 0\n", 12},        // vertex numbers start at 1
@@ -149,6 +150,13 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         } catch (const FormatError& e) {
             EXPECT_EQ(e.offset(), c.offset) << c.text;
         }
+    }
+    try {
+        readObjText("v 0 0 0\nv 1 0 0\np 1\nl 1 2\n", "lines.obj", 0);
+        ADD_FAILURE();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file holds no triangles (only points or lines)"), std::string::npos)
+            << e.what();
     }
 }
 
