@@ -15,6 +15,7 @@
 #include "shp/shp_reader.h"
 #include "anim/mad_file.h"
 #include "app/failure_report.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -254,8 +255,7 @@ bool Workspace::runLoadPipeline()
     notify(Change::ObjectsLoaded);
     for (const PolygonObject& o : model.objects)
         if (!o.isDeleted())
-            for (float v : {o.size.x, o.size.y, o.size.z})
-                viewScale = std::max(viewScale, std::abs(v));
+            viewScale = static_cast<float>(grownViewScale(viewScale, o.size));
     host_.setStatus(StatusLabel::Main, "Reticulating splines");
     showMaterials();
 

@@ -52,6 +52,23 @@ int printObjInfo(const std::string& path, bool json)
 
 const InfoRegistration objInfoRegistration{{".obj"}, printObjInfo};
 
+// Per kind, how many entries hold a number that is not finite, and where
+// the first lies; null for a record without any.
+nlohmann::json nonFiniteJson(const RecordNumbers& numbers)
+{
+    if (!numbers.found.any())
+        return nullptr;
+    const auto& n = numbers.found.entries;
+    const auto at = [&](NumberKind k) { return n[static_cast<std::size_t>(k)]; };
+    return {{"localMatrixElements", at(NumberKind::LocalMatrix)},
+            {"vertexPositions", at(NumberKind::VertexPosition)},
+            {"faceNormals", at(NumberKind::FaceNormal)},
+            {"vertexNormals", at(NumberKind::VertexNormal)},
+            {"polygonTextureCoordinates", at(NumberKind::TextureCoordinate)},
+            {"first", numbers.found.firstText()},
+            {"firstOffset", numbers.firstOffset}};
+}
+
 nlohmann::json inspectionJson(const GeometryInspection& in)
 {
     nlohmann::json out;
@@ -83,7 +100,8 @@ nlohmann::json inspectionJson(const GeometryInspection& in)
                                   {"vertexOffset", r.vertexOffset},
                                   {"vertexNormalOffset", r.vertexNormalOffset},
                                   {"normalOffset", r.normalOffset},
-                                  {"polygonOffset", r.polygonOffset}});
+                                  {"polygonOffset", r.polygonOffset},
+                                  {"nonFiniteNumbers", nonFiniteJson(r.nonFinite)}});
     return out;
 }
 
@@ -111,6 +129,8 @@ void printInspectionText(const GeometryInspection& in)
     if (in.recordsTruncated)
         std::cout << "The header claims " << in.objectCount << " objects; only " << in.records.size()
                   << " records fit in the file\n";
+    for (const std::string& line : nonFiniteNumberLines(in))
+        std::cout << line << "\n";
 }
 
 int inspectPeo(const std::string& path, bool json, std::optional<int> object)
