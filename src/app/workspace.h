@@ -35,6 +35,9 @@ TextureRow textureRowOf(const TextureEntry& t);
 // definition file.
 ChosenFile openChoiceFor(const std::string& path, int dialogFilter = 0);
 
+// A ship definition file whose level-of-detail file is missing.
+inline constexpr const char* kNoLodFileMessage = "No LOD file found! Aborting load.";
+
 // The documents of one ship and the file state around them. Every command a
 // window offers is a call on this class (or on the command files beside it);
 // whatever it needs from the window goes through the UiHost.

@@ -13,6 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/text.h"
+#include "batch/ship_glb.h"
 #include "cli/commands.h"
 #include "exchange/gltf_export.h"
 #include "exchange/model_import.h"
@@ -41,25 +42,8 @@ int exportGltf(const std::vector<std::string>& args)
         return code;
     return guarded([&] {
         checkReadableFile(input);
-        // The load runs as the editor's would, with the default preferences,
-        // no questions and no backup copies.
-        Preferences prefs;
-        prefs.AlwaysShowBackup = false;
-        prefs.DrawTeamColours = teamColours;
-        EventLog log;
-        log.setLogLevel(-1);
-        ScriptedUiHost host;
-        host.defaultAnswer = false;
-        Workspace ws(host, prefs, log);
-        const bool loaded = ws.startWith(input);
-        if (!loaded) {
-            std::cerr << "skelvar-cli export-gltf: " << input << ": "
-                      << (host.messages.empty() ? std::string("no ship could be loaded from this file")
-                                                : host.messages.back())
-                      << "\n";
-            return kExitBadInput;
-        }
-        const GltfExportSummary s = writeGlbFile(output, gltfExportSourceOf(ws));
+        GltfExportSummary s;
+        writeFileAtomically(output, shipAsGlb(input, teamColours, &s));
         std::cout << "Wrote " << output << ": " << s.nodes << " nodes, " << s.meshes << " meshes, " << s.triangles
                   << " triangles, " << s.materials << " materials, " << s.textures << " textures, " << s.animations
                   << " animations\n";
