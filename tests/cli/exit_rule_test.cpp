@@ -1,7 +1,9 @@
 // The exit rule of every command of skelvar-cli: status 1 with one line on
 // stderr for bad input (a missing file says so in the same words
 // everywhere), status 2 for wrong usage. One table over every command the
-// program lists, so a new command cannot leave the rule untested.
+// program lists, so a new command cannot leave the rule untested. The
+// folder commands report each path on a line of its own ("PATH: reason"),
+// a missing one among them; check prints those lines as its result.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,9 @@ struct Row {
     std::vector<std::pair<std::string, std::string>> missing;
     // Wrong usage: each must end with status 2.
     std::vector<std::string> usage;
+    // Arguments naming a path that does not exist given to a folder
+    // command, and that path.
+    std::vector<std::pair<std::string, std::string>> missingPaths = {};
 };
 
 TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
@@ -67,13 +72,30 @@ TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
     const std::string bogus = "--no-such-option";
 
     std::vector<Row> rows = {
+        {"check",
+         {},
+         {"check", "check " + q("ship.peo") + " --jobs 0"},
+         {{"check " + q("gone"), file("gone")},
+          // --quiet: no progress lines for the file that is there.
+          {"check --quiet " + q("ship.peo") + " " + q("gone.peo"), file("gone.peo")}}},
         {"convert",
          {{"convert " + q("m.peo") + " " + q("o.peo") + " --variant FS", file("m.peo")},
           {"convert " + q("m.GEO") + " " + q("o.peo") + " --variant FSR", file("m.GEO")},
           {"convert " + q("m.mex") + " " + q("o.mex") + " --variant FS", file("m.mex")},
           {"convert " + q("m.mad") + " " + q("o.mad"), file("m.mad")}},
          {"convert", "convert " + q("a.txt") + " " + q("b.txt"), "convert " + q("ship.peo") + " " + q("o.peo"),
-          "convert " + q("ship.peo") + " " + q("o.peo") + " --variant FS " + bogus}},
+          "convert " + q("ship.peo") + " " + q("o.peo") + " --variant FS " + bogus,
+          // A folder conversion needs a place to write.
+          "convert " + q("gone") + " --variant FS",
+          "convert " + q("gone") + " --variant FS --out " + q("od") + " --in-place",
+          "convert " + q("gone") + " --variant XY --out " + q("od")},
+         {{"convert " + q("gone") + " --variant FS --out " + q("od1"), file("gone")},
+          {"convert " + q("gone") + " --variant FSR --in-place", file("gone")}}},
+        {"export",
+         {},
+         {"export", "export " + q("gone") + " --to bmp --out " + q("od"), "export " + q("gone") + " --to png"},
+         {{"export " + q("gone") + " --to png --out " + q("od3"), file("gone")},
+          {"export " + q("gone") + " --to gltf --out " + q("od4"), file("gone")}}},
         {"export-gltf",
          {{"export-gltf " + q("m.peo") + " " + q("o.glb"), file("m.peo")},
           {"export-gltf " + q("m.shp") + " " + q("o.glb"), file("m.shp")}},
@@ -103,8 +125,9 @@ TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
          {"smd", "smd import " + q("ship.peo"), "smd nonsense"}},
     };
     // "info" reads every kind of file the program knows.
+    Row& info = *std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.command == "info"; });
     for (const char* ending : {".peo", ".geo", ".mex", ".mad", ".smd", ".lif", ".shp", ".lod", ".obj"})
-        rows[3].missing.push_back({"info " + q(std::string("m") + ending), file(std::string("m") + ending)});
+        info.missing.push_back({"info " + q(std::string("m") + ending), file(std::string("m") + ending)});
     for (Row& row : rows)
         row.usage.push_back(row.command + " " + bogus);
 
@@ -120,6 +143,17 @@ TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
             const test::CliRun run = runCli(dir, args);
             EXPECT_EQ(run.status, 1) << args;
             EXPECT_EQ(run.err, "cannot open " + path + ": No such file or directory\n") << args;
+        }
+        for (const auto& [args, path] : row.missingPaths) {
+            const test::CliRun run = runCli(dir, args);
+            EXPECT_EQ(run.status, 1) << args;
+            const std::string line = path + ": No such file or directory\n";
+            if (row.command == "check") {
+                EXPECT_THAT(run.out, HasSubstr(line)) << args;
+                EXPECT_EQ(run.err, "") << args;
+            } else {
+                EXPECT_EQ(run.err, line) << args;
+            }
         }
         for (const std::string& args : row.usage) {
             const test::CliRun run = runCli(dir, args);
