@@ -6,7 +6,6 @@
 #include "app/workspace.h"
 #include "base/event_log.h"
 #include "base/format_error.h"
-#include "base/text.h"
 
 namespace skelvar {
 
