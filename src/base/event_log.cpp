@@ -83,6 +83,8 @@ void EventLog::startShipLog(const std::string& geometryPath)
 {
     closeShipLog();
     shipLogPath_ = shipLogPathFor(geometryPath);
+    if (logLevel_ < 0)
+        return;
     std::remove(shipLogPath_.c_str());
     shipLog_.open(shipLogPath_);
     logLine(0, std::string(kAppFullTitle) + " log opened: " + currentDateTime());

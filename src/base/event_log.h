@@ -49,7 +49,7 @@ public:
     ~EventLog();
 
     // 0 Normal, 1 Extra, 2 Verbose, 3 Debug. A line is written when its level
-    // is at most this.
+    // is at most this. Below 0 nothing is written, and no ship log is opened.
     void setLogLevel(int level) { logLevel_ = level; }
     int logLevel() const { return logLevel_; }
     bool wants(int level) const { return level <= logLevel_; }
@@ -65,7 +65,9 @@ public:
     const std::string& programLogPath() const { return programLogPath_; }
 
     // Ship log: the geometry path cut after its last "." + "log"; "log" in
-    // the current folder when the path has none. Deleted and restarted.
+    // the current folder when the path has none. Deleted and restarted,
+    // unless the level is below 0: a quiet reader of a ship (a command that
+    // only draws or exports it, a thumbnail) leaves the log it finds alone.
     void startShipLog(const std::string& geometryPath);
     const std::string& shipLogPath() const { return shipLogPath_; }
     static std::string shipLogPathFor(const std::string& geometryPath);

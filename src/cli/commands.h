@@ -39,6 +39,13 @@ struct ConvertRegistration {
 
 int run(int argc, char** argv);
 
+// Marks an argument or an option as naming a file of these types (".peo";
+// none: any file) or a folder, so the shell completion offers those. Nothing
+// is checked when the command runs: the command says what is wrong with a
+// file it cannot use. Returns the option.
+CLI::Option* takesFiles(CLI::Option* option, const std::vector<std::string>& extensions = {});
+CLI::Option* takesFolder(CLI::Option* option);
+
 // Parses args with app; on --help prints help and returns kExitOk through
 // exitCode, on a usage error prints it and returns kExitUsage. Returns true
 // when the command should go on.

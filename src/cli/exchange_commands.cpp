@@ -7,7 +7,7 @@
 
 #include "app/model_exchange_commands.h"
 #include "app/preferences.h"
-#include "app/scripted_ui_host.h"
+#include "app/headless_ship.h"
 #include "app/workspace.h"
 #include "base/event_log.h"
 #include "base/atomic_file.h"
@@ -32,37 +32,22 @@ int exportGltf(const std::vector<std::string>& args)
                  "skelvar-cli export-gltf"};
     std::string input, output;
     bool teamColours = false;
-    app.add_option("SHIP", input, "The geometry or ship definition file")->required();
-    app.add_option("OUT", output, "The .glb file to write")->required();
+    takesFiles(app.add_option("SHIP", input, "The geometry or ship definition file")->required(), {".peo", ".geo", ".shp"});
+    takesFiles(app.add_option("OUT", output, "The .glb file to write")->required(), {".glb"});
     app.add_flag("--team-colours", teamColours, "Draw the team colour layers into the textures");
     int code = 0;
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
-        // The load runs as the editor's would, with the default preferences,
-        // no questions and no backup copies.
+        // The load runs as the editor's would, with the default preferences.
         Preferences prefs;
-        prefs.AlwaysShowBackup = false;
         prefs.DrawTeamColours = teamColours;
-        EventLog log;
-        log.setLogLevel(-1);
-        ScriptedUiHost host;
-        host.defaultAnswer = false;
-        Workspace ws(host, prefs, log);
-        bool loaded = false;
-        if (endsWithNoCase(input, ".peo") || endsWithNoCase(input, ".geo")) {
-            ws.currentGeometryPath = input;
-            loaded = ws.runLoadPipeline();
-        } else {
-            loaded = ws.startWith(input);
-        }
-        if (!loaded) {
-            std::cerr << "skelvar-cli export-gltf: " << input << ": "
-                      << (host.messages.empty() ? std::string("no ship could be loaded from this file")
-                                                : host.messages.back())
-                      << "\n";
+        HeadlessShip ship(prefs);
+        if (const auto why = ship.load(input)) {
+            std::cerr << "skelvar-cli export-gltf: " << input << ": " << *why << "\n";
             return kExitBadInput;
         }
+        Workspace& ws = ship.workspace();
         const GltfExportSummary s = writeGlbFile(output, gltfExportSourceOf(ws));
         std::cout << "Wrote " << output << ": " << s.nodes << " nodes, " << s.meshes << " meshes, " << s.triangles
                   << " triangles, " << s.materials << " materials, " << s.textures << " textures, " << s.animations
@@ -83,7 +68,7 @@ int importModel(const std::vector<std::string>& args)
                  "skelvar-cli import-model"};
     std::string input, output, variant = "FS";
     app.add_option("IN", input, "The 3D file to read")->required();
-    app.add_option("OUT", output, "The geometry file to write (.peo)")->required();
+    takesFiles(app.add_option("OUT", output, "The geometry file to write (.peo)")->required(), {".peo"});
     app.add_option("--variant", variant, "FS (Farstead, version 1026, the default) or FSR (Farstead:Riftfall)")
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
     int code = 0;

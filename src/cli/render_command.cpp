@@ -12,13 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/preferences.h"
-#include "app/scripted_ui_host.h"
-#include "app/workspace.h"
+#include "app/headless_ship.h"
 #include "base/atomic_file.h"
-#include "base/event_log.h"
 #include "base/format_error.h"
-#include "base/text.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "render/offscreen_renderer.h"
@@ -51,16 +47,11 @@ int renderShip(const RenderOptions& o)
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    // No questions and no backup copies: the load runs as the editor's would,
-    // with the default preferences.
+    // The load runs as the editor's would, with the default preferences.
     Preferences prefs;
-    prefs.AlwaysShowBackup = false;
     prefs.RenderBackground = static_cast<std::int16_t>(o.background);
-    EventLog log;
-    log.setLogLevel(-1);
-    ScriptedUiHost host;
-    host.defaultAnswer = false;
-    Workspace ws(host, prefs, log);
+    HeadlessShip ship(prefs);
+    Workspace& ws = ship.workspace();
 
     PreviewScene preview;
     initScene(preview, o.background);
@@ -72,18 +63,8 @@ int renderShip(const RenderOptions& o)
     PreviewWorkspaceScene* scene = owned.get();
     ws.setScene(std::move(owned));
 
-    bool loaded = false;
-    if (endsWithNoCase(o.input, ".peo") || endsWithNoCase(o.input, ".geo")) {
-        ws.currentGeometryPath = o.input;
-        loaded = ws.runLoadPipeline();
-    } else {
-        loaded = ws.startWith(o.input);
-    }
-    if (!loaded) {
-        std::cerr << "skelvar-cli render: " << o.input << ": "
-                  << (host.messages.empty() ? std::string("no ship could be loaded from this file")
-                                            : host.messages.back())
-                  << "\n";
+    if (const auto why = ship.load(o.input)) {
+        std::cerr << "skelvar-cli render: " << o.input << ": " << *why << "\n";
         return kExitBadInput;
     }
     if (!o.noGizmos)
@@ -132,8 +113,8 @@ int renderCommand(const std::vector<std::string>& args)
     std::string input, output;
     int width = 800, height = 600, background = 1;
     bool wireframe = false, noGizmos = false;
-    app.add_option("FILE", input, "The geometry or ship definition file")->required();
-    app.add_option("OUT", output, "The PNG file to write")->required();
+    takesFiles(app.add_option("FILE", input, "The geometry or ship definition file")->required(), {".peo", ".geo", ".shp"});
+    takesFiles(app.add_option("OUT", output, "The PNG file to write")->required(), {".png"});
     app.add_option("--width", width, "Picture width in pixels")->check(CLI::Range(1, kMaxPictureSide));
     app.add_option("--height", height, "Picture height in pixels")->check(CLI::Range(1, kMaxPictureSide));
     app.add_flag("--wireframe", wireframe, "Draw the objects as wireframe (\"&Wireframe\")");

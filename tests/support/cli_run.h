@@ -23,12 +23,13 @@ struct CliRun {
 // The path in single quotes, for a shell command line.
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// args is inserted into a shell command line as it is; quote paths with quoted().
-inline CliRun runCli(const TempDir& dir, const std::string& args)
+// Runs a program the tests were built with (its path). args is inserted
+// into a shell command line as it is; quote paths with quoted().
+inline CliRun runProgram(const TempDir& dir, const std::string& program, const std::string& args)
 {
     const std::string outPath = dir.file("cli.out"), errPath = dir.file("cli.err");
     const std::string command =
-        quoted(SKELVAR_CLI_PATH) + " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
+        quoted(program) + " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -36,6 +37,8 @@ inline CliRun runCli(const TempDir& dir, const std::string& args)
     run.err = readText(errPath);
     return run;
 }
+
+inline CliRun runCli(const TempDir& dir, const std::string& args) { return runProgram(dir, SKELVAR_CLI_PATH, args); }
 
 // Runs `skelvar-cli run -` with XDG_DATA_HOME=dataHome, feeds it `lines`
 // and an "autosave" line through a pipe that stays open, and kills it with

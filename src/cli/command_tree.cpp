@@ -1,0 +1,279 @@
+#include "cli/command_tree.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace skelvar::cli {
+
+namespace {
+
+// ---- bash ----
+
+// A word in single quotes for the shell.
+std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const std::string& w : words)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// How a value completes, as the script's helper reads it: "choices:A B",
+// "folders", "files:" (any file), "files:@(peo|PEO)", "none"; "flag" for an
+// option that takes no value.
+std::string completionKind(const OptionDoc& o)
+{
+    if (!o.positional && o.valueType.empty())
+        return "flag";
+    if (!o.choices.empty()) {
+        // Bash splits words at ':' and '=', so a value holding one would be
+        // completed wrongly; its spelling without them is offered instead.
+        std::vector<std::string> plain;
+        for (const std::string& c : o.choices)
+            if (c.find_first_of(":=") == std::string::npos)
+                plain.push_back(c);
+        return "choices:" + joined(plain);
+    }
+    if (o.completes == OptionDoc::Completes::Folders)
+        return "folders";
+    if (o.completes == OptionDoc::Completes::Nothing)
+        return "none";
+    if (o.extensions.empty())
+        return "files:";
+    std::string pattern;
+    for (const std::string& ext : o.extensions) {
+        const std::string bare = ext.size() > 1 && ext[0] == '.' ? ext.substr(1) : ext;
+        std::string upper = bare;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        pattern += (pattern.empty() ? "" : "|") + bare + (upper != bare ? "|" + upper : "");
+    }
+    return "files:@(" + pattern + ")";
+}
+
+struct BashTables {
+    std::ostringstream commands, options, values, arguments;
+};
+
+void addTables(BashTables& t, const std::string& path, const std::vector<CommandDoc>& subs, const CommandDoc* doc)
+{
+    if (!subs.empty()) {
+        std::vector<std::string> names;
+        for (const CommandDoc& c : subs)
+            names.push_back(c.name);
+        t.commands << "        " << shellQuoted(path) << ") REPLY=" << shellQuoted(joined(names)) << " ;;\n";
+    }
+    if (doc) {
+        std::vector<std::string> names;
+        for (const OptionDoc& o : doc->options) {
+            names.insert(names.end(), o.names.begin(), o.names.end());
+            const std::string kind = completionKind(o);
+            if (kind != "flag")
+                for (const std::string& n : o.names)
+                    t.values << "        " << shellQuoted(path + "|" + n) << ") REPLY=" << shellQuoted(kind) << " ;;\n";
+        }
+        t.options << "        " << shellQuoted(path) << ") REPLY=" << shellQuoted(joined(names)) << " ;;\n";
+        for (std::size_t i = 0; i < doc->arguments.size(); ++i)
+            t.arguments << "        " << shellQuoted(path + "|" + std::to_string(i)) << ") REPLY="
+                        << shellQuoted(completionKind(doc->arguments[i])) << " ;;\n";
+    }
+    for (const CommandDoc& c : subs)
+        addTables(t, path.empty() ? c.name : path + " " + c.name, c.subcommands, &c);
+}
+
+// The part of the script that is the same for every command tree: it walks
+// the words before the cursor down the tree (skipping options and their
+// values), then completes the word at the cursor from the tables.
+const char* kBashDriver = R"BASH(
+_skelvar_cli_complete_kind() { # KIND: fills COMPREPLY for the word being completed
+    local kind=$1 extglob
+    extglob=$(shopt -p extglob)
+    shopt -s extglob
+    case $kind in
+        choices:*) mapfile -t COMPREPLY < <(compgen -W "${kind#choices:}" -- "$cur") ;;
+        folders)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+        files:)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        files:*)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X "!*.${kind#files:}" -- "$cur") ;;
+    esac
+    eval "$extglob"
+}
+
+_skelvar_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev path='' word REPLY
+    local -i i argument=0
+    COMPREPLY=()
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ $word == -* ]]; then
+            [[ $word == *=* ]] && continue
+            REPLY=flag
+            _skelvar_cli_value "$path" "$word"
+            [[ $REPLY != flag ]] && i+=1
+            continue
+        fi
+        REPLY=''
+        _skelvar_cli_commands "$path"
+        if ((argument == 0)) && [[ -n $REPLY && " $REPLY " == *" $word "* ]]; then
+            path=${path:+$path }$word
+            continue
+        fi
+        argument+=1
+    done
+    if ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        if [[ $prev == -* && $prev != *=* ]]; then
+            REPLY=flag
+            _skelvar_cli_value "$path" "$prev"
+            if [[ $REPLY != flag ]]; then
+                _skelvar_cli_complete_kind "$REPLY"
+                return
+            fi
+        fi
+    fi
+    if [[ $cur == -* ]]; then
+        REPLY=''
+        _skelvar_cli_options "$path"
+        mapfile -t COMPREPLY < <(compgen -W "$REPLY" -- "$cur")
+        return
+    fi
+    REPLY=''
+    _skelvar_cli_commands "$path"
+    if ((argument == 0)) && [[ -n $REPLY ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$REPLY" -- "$cur")
+        return
+    fi
+    REPLY=none
+    _skelvar_cli_argument "$path" "$argument"
+    _skelvar_cli_complete_kind "$REPLY"
+}
+
+complete -F _skelvar_cli skelvar-cli
+)BASH";
+
+// ---- roff ----
+
+// Text for a roff line: backslashes doubled, a line that would start with a
+// control character guarded.
+std::string roffText(const std::string& text)
+{
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\''))
+            out += "\\&";
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+// A description: paragraphs (blank lines) become .PP, single line breaks .br.
+std::string roffParagraphs(const std::string& text)
+{
+    std::string out;
+    std::stringstream in(text);
+    std::string line;
+    bool blank = false, first = true;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            blank = true;
+            continue;
+        }
+        if (!first)
+            out += blank ? ".PP\n" : ".br\n";
+        out += roffText(line) + "\n";
+        blank = false;
+        first = false;
+    }
+    return out;
+}
+
+std::string synopsisOf(const std::string& path, const CommandDoc& c)
+{
+    std::string s = "skelvar-cli " + path;
+    if (!c.subcommands.empty())
+        s += " COMMAND";
+    for (const OptionDoc& o : c.options) {
+        if (o.names.empty() || o.names.back() == "--help")
+            continue;
+        std::string word = o.names.back() + (o.valueType.empty() ? "" : " " + o.valueType);
+        s += " " + (o.required ? word : "[" + word + "]");
+    }
+    for (const OptionDoc& a : c.arguments)
+        s += " " + (a.required ? a.names.front() : "[" + a.names.front() + "]");
+    return s;
+}
+
+void addManCommand(std::ostringstream& out, const std::string& path, const CommandDoc& c)
+{
+    out << ".SS \"" << roffText(synopsisOf(path, c)) << "\"\n";
+    out << roffParagraphs(c.description.empty() ? c.summary : c.description);
+    for (const OptionDoc& a : c.arguments)
+        out << ".TP\n.I " << roffText(a.names.front()) << "\n" << roffParagraphs(a.description);
+    for (const OptionDoc& o : c.options) {
+        std::string names;
+        for (const std::string& n : o.names)
+            names += (names.empty() ? "" : ", ") + std::string("\\fB") + roffText(n) + "\\fR";
+        out << ".TP\n" << names << (o.valueType.empty() ? "" : " \\fI" + roffText(o.valueType) + "\\fR") << "\n"
+            << roffParagraphs(o.description);
+    }
+    for (const CommandDoc& sub : c.subcommands)
+        addManCommand(out, path + " " + sub.name, sub);
+}
+
+} // namespace
+
+std::string bashCompletion(const std::vector<CommandDoc>& commands)
+{
+    BashTables t;
+    CommandDoc top;
+    top.options.push_back(OptionDoc{{"-h", "--help"}, "", "", false, false, {}, OptionDoc::Completes::Nothing, {}});
+    top.options.push_back(OptionDoc{{"--version"}, "", "", false, false, {}, OptionDoc::Completes::Nothing, {}});
+    addTables(t, "", commands, &top);
+    std::ostringstream out;
+    out << "# bash completion for skelvar-cli, made by 'skelvar-cli completion bash' from the\n"
+           "# parsers of its commands. Do not edit: make it again.\n\n"
+           "_skelvar_cli_commands() { # PATH: the commands under it\n    case $1 in\n"
+        << t.commands.str() << "    esac\n}\n\n"
+        << "_skelvar_cli_options() { # PATH: its options\n    case $1 in\n"
+        << t.options.str() << "    esac\n}\n\n"
+        << "_skelvar_cli_value() { # PATH OPTION: how its value completes (flag: it takes none)\n    case \"$1|$2\" in\n"
+        << t.values.str() << "    esac\n}\n\n"
+        << "_skelvar_cli_argument() { # PATH INDEX: how that argument completes\n    case \"$1|$2\" in\n"
+        << t.arguments.str() << "    esac\n}\n"
+        << kBashDriver;
+    return out.str();
+}
+
+std::string manPageCommands(const std::vector<CommandDoc>& commands)
+{
+    std::ostringstream out;
+    out << "[COMMANDS]\n"
+           "Every command takes \\fB\\-\\-help\\fR. The exit status is 0 on success, 1 on bad input (with a\n"
+           "one\\-line message on standard error) and 2 on wrong usage.\n";
+    for (const CommandDoc& c : commands)
+        addManCommand(out, c.name, c);
+    out << "[SEE ALSO]\n.BR skelvar (1),\n.BR skelvar\\-thumbnailer (1)\n";
+    return out.str();
+}
+
+} // namespace skelvar::cli

@@ -1,0 +1,117 @@
+// skelvar-thumbnailer: the pictures file managers show of ship files and
+// textures, through its freedesktop entry (data/skelvar.thumbnailer):
+//   skelvar-thumbnailer -s SIZE INPUT OUTPUT
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/thumbnail.h"
+#include "base/atomic_file.h"
+#include "base/format_error.h"
+#include "exchange/png_writer.h"
+#include "skelvar_version.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKELVAR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKELVAR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoThumbnail = 1;
+constexpr int kExitUsage = 2;
+
+// A file manager asks for the thumbnails of whole folders in the background:
+// no file may hold the program longer than this, nor make it take more
+// memory. The alarm ends it without a thumbnail; an allocation beyond the
+// limit fails like any other and gives none either.
+constexpr unsigned kTimeLimitSeconds = 10;
+constexpr rlim_t kMemoryLimitBytes = rlim_t{1} << 30;
+
+// Made before the alarm is set: the handler may only write what exists.
+std::string timeoutMessage;
+
+extern "C" void onAlarm(int)
+{
+    const ssize_t ignored = ::write(STDERR_FILENO, timeoutMessage.data(), timeoutMessage.size());
+    (void)ignored;
+    ::_exit(kExitNoThumbnail);
+}
+
+void limitTimeAndMemory(const std::string& input)
+{
+    timeoutMessage = "skelvar-thumbnailer: " + input + ": no thumbnail, the file took longer than " +
+                     std::to_string(kTimeLimitSeconds) + " seconds\n";
+    std::signal(SIGALRM, onAlarm);
+    ::alarm(kTimeLimitSeconds);
+#ifndef SKELVAR_ADDRESS_SANITIZER
+    // The address sanitizer reserves terabytes of address space up front; its
+    // builds go without the limit.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+        limit.rlim_cur = std::min(limit.rlim_cur, kMemoryLimitBytes);
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace skelvar;
+    ignoreFileSizeSignal();
+    CLI::App app{"Writes a small picture of a Skelvar file as PNG, for file managers: a ship (a geometry file .peo "
+                 "or .geo, or a ship definition file .shp, with the files of its family beside it) drawn as the "
+                 "editor's preview shows it after a load, on a transparent background; a texture (.lif) as its "
+                 "picture, scaled down. It draws on the processor: no display and no OpenGL are needed. A file "
+                 "that gives no picture (damaged, missing, another type, or one that takes longer than " +
+                     std::to_string(kTimeLimitSeconds) + " seconds or more than " +
+                     std::to_string(kMemoryLimitBytes >> 20) + " MB) writes nothing and ends with status 1.",
+                 "skelvar-thumbnailer"};
+    int size = 128;
+    std::string input, output;
+    bool version = false; // answered before the arguments are checked
+    app.add_option("-s,--size", size, "The longer side of the picture in pixels, 1 to " +
+                                          std::to_string(kMaxThumbnailSize) + " (default 128)")
+        ->check(CLI::Range(1, kMaxThumbnailSize));
+    app.add_option("INPUT", input, "The ship file or texture")->required();
+    app.add_option("OUTPUT", output, "The PNG file to write")->required();
+    app.add_flag("--version", version, "Print the version and exit");
+    if (std::find(argv + 1, argv + argc, std::string("--version")) != argv + argc) {
+        std::cout << "skelvar-thumbnailer " << SKELVAR_VERSION << "\n";
+        return kExitOk;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "skelvar-thumbnailer: " << e.what() << "\n";
+        return kExitUsage;
+    }
+    limitTimeAndMemory(input);
+    try {
+        const Bytes png = encodePng(makeThumbnail(input, size));
+        // The picture is made: nothing can hang now, and a write cut short
+        // by the alarm would leave its temporary file behind.
+        ::alarm(0);
+        writeFileAtomically(output, png);
+    } catch (const std::exception&) {
+        std::cerr << "skelvar-thumbnailer: " << describeFailure(std::current_exception()) << "\n";
+        return kExitNoThumbnail;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "exchange/picture_decode.h"
+#include "skelvar_version.h"
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+#include "tools/sample_ship.h"
+
+namespace skelvar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using test::quoted;
+using test::TempDir;
+
+CliRun thumbnailer(const TempDir& dir, const std::string& args)
+{
+    return test::runProgram(dir, SKELVAR_THUMBNAILER_PATH, args);
+}
+
+struct Sample {
+    TempDir dir;
+    Sample()
+    {
+        EventLog log;
+        writeSampleFamily(dir.path().string(), SampleOptions{}, log);
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> all;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            all.insert(entry.path().filename().string());
+        return all;
+    }
+};
+
+TEST(Thumbnailer, WritesAPngOfTheAskedSizeWithoutADisplay)
+{
+    Sample s;
+    const CliRun run = thumbnailer(s.dir, "-s 96 " + quoted(s.file("sample.peo")) + " " + quoted(s.file("out.png")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbaImage p = decodePicture(readWholeFile(s.file("out.png")), "out.png");
+    EXPECT_EQ(p.width, 96);
+    EXPECT_EQ(p.height, 96);
+    int opaque = 0;
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4)
+        opaque += p.rgba[i] == 255;
+    EXPECT_GT(opaque, 96 * 96 / 10);
+
+    // The damaged sample texture is still a picture; the size is a default.
+    const CliRun lif = thumbnailer(s.dir, quoted(s.file("sample_damaged.lif")) + " " + quoted(s.file("lif.png")));
+    ASSERT_EQ(lif.status, 0) << lif.err;
+    const RgbaImage t = decodePicture(readWholeFile(s.file("lif.png")), "lif.png");
+    EXPECT_LE(std::max(t.width, t.height), 128);
+    EXPECT_GT(t.width, 0);
+}
+
+TEST(Thumbnailer, ADamagedFileGivesNoThumbnailAndLeavesNothing)
+{
+    Sample s;
+    std::ofstream(s.file("broken.peo"), std::ios::binary) << test::readText(s.file("sample.peo")).substr(0, 200);
+    const auto before = s.names();
+    const CliRun run = thumbnailer(s.dir, "-s 64 " + quoted(s.file("broken.peo")) + " " + quoted(s.file("out.png")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("broken.peo"), std::string::npos) << run.err;
+    auto after = s.names();
+    after.erase("cli.out");
+    after.erase("cli.err");
+    EXPECT_EQ(after, before);
+}
+
+TEST(Thumbnailer, WrongUsageIsStatusTwo)
+{
+    Sample s;
+    const std::string in = quoted(s.file("sample.peo")), out = quoted(s.file("out.png"));
+    for (const std::string& args : {std::string(""), in, "-s 0 " + in + " " + out, "-s 5000 " + in + " " + out,
+                                    "-s big " + in + " " + out, "--bogus " + in + " " + out}) {
+        SCOPED_TRACE(args);
+        const CliRun run = thumbnailer(s.dir, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_FALSE(fs::exists(s.file("out.png")));
+}
+
+TEST(Thumbnailer, HelpAndVersion)
+{
+    TempDir dir;
+    const CliRun version = thumbnailer(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("skelvar-thumbnailer ") + SKELVAR_VERSION + "\n");
+    const CliRun help = thumbnailer(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"-s,--size", "INPUT", "OUTPUT", "--version"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+} // namespace
+} // namespace skelvar
