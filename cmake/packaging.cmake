@@ -148,3 +148,22 @@ The package holds the editor, skelvar-cli (the same readers, writers and
 repairs on the command line) and skelvar-thumbnailer, which shows ship
 files and textures as pictures in file managers.")
 include(CPack)
+
+# ---- its tests ----
+
+# The package is made once (the fixture) and checked by the ecosystem's own
+# tools: lintian, desktop-file-validate, appstreamcli; then installed into a
+# scratch folder and run from there (tests/package/check_package.sh).
+if(SKELVAR_BUILD_TESTS AND TARGET skelvar)
+  set(check_package ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh)
+  set(package_dir ${CMAKE_BINARY_DIR}/package-test)
+  add_test(NAME package.Build COMMAND ${check_package} build ${package_dir} ${CMAKE_BINARY_DIR})
+  set_tests_properties(package.Build PROPERTIES FIXTURES_SETUP skelvar_deb)
+  foreach(check contents lintian desktop-entry appstream installed file-types)
+    add_test(NAME package.${check} COMMAND ${check_package} ${check} ${package_dir} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(package.${check} PROPERTIES FIXTURES_REQUIRED skelvar_deb)
+  endforeach()
+  get_property(package_tests DIRECTORY PROPERTY TESTS)
+  list(FILTER package_tests INCLUDE REGEX "^package[.]")
+  set_tests_properties(${package_tests} PROPERTIES LABELS package SKIP_RETURN_CODE 77)
+endif()

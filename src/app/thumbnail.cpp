@@ -1,6 +1,7 @@
 #include "app/thumbnail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "base/format_error.h"
 #include "base/text.h"
 #include "lif/lif_texture_loader.h"
+#include "preview/draw_data.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "preview/software_renderer.h"
@@ -20,6 +22,77 @@ namespace {
 // Each thumbnail pixel is the mean of 3 x 3 points: edges and thin parts of a
 // ship stay smooth at 128 pixels.
 constexpr int kThumbnailSamples = 3;
+
+// How much of the picture's half-width the ship may take from the middle.
+constexpr double kThumbnailFill = 0.92;
+
+// The reset view looks along the ship. A thumbnail turns the view as a drag
+// of these many pixels would (50 pixels turn one radian), showing the ship
+// from above one side.
+constexpr float kThumbnailTurnX = -40, kThumbnailTurnY = 20;
+
+void turnView(PreviewScene& preview, MouseDragState& drag)
+{
+    const Viewport& viewport = preview.scene.viewport();
+    const float cx = static_cast<float>(viewport.width()) / 2, cy = static_cast<float>(viewport.height()) / 2;
+    mousePress(preview, drag, cx, cy);
+    mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, cx + kThumbnailTurnX, cy + kThumbnailTurnY);
+    drag.dragging = false;
+}
+
+// The view looks at the ship from the editor's distance, as far as the whole
+// scene needs. A thumbnail keeps the distance and the perspective, moves the
+// camera across its view until the corners of the drawn faces are centred,
+// and narrows the field until they just fit.
+void fitViewToShip(Scene& scene)
+{
+    Viewport& viewport = scene.viewport();
+    const RigidTransform cameraWorld = viewport.camera()->worldTransform();
+    const RigidTransform view = cameraWorld.inverse();
+    std::vector<Vec3d> points; // camera coordinates
+    for (const DrawItem& item : collectDrawList(scene).items) {
+        if (item.mesh->faceCount() == 0 || isWireframeMode(item.mesh->renderMode()))
+            continue;
+        const RigidTransform toCamera = view * item.world;
+        for (const FaceCorner& c : item.mesh->corners())
+            points.push_back(toCamera.apply(Vec3d(c.x, c.y, c.z)));
+    }
+    double depth = 0;
+    for (const Vec3d& p : points) {
+        // A ship around the camera (or not a number) keeps the editor's view.
+        if (!(p.z > viewport.frontClipping()) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+        depth += p.z;
+    }
+    if (points.empty())
+        return;
+    depth /= static_cast<double>(points.size());
+    // A sideways move shifts near points more than far ones: centring takes a
+    // few rounds.
+    double cx = 0, cy = 0, halfX = 0, halfY = 0;
+    for (int round = 0; round < 4; ++round) {
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (const Vec3d& p : points) {
+            const double x = (p.x - cx) / p.z, y = (p.y - cy) / p.z;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        halfX = (maxX - minX) / 2;
+        halfY = (maxY - minY) / 2;
+        cx += (minX + maxX) / 2 * depth;
+        cy += (minY + maxY) / 2 * depth;
+    }
+    // The field is half the shorter side's extent at distance 1.
+    const double shorter = std::min(viewport.width(), viewport.height());
+    const double field =
+        std::max(halfX * shorter / viewport.width(), halfY * shorter / viewport.height()) / kThumbnailFill;
+    if (!(field > 1e-9) || !std::isfinite(field) || !std::isfinite(cx) || !std::isfinite(cy))
+        return;
+    viewport.setField(field);
+    viewport.camera()->setPosition(nullptr, cameraWorld.apply(Vec3d(cx, cy, 0)).toVector3());
+}
 
 bool anyPixelShown(const RgbaImage& picture)
 {
@@ -43,6 +116,8 @@ RgbaImage shipThumbnail(const std::string& path, int size)
     if (const auto why = ship.load(path))
         throw FileError(path + ": " + *why, path);
     resetView(preview, drag, -1, -1, ws.mex.chunks);
+    turnView(preview, drag);
+    fitViewToShip(preview.scene);
 
     SoftwareRenderOptions render;
     render.samples = kThumbnailSamples;

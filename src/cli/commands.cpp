@@ -102,7 +102,8 @@ OptionDoc optionDoc(CLI::Option& option)
         doc.names.push_back("-" + name);
     for (const std::string& name : option.get_lnames())
         doc.names.push_back("--" + name);
-    if (option.get_type_size() != 0) {
+    // A flag expects no value (its type size is not 0 in this CLI11).
+    if (option.get_items_expected_max() != 0) {
         doc.valueType = option.get_type_name();
         if (doc.valueType.empty())
             doc.valueType = "VALUE";

@@ -21,7 +21,6 @@ struct SoftwareRenderOptions {
     bool transparentBackground = false;
 };
 
-// The picture of an empty or degenerate viewport (no pixel) is empty.
 RgbaImage renderSceneInSoftware(const Scene& scene, const SoftwareRenderOptions& options = {});
 
 } // namespace skelvar

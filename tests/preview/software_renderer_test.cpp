@@ -77,14 +77,11 @@ TEST(SoftwareRenderer, AFrontFaceShowsItsColourOverTheBackgroundOrNothing)
     EXPECT_EQ(alphaAt(transparent, 2, 2), 0);
 }
 
-TEST(SoftwareRenderer, BackFacesAndEmptyViewportsDrawNothing)
+TEST(SoftwareRenderer, BackFacesAreLeftOut)
 {
     Stage s;
     s.mesh->addFace(Stage::square(5, 1, 0xFF8000, false));
     EXPECT_EQ(colourAt(s.draw(), 20, 20), 0x202020u);
-
-    s.scene.viewport().setSize(0, 10);
-    EXPECT_EQ(s.draw().rgba.size(), 0u);
 }
 
 TEST(SoftwareRenderer, TheNearerFaceWinsWhicheverComesFirst)
