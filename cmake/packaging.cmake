@@ -26,6 +26,14 @@ set(make_doc ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/cmake/make_doc.cmake)
 
 # ---- programs, file types, thumbnails ----
 
+# Linked as Debian links its own programs: every symbol bound at start, so
+# the whole relocation table can be made read-only.
+foreach(program skelvar skelvar-cli skelvar-thumbnailer)
+  if(TARGET ${program})
+    target_link_options(${program} PRIVATE -Wl,-z,relro,-z,now)
+  endif()
+endforeach()
+
 install(TARGETS skelvar-cli skelvar-thumbnailer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/skelvar-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME skelvar.xml)
@@ -137,8 +145,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the ship models of Farstead and Farstead:Riftfall")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Skelvar opens a whole ship of the space games Farstead and
+# The lines below the summary, which CPack puts first.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Skelvar opens a whole ship of the space games Farstead and
 Farstead:Riftfall (geometry, extension points, animations, layered
 textures, ship definition and level-of-detail list), shows it in a 3D
 preview, edits it, repairs damaged files and saves every file back in

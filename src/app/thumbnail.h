@@ -14,9 +14,10 @@ const std::vector<std::string>& thumbnailExtensions();
 
 // A small picture of a file for a file manager. A geometry file (.peo, .geo)
 // or a ship definition file (.shp) is loaded as the editor loads it and drawn
-// on the processor as the preview shows it after a load, from the reset
-// view, size x size pixels on a transparent background. A texture (.lif) is
-// its picture as the editor composes it, scaled down to fit size x size.
+// on the processor as the preview draws it: from the reset view turned to
+// show the ship from above one side, the ship filling the picture, size x
+// size pixels on a transparent background. A texture (.lif) is its picture
+// as the editor composes it, scaled down to fit size x size.
 // Reads the files of the ship's family, writes nothing. Throws a FileError
 // naming the file when it gives no picture: a missing or damaged file,
 // another type, a ship with nothing to draw. size is kept within 1 ..

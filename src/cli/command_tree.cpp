@@ -1,5 +1,6 @@
 #include "cli/command_tree.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -63,6 +64,35 @@ struct BashTables {
     std::ostringstream commands, options, values, arguments;
 };
 
+// What a command with forms takes in any of them: every option, and at
+// each argument's place the files of every form.
+CommandDoc withForms(const CommandDoc& c)
+{
+    CommandDoc all = c;
+    for (const CommandDoc& form : c.forms) {
+        for (const OptionDoc& o : form.options)
+            if (std::none_of(all.options.begin(), all.options.end(), [&](const OptionDoc& a) { return a.names == o.names; }))
+                all.options.push_back(o);
+        for (std::size_t i = c.arguments.empty() ? 0 : form.arguments.size(); i < form.arguments.size(); ++i) {
+            if (i >= all.arguments.size()) {
+                all.arguments.push_back(form.arguments[i]);
+                continue;
+            }
+            OptionDoc& a = all.arguments[i];
+            const OptionDoc& f = form.arguments[i];
+            if (a.extensions.empty() || f.extensions.empty() || a.completes != f.completes) {
+                a.completes = a.completes == f.completes ? a.completes : OptionDoc::Completes::Files;
+                a.extensions.clear();
+            } else {
+                for (const std::string& ext : f.extensions)
+                    if (std::find(a.extensions.begin(), a.extensions.end(), ext) == a.extensions.end())
+                        a.extensions.push_back(ext);
+            }
+        }
+    }
+    return all;
+}
+
 void addTables(BashTables& t, const std::string& path, const std::vector<CommandDoc>& subs, const CommandDoc* doc)
 {
     if (!subs.empty()) {
@@ -85,8 +115,10 @@ void addTables(BashTables& t, const std::string& path, const std::vector<Command
             t.arguments << "        " << shellQuoted(path + "|" + std::to_string(i)) << ") REPLY="
                         << shellQuoted(completionKind(doc->arguments[i])) << " ;;\n";
     }
-    for (const CommandDoc& c : subs)
-        addTables(t, path.empty() ? c.name : path + " " + c.name, c.subcommands, &c);
+    for (const CommandDoc& c : subs) {
+        const CommandDoc all = withForms(c);
+        addTables(t, path.empty() ? c.name : path + " " + c.name, c.subcommands, &all);
+    }
 }
 
 // The part of the script that is the same for every command tree: it walks
@@ -186,21 +218,28 @@ std::string roffText(const std::string& text)
     return out;
 }
 
-// A description: paragraphs (blank lines) become .PP, single line breaks .br.
+// A description: paragraphs (blank lines) become .PP and single line breaks
+// .br; an indented line (an entry of a list the help lays out) is a
+// paragraph of its own, indented.
 std::string roffParagraphs(const std::string& text)
 {
     std::string out;
     std::stringstream in(text);
     std::string line;
-    bool blank = false, first = true;
+    bool blank = false, first = true, listed = false;
     while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+        const auto start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos) {
             blank = true;
             continue;
         }
-        if (!first)
-            out += blank ? ".PP\n" : ".br\n";
-        out += roffText(line) + "\n";
+        const bool indented = start > 0;
+        if (indented)
+            out += ".IP\n";
+        else if (!first)
+            out += blank || listed ? ".PP\n" : ".br\n";
+        out += roffText(line.substr(start)) + "\n";
+        listed = indented;
         blank = false;
         first = false;
     }
@@ -223,10 +262,10 @@ std::string synopsisOf(const std::string& path, const CommandDoc& c)
     return s;
 }
 
-void addManCommand(std::ostringstream& out, const std::string& path, const CommandDoc& c)
+void addManCommand(std::ostringstream& out, const std::string& path, const CommandDoc& c, const std::string& lead = "")
 {
     out << ".SS \"" << roffText(synopsisOf(path, c)) << "\"\n";
-    out << roffParagraphs(c.description.empty() ? c.summary : c.description);
+    out << roffParagraphs(lead + (c.description.empty() ? c.summary : c.description));
     for (const OptionDoc& a : c.arguments)
         out << ".TP\n.I " << roffText(a.names.front()) << "\n" << roffParagraphs(a.description);
     for (const OptionDoc& o : c.options) {
@@ -238,6 +277,8 @@ void addManCommand(std::ostringstream& out, const std::string& path, const Comma
     }
     for (const CommandDoc& sub : c.subcommands)
         addManCommand(out, path + " " + sub.name, sub);
+    for (const CommandDoc& form : c.forms)
+        addManCommand(out, path, form, form.summary + ": ");
 }
 
 } // namespace

@@ -35,6 +35,11 @@ struct CommandDoc {
     std::vector<OptionDoc> arguments; // in order
     std::vector<OptionDoc> options;   // --help included
     std::vector<CommandDoc> subcommands;
+    // The command again, with the arguments and options it takes for one
+    // type of input ("convert" of a geometry file, of an animation file...):
+    // each form is its own section of the man page, and the completion
+    // offers what any of them takes.
+    std::vector<CommandDoc> forms;
 };
 
 // Every registered command, by name.

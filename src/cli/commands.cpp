@@ -166,8 +166,8 @@ CommandDoc describeWith(const CommandFn& fn)
     return doc;
 }
 
-// "convert" hands its arguments to the converter of the input's type: its
-// tree holds what every converter takes, the input any of their types.
+// "convert" hands its arguments to the converter of the input's type: each
+// converter is a form of it, whose input takes that converter's types.
 void addConverters(CommandDoc& convert)
 {
     std::vector<std::pair<CommandDoc, std::vector<std::string>>> kinds; // one per converter
@@ -180,26 +180,17 @@ void addConverters(CommandDoc& convert)
         else
             same->second.push_back(ext);
     }
-    std::vector<std::string> inputs;
     for (auto& [doc, exts] : kinds) {
         std::string types;
         for (const std::string& ext : exts)
             types += (types.empty() ? "" : ", ") + ext;
-        convert.description += (convert.description.empty() ? "" : "\n\n") + ("For " + types + ": " + doc.description);
-        inputs.insert(inputs.end(), exts.begin(), exts.end());
-        for (std::size_t i = 0; i < doc.arguments.size(); ++i)
-            if (i >= convert.arguments.size())
-                convert.arguments.push_back(doc.arguments[i]);
-        for (const OptionDoc& o : doc.options) {
-            const bool known = std::any_of(convert.options.begin(), convert.options.end(),
-                                           [&](const OptionDoc& c) { return c.names == o.names; });
-            if (!known)
-                convert.options.push_back(o);
+        doc.name = convert.name;
+        doc.summary = "For " + types + " files";
+        if (!doc.arguments.empty()) {
+            doc.arguments.front().completes = OptionDoc::Completes::Files;
+            doc.arguments.front().extensions = exts;
         }
-    }
-    if (!convert.arguments.empty()) {
-        convert.arguments.front().completes = OptionDoc::Completes::Files;
-        convert.arguments.front().extensions = inputs;
+        convert.forms.push_back(std::move(doc));
     }
 }
 

@@ -74,8 +74,8 @@ int main(int argc, char** argv)
     ignoreFileSizeSignal();
     CLI::App app{"Writes a small picture of a Skelvar file as PNG, for file managers: a ship (a geometry file .peo "
                  "or .geo, or a ship definition file .shp, with the files of its family beside it) drawn as the "
-                 "editor's preview shows it after a load, on a transparent background; a texture (.lif) as its "
-                 "picture, scaled down. It draws on the processor: no display and no OpenGL are needed. A file "
+                 "editor's preview draws it, seen from above one side and filling the picture, on a transparent "
+                 "background; a texture (.lif) as its picture, scaled down. It draws on the processor: no display and no OpenGL are needed. A file "
                  "that gives no picture (damaged, missing, another type, or one that takes longer than " +
                      std::to_string(kTimeLimitSeconds) + " seconds or more than " +
                      std::to_string(kMemoryLimitBytes >> 20) + " MB) writes nothing and ends with status 1.",

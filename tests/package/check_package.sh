@@ -93,7 +93,7 @@ lintian)
   report=$scratch/lintian.txt
   # Errors fail; every warning must be one docs/packaging.md explains.
   status=0
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$report" 2>&1 || status=$?
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$report" 2>&1 || status=$?
   cat "$report"
   [ $status -eq 0 ] || fail "lintian found errors (status $status)"
   for tag in $(sed -n 's/^W: [^:]*: \([a-z0-9+.-]*\).*/\1/p' "$report" | sort -u); do
