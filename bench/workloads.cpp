@@ -662,7 +662,7 @@ void thumbnailRow(const Options& opt)
         return;
     }
     addRatio("thumbnail of the sample ship, 256 x 256, the whole program (times faster)",
-             "`skelvar-cli render` of it at that size", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false, 2);
+             "`skelvar-cli render` of it at that size", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false, 5);
 }
 
 std::string jsonText(const std::string& s)

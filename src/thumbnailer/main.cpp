@@ -34,35 +34,51 @@ constexpr int kExitUsage = 2;
 
 // A file manager asks for the thumbnails of whole folders in the background:
 // no file may hold the program longer than this, nor make it take more
-// memory. The alarm ends it without a thumbnail; an allocation beyond the
-// limit fails like any other and gives none either.
-constexpr unsigned kTimeLimitSeconds = 10;
+// memory. Processor time bounds the work (a busy machine does not count
+// against a file); the clock bounds a read that never ends (a pipe, a lost
+// network share). Either ends the program without a thumbnail; an
+// allocation beyond the memory limit fails like any other and gives none
+// either.
+constexpr unsigned kProcessorSeconds = 10;
+constexpr unsigned kClockSeconds = 60;
 constexpr rlim_t kMemoryLimitBytes = rlim_t{1} << 30;
 
-// Made before the alarm is set: the handler may only write what exists.
-std::string timeoutMessage;
+// Made before the limits are set: a handler may only write what exists.
+std::string processorMessage, clockMessage;
 
-extern "C" void onAlarm(int)
+void sayAndEnd(const std::string& message)
 {
-    const ssize_t ignored = ::write(STDERR_FILENO, timeoutMessage.data(), timeoutMessage.size());
+    const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
     (void)ignored;
     ::_exit(kExitNoThumbnail);
 }
 
+extern "C" void onProcessorLimit(int) { sayAndEnd(processorMessage); }
+extern "C" void onClockLimit(int) { sayAndEnd(clockMessage); }
+
+// Lowers a limit to value; one the caller set lower stays.
+void lowerLimit(int resource, rlim_t value)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0) {
+        limit.rlim_cur = std::min(limit.rlim_cur, value);
+        ::setrlimit(resource, &limit);
+    }
+}
+
 void limitTimeAndMemory(const std::string& input)
 {
-    timeoutMessage = "skelvar-thumbnailer: " + input + ": no thumbnail, the file took longer than " +
-                     std::to_string(kTimeLimitSeconds) + " seconds\n";
-    std::signal(SIGALRM, onAlarm);
-    ::alarm(kTimeLimitSeconds);
+    const std::string start = "skelvar-thumbnailer: " + input + ": no thumbnail, the file took more than ";
+    processorMessage = start + std::to_string(kProcessorSeconds) + " seconds of processor time\n";
+    clockMessage = start + std::to_string(kClockSeconds) + " seconds\n";
+    std::signal(SIGXCPU, onProcessorLimit);
+    std::signal(SIGALRM, onClockLimit);
+    lowerLimit(RLIMIT_CPU, kProcessorSeconds);
+    ::alarm(kClockSeconds);
 #ifndef SKELVAR_ADDRESS_SANITIZER
     // The address sanitizer reserves terabytes of address space up front; its
     // builds go without the limit.
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0) {
-        limit.rlim_cur = std::min(limit.rlim_cur, kMemoryLimitBytes);
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
+    lowerLimit(RLIMIT_AS, kMemoryLimitBytes);
 #endif
 }
 
@@ -76,9 +92,10 @@ int main(int argc, char** argv)
                  "or .geo, or a ship definition file .shp, with the files of its family beside it) drawn as the "
                  "editor's preview draws it, seen from above one side and filling the picture, on a transparent "
                  "background; a texture (.lif) as its picture, scaled down. It draws on the processor: no display and no OpenGL are needed. A file "
-                 "that gives no picture (damaged, missing, another type, or one that takes longer than " +
-                     std::to_string(kTimeLimitSeconds) + " seconds or more than " +
-                     std::to_string(kMemoryLimitBytes >> 20) + " MB) writes nothing and ends with status 1.",
+                 "that gives no picture (damaged, missing, another type, or one that takes more than " +
+                     std::to_string(kProcessorSeconds) + " seconds of processor time, " +
+                     std::to_string(kClockSeconds) + " seconds in all or " + std::to_string(kMemoryLimitBytes >> 20) +
+                     " MB) writes nothing and ends with status 1.",
                  "skelvar-thumbnailer"};
     int size = 128;
     std::string input, output;
@@ -106,8 +123,9 @@ int main(int argc, char** argv)
     try {
         const Bytes png = encodePng(makeThumbnail(input, size));
         // The picture is made: nothing can hang now, and a write cut short
-        // by the alarm would leave its temporary file behind.
+        // by a limit would leave its temporary file behind.
         ::alarm(0);
+        std::signal(SIGXCPU, SIG_IGN);
         writeFileAtomically(output, png);
     } catch (const std::exception&) {
         std::cerr << "skelvar-thumbnailer: " << describeFailure(std::current_exception()) << "\n";

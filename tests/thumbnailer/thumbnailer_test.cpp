@@ -7,8 +7,10 @@
 #include "base/byte_io.h"
 #include "base/event_log.h"
 #include "exchange/picture_decode.h"
+#include "geometry/geometry_writer.h"
 #include "skelvar_version.h"
 #include "support/cli_run.h"
+#include "support/ship_builder.h"
 #include "support/temp_dir.h"
 #include "tools/sample_ship.h"
 
@@ -42,8 +44,27 @@ struct Sample {
     }
 };
 
+// Takes the display away from the programs the test runs, until its end.
+struct NoDisplay {
+    std::vector<std::pair<std::string, std::string>> saved;
+    NoDisplay()
+    {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* value = std::getenv(name)) {
+                saved.push_back({name, value});
+                ::unsetenv(name);
+            }
+    }
+    ~NoDisplay()
+    {
+        for (const auto& [name, value] : saved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+};
+
 TEST(Thumbnailer, WritesAPngOfTheAskedSizeWithoutADisplay)
 {
+    const NoDisplay noDisplay;
     Sample s;
     const CliRun run = thumbnailer(s.dir, "-s 96 " + quoted(s.file("sample.peo")) + " " + quoted(s.file("out.png")));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -75,6 +96,41 @@ TEST(Thumbnailer, ADamagedFileGivesNoThumbnailAndLeavesNothing)
     after.erase("cli.out");
     after.erase("cli.err");
     EXPECT_EQ(after, before);
+}
+
+TEST(Thumbnailer, AFileThatTakesTooLongIsGivenUp)
+{
+    // A small file of the most work there is: hundreds of copies of one
+    // triangle, which the thumbnail's framing makes fill the picture. Within
+    // one second of processor time (the limit the program keeps when the
+    // caller set a lower one than its own) it gives up.
+    TempDir dir;
+    test::ShipBuilder b;
+    b.material();
+    b.object("Hull", -1, 600);
+    PolygonObject& hull = b.at(0);
+    hull.vertices[0].x = -10, hull.vertices[0].y = -10, hull.vertices[0].z = 0;
+    hull.vertices[1].x = 10, hull.vertices[1].y = -10, hull.vertices[1].z = 0;
+    hull.vertices[2].x = 0, hull.vertices[2].y = 10, hull.vertices[2].z = 0;
+    for (std::size_t t = 0; t < hull.polygons.size(); ++t) {
+        hull.polygons[t].vertex0 = 0;
+        hull.polygons[t].vertex1 = t % 2 ? 2 : 1;
+        hull.polygons[t].vertex2 = t % 2 ? 1 : 2;
+    }
+    ShipModel model = b.build();
+    EventLog quiet;
+    quiet.setLogLevel(0);
+    saveGeometryFile(model, dir.file("heavy.peo"), false, NormalsOptions{}, quiet);
+
+    const std::string command = "ulimit -S -t 1 && exec " + quoted(SKELVAR_THUMBNAILER_PATH) + " -s 1024 " +
+                                quoted(dir.file("heavy.peo")) + " " + quoted(dir.file("heavy.png")) + " 2>" +
+                                quoted(dir.file("err"));
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_NE(test::readText(dir.file("err")).find("seconds of processor time"), std::string::npos)
+        << test::readText(dir.file("err"));
+    EXPECT_FALSE(fs::exists(dir.file("heavy.png")));
 }
 
 TEST(Thumbnailer, WrongUsageIsStatusTwo)
