@@ -1,6 +1,7 @@
 #include "app/edit_history.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/atomic_file.h"
 
@@ -128,7 +129,68 @@ void EditHistory::push(EditStep step)
     used_ += step.bytes;
     steps_.push_back(std::move(step));
     ++position_;
+    ++pushes_;
     trim();
+}
+
+namespace {
+
+// Gives `target` the meshes `source` holds where it holds none itself.
+void takeMissingMeshes(DocumentState& target, const DocumentState& source)
+{
+    const std::size_t n = std::min(target.model.objects.size(), source.model.objects.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (target.hasMesh[i] || !source.hasMesh[i])
+            continue;
+        PolygonObject& to = target.model.objects[i];
+        const PolygonObject& from = source.model.objects[i];
+        to.polygons = from.polygons;
+        to.vertices = from.vertices;
+        to.faceNormals = from.faceNormals;
+        to.vertexNormals = from.vertexNormals;
+        target.hasMesh[i] = true;
+    }
+}
+
+} // namespace
+
+bool EditHistory::joinNewest(std::size_t count)
+{
+    if (count < 2 || count > steps_.size() || position_ != steps_.size())
+        return false;
+    const std::size_t first = steps_.size() - count;
+    EditStep joined;
+    joined.name = steps_[first].name;
+    // Each step keeps the meshes it changed. A mesh the first step did not
+    // touch is, in the first later step that holds it, as it was before all
+    // of them; after them, it is as the last step that holds it left it.
+    joined.before = std::move(steps_[first].before);
+    for (std::size_t k = first + 1; k < steps_.size(); ++k)
+        takeMissingMeshes(joined.before, steps_[k].before);
+    joined.after = std::move(steps_.back().after);
+    for (std::size_t k = steps_.size() - 1; k-- > first;)
+        takeMissingMeshes(joined.after, steps_[k].after);
+    for (std::size_t k = first; k < steps_.size(); ++k) {
+        EditStep& s = steps_[k];
+        if (!s.note.empty())
+            joined.note += (joined.note.empty() ? "" : "\n") + s.note;
+        for (FilePatch& patch : s.filePatches)
+            joined.filePatches.push_back(std::move(patch));
+        used_ -= s.bytes;
+    }
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(first), steps_.end());
+    joined.bytes = joined.before.bytes() + joined.after.bytes();
+    used_ += joined.bytes;
+    steps_.push_back(std::move(joined));
+    // A save between the joined steps saved a state no step ends in now.
+    const auto end = static_cast<long long>(first + count);
+    if (savedPosition_ == end)
+        savedPosition_ = static_cast<long long>(first) + 1;
+    else if (savedPosition_ > static_cast<long long>(first) && savedPosition_ < end)
+        savedPosition_ = -1;
+    position_ = steps_.size();
+    ++revision_;
+    return true;
 }
 
 const EditStep* EditHistory::stepBack()
@@ -195,6 +257,18 @@ void EditRecorder::commit()
 }
 
 EditRecorder::~EditRecorder() { ws_.endEdit(); }
+
+EditGroup::EditGroup(Workspace& ws) : ws_(ws), pushesBefore_(ws.history().pushes()) {}
+
+EditGroup::~EditGroup()
+{
+    // Steps left apart (no memory to join them) still undo, one by one.
+    try {
+        if (ws_.history().joinNewest(static_cast<std::size_t>(ws_.history().pushes() - pushesBefore_)))
+            ws_.notifyHistory();
+    } catch (const std::exception&) {
+    }
+}
 
 std::vector<std::string> replayFilePatches(const std::vector<FilePatch>& patches, bool undo)
 {

@@ -116,6 +116,12 @@ public:
     // Changes whenever the documents or the saved state may have changed
     // (a step pushed, undone or redone, the history cleared, a save).
     std::int64_t revision() const { return revision_; }
+    // How many steps were ever pushed; it never goes back.
+    std::uint64_t pushes() const { return pushes_; }
+    // Joins the newest `count` steps into one named after the first, so what
+    // one gesture or script line did is taken back at once. Only steps at the
+    // end of the history, none of them undone, are joined; false otherwise.
+    bool joinNewest(std::size_t count);
 
 private:
     void trim();
@@ -126,6 +132,7 @@ private:
     long long savedPosition_ = 0;
     std::size_t used_ = 0;
     std::int64_t revision_ = 0;
+    std::uint64_t pushes_ = 0;
     std::size_t limit_ = std::size_t{256} << 20;
 };
 
@@ -157,6 +164,20 @@ private:
     DocumentState before_;
     bool outer_ = false;
     bool committed_ = false;
+};
+
+// Makes every step pushed while it lives one step: a script line or a
+// gesture of the window that runs several edits is taken back by one undo.
+class EditGroup {
+public:
+    explicit EditGroup(Workspace& ws);
+    ~EditGroup();
+    EditGroup(const EditGroup&) = delete;
+    EditGroup& operator=(const EditGroup&) = delete;
+
+private:
+    Workspace& ws_;
+    std::uint64_t pushesBefore_;
 };
 
 } // namespace skelvar

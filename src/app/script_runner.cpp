@@ -292,7 +292,19 @@ std::string ScriptRunner::runLine(const std::string& line)
     auto it = table.find(words[0]);
     if (it == table.end())
         return "unknown command '" + words[0] + "'";
-    return it->second.second(*this, words);
+    const std::size_t messagesBefore = host_.messages.size();
+    std::string failure;
+    {
+        // One line is one undo step, however many edits its command makes.
+        const EditGroup oneStep(ws_);
+        failure = it->second.second(*this, words);
+    }
+    // The reason a line failed is the message it showed (a file that could
+    // not be written, a refused name), when the command's own words lack it.
+    if (!failure.empty() && host_.messages.size() > messagesBefore &&
+        failure.find(host_.messages.back()) == std::string::npos)
+        failure += ": " + host_.messages.back();
+    return failure;
 }
 
 int ScriptRunner::run(std::istream& script, std::string& error)

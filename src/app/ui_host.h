@@ -33,6 +33,14 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     virtual MessageAnswer ask(const std::string& text, MessageButtons buttons) = 0;
     bool askYesNo(const std::string& text) { return ask(text, MessageButtons::YesNo) == MessageAnswer::Yes; }
+    // A Yes / No question with a warning icon under a title of its own (a
+    // reader's question about the file it reads); true for Yes. Hosts
+    // without such boxes ask it as any other question.
+    virtual bool askYesNoWarning(const std::string& text, const std::string& title)
+    {
+        (void)title;
+        return askYesNo(text);
+    }
     // An empty result (no value) means the user cancelled.
     virtual std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) = 0;
     // A file to write, chosen in a save dialog that proposes request.fileName

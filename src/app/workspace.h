@@ -186,6 +186,8 @@ public:
     void calcHeirachy();
 
 private:
+    // Every save shows the first page, where its progress and log are.
+    void showSavePage();
     bool openShipDefinition(const std::string& path);
     void afterRestore(const std::string& what, const std::string& note);
     void showMaterials();

@@ -24,7 +24,10 @@ namespace {
 class HostShpQuestions : public ShpQuestionHost {
 public:
     explicit HostShpQuestions(UiHost& host) : host_(host) {}
-    bool askYesNoWarning(const std::string& text, const std::string&) override { return host_.askYesNo(text); }
+    bool askYesNoWarning(const std::string& text, const std::string& title) override
+    {
+        return host_.askYesNoWarning(text, title);
+    }
 
 private:
     UiHost& host_;
@@ -154,6 +157,9 @@ bool Workspace::runLoadPipeline()
 {
     log_.startShipLog(currentGeometryPath);
     LogFlushGuard flushAtEnd(log_);
+    // The first pages come forward: the load's progress and log are there.
+    panels.mainTab = kTabGeneral;
+    panels.objectPage = kPageHeirachy;
 
     checkBackupForLoad(currentGeometryPath);
 

@@ -74,10 +74,13 @@ static bool writeShp(Workspace& ws, const std::string& path)
     return saveStep(ws, path, [&] { writeShpFile(path, ws.guns); });
 }
 
+void Workspace::showSavePage() { panels.mainTab = kTabGeneral; }
+
 bool Workspace::saveAll()
 {
     if (!panels.controls.saveMenu)
         return false;
+    showSavePage();
     calcHeirachy();
     const std::string base = targetBase();
     // The files are staged and replaced together: one that cannot be written
@@ -103,6 +106,7 @@ bool Workspace::savePeoOnly()
 {
     if (!panels.controls.saveMenu)
         return false;
+    showSavePage();
     calcHeirachy();
     const bool ok = writeGeometry(*this, currentGeometryPath, checkExistingNormals);
     log_.flush();
@@ -115,6 +119,7 @@ bool Workspace::saveMexOnly()
 {
     if (!panels.controls.saveMenu)
         return false;
+    showSavePage();
     const bool ok = writeMex(*this, mexPath());
     if (ok)
         host_.showMessage("Save done!");
@@ -125,6 +130,7 @@ bool Workspace::saveMadOnly()
 {
     if (!panels.controls.saveMenu)
         return false;
+    showSavePage();
     const bool ok = writeMad(*this, targetBase() + "mad", invertXRotation);
     if (ok)
         host_.showMessage("Save done!");
@@ -135,6 +141,7 @@ bool Workspace::saveShpOnly()
 {
     if (!panels.controls.saveMenu || !panels.controls.shpOnly)
         return false;
+    showSavePage();
     const bool ok = writeShp(*this, targetBase() + "shp");
     if (ok)
         host_.showMessage("Save done!");

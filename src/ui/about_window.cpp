@@ -24,7 +24,7 @@ void MainWindow::showAboutWindow()
     auto* icon = new QLabel(&dialog);
     icon->setPixmap(windowIcon().pixmap(64, 64));
     top->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = named(new QLabel(&dialog), "lblAbout", tr("About"));
+    auto* text = valueLabel(&dialog, "lblAbout", tr("About"));
     text->setTextFormat(Qt::PlainText);
     text->setText(QString::fromLatin1(kAppFullTitle) +
                   tr("\n\nAn editor for the ship models of Farstead and Farstead:Riftfall: geometry, "

@@ -80,7 +80,7 @@ QWidget* AnimationPages::buildAnimationsTab()
     cmdLoadMADfile = button(page, "cmdLoadMADfile", tr("Attach existing MAD file animation to this ship"));
     v->addWidget(cmdDumpAllKeyframes);
     v->addWidget(cmdLoadMADfile);
-    auto* help = named(new QLabel(tr(kAnimationsHelp), page), "Label5", tr("Help"));
+    auto* help = valueLabel(page, "Label5", tr("Help"), tr(kAnimationsHelp));
     help->setWordWrap(true);
     v->addWidget(help);
 
@@ -113,7 +113,7 @@ QWidget* AnimationPages::buildKeyframesPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pageKeyframes"));
     auto* v = new QVBoxLayout(page);
-    lblObjectName = named(new QLabel(page), "lblObjectName", tr("Object name"));
+    lblObjectName = valueLabel(page, "lblObjectName", tr("Object name"));
     lblObjectName->setFrameShape(QFrame::Box);
     v->addWidget(lblObjectName);
     auto* playRow = new QHBoxLayout;
@@ -134,7 +134,7 @@ QWidget* AnimationPages::buildKeyframesPage()
     sldObjKeyf = named(new QSlider(Qt::Horizontal, keyFields), "sldObjKeyf", tr("Key"));
     sldObjKeyf->setPageStep(1);
     sldObjKeyf->setTickPosition(QSlider::TicksBelow);
-    lblkeyfdebug = named(new QLabel(keyFields), "lblkeyfdebug", tr("Key shown"));
+    lblkeyfdebug = valueLabel(keyFields, "lblkeyfdebug", tr("Key shown"));
     g->addWidget(sldObjKeyf, 0, 0, 1, 4);
     g->addWidget(lblkeyfdebug, 0, 4);
 

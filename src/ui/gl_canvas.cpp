@@ -113,12 +113,20 @@ void GlCanvas::paintGL()
     renderer_.render(preview_->scene, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
 }
 
+bool GlCanvas::moveView(const std::function<void()>& move)
+{
+    if (run_)
+        return run_(move, CommandKind::View);
+    move();
+    return true;
+}
+
 void GlCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!preview_ || !drag_)
         return;
     const QPointF p = event->position();
-    mousePress(*preview_, *drag_, static_cast<float>(p.x()), static_cast<float>(p.y()));
+    moveView([&] { mousePress(*preview_, *drag_, static_cast<float>(p.x()), static_cast<float>(p.y())); });
 }
 
 void GlCanvas::mouseMoveEvent(QMouseEvent* event)
@@ -126,10 +134,15 @@ void GlCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!preview_ || !drag_)
         return;
     const QPointF p = event->position();
-    const MouseMoveResult r = mouseMove(*preview_, *drag_, mouseControl_, buttonMask(event->buttons()),
-                                        shiftMask(event->modifiers()), static_cast<float>(p.x()),
-                                        static_cast<float>(p.y()));
-    emit readoutChanged(QString::fromStdString(r.readout));
+    std::string readout;
+    const bool moved = moveView([&] {
+        readout = mouseMove(*preview_, *drag_, mouseControl_, buttonMask(event->buttons()),
+                            shiftMask(event->modifiers()), static_cast<float>(p.x()), static_cast<float>(p.y()))
+                      .readout;
+    });
+    if (!moved)
+        return;
+    emit readoutChanged(QString::fromStdString(readout));
     update();
 }
 
@@ -139,7 +152,9 @@ void GlCanvas::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPointF p = event->position();
     const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
-    switch (mouseRelease(*preview_, *drag_, buttonMask(event->button()), x, y)) {
+    ReleaseAction action = ReleaseAction::None;
+    moveView([&] { action = mouseRelease(*preview_, *drag_, buttonMask(event->button()), x, y); });
+    switch (action) {
     case ReleaseAction::Pick:
         emit pickRequested(x, y);
         break;

@@ -5,6 +5,7 @@
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "render/scene_renderer.h"
+#include "ui/command_runner.h"
 
 namespace skelvar {
 
@@ -25,6 +26,10 @@ public:
     // The scene to draw and the drag state to drive; the canvas becomes the
     // scene's render hook. Both must outlive the canvas or be detached first.
     void setPreview(PreviewScene* preview, MouseDragState* drag);
+    // The window's command runner: presses and drags move the view through
+    // it, so none reaches the scene while a load rebuilds it. Without one
+    // they move the view at once.
+    void setRunner(CommandRunner run) { run_ = std::move(run); }
     // The MouseControl preference (0 "3dex", 1 "FS").
     void setMouseControl(int value) { mouseControl_ = value; }
     // Schedules a redraw (renderNow).
@@ -54,10 +59,13 @@ protected:
 
 private:
     void releaseGl();
+    // False when the window refused (another command runs).
+    bool moveView(const std::function<void()>& move);
 
     PreviewScene* preview_ = nullptr;
     MouseDragState* drag_ = nullptr;
     int mouseControl_ = 0;
+    CommandRunner run_;
     SceneRenderer renderer_;
     QString startError_;
 };

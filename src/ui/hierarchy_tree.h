@@ -1,23 +1,30 @@
 #pragma once
+#include <string>
+
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include "base/keyed_tree.h"
+#include "ui/command_runner.h"
 
 namespace skelvar {
 
 class Workspace;
 
 // treeHeirachy: a view of the workspace's hierarchy tree. Clicks, ticks,
-// label edits and drops become the hierarchy commands; the view is rebuilt
-// from the tree when the window is told the objects changed.
+// label edits, drags and drops become the hierarchy commands, each run
+// through the window's command runner; the view follows the tree when the
+// window refreshes.
 class HierarchyTree : public QTreeView {
     Q_OBJECT
 public:
-    HierarchyTree(Workspace& ws, QWidget* parent = nullptr);
+    HierarchyTree(Workspace& ws, CommandRunner run, QWidget* parent = nullptr);
 
-    // Shows the workspace's tree again, the selected node current.
-    void rebuild();
+    // Shows the workspace's tree: drawn again only when its nodes or their
+    // nesting changed; otherwise names and ticks change in place, so the
+    // branches the user opened or closed and the scroll position stay. The
+    // selected node becomes current when it is not.
+    void refresh();
     // The tree position shown at a row, kNone for none.
     KeyedTree::Position positionAt(const QModelIndex& index) const;
     QModelIndex indexOf(KeyedTree::Position node) const;
@@ -37,14 +44,21 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void rebuild();
+    // The row of `node` was clicked (or became current from the keyboard):
+    // selects its object unless it is the selected one already.
+    void nodeClicked(KeyedTree::Position node);
     void itemChanged(QStandardItem* item);
     void addNode(QStandardItem* parent, KeyedTree::Position node);
     void setDropHighlight(KeyedTree::Position node);
     void startNodeDrag();
 
     Workspace& ws_;
+    CommandRunner run_;
     QStandardItemModel model_;
     bool updating_ = false;
+    // The nodes and their nesting the view was drawn from.
+    std::string shownShape_;
 };
 
 // Seconds since midnight, as the drag timing counts them.

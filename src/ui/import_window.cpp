@@ -101,17 +101,12 @@ private:
 
 } // namespace
 
-// "Farstead &PEO file": the other file is chosen first; the window then
-// lists its objects with tick boxes.
+// "Farstead &PEO file": the window opens empty; its own "&Import" chooses
+// the other file and lists that file's objects with tick boxes.
 void MainWindow::showImportWindow()
 {
     ImportWindow model;
-    bool listed = false;
-    run([&] {
-        activateImportWindow(model);
-        listed = chooseImportFile(*ws_, model);
-    });
-    if (!listed)
+    if (!run([&] { activateImportWindow(model); }))
         return;
     ImportDialog dialog(*this, model);
     dialog.exec();
@@ -134,7 +129,7 @@ void MainWindow::importObjFile()
             ws_->panels.mainTab = kTabObjects;
             ws_->panels.objectPage = kPageHeirachy;
         }
-    }, true);
+    }, CommandKind::Long);
 }
 
 } // namespace skelvar

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/object_commands.h"
+#include "app/edit_history.h"
 #include "app/recovery.h"
 #include "app/workspace_preview.h"
 #include "base/app_identity.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     widgets.panels = statusPanels;
     host_.setWidgets(widgets);
     host_.setRenderRequest([this] { preview_.renderNow(); });
+    host_.setReporting([this] { commandReports(); });
     log_.setInfoSink([this](const std::string& text) { Text1->appendPlainText(QString::fromStdString(text)); });
     log_.setClearInfoSink([this] { Text1->clear(); });
     log_.setEventPump([this] { host_.processEvents(); });
@@ -103,6 +105,9 @@ MainWindow::MainWindow(SettingsPreferenceStore& store, Options options) : store_
     playTimer_.setInterval(std::max(1, static_cast<int>(1000.0 / rate)));
     playTimer_.setTimerType(Qt::PreciseTimer);
     connect(&playTimer_, &QTimer::timeout, this, [this] {
+        // A load lets the window paint while the scene is half built.
+        if (busy_)
+            return;
         previewScene_->tick(*ws_);
         animationPages->followPlayback();
         if (!previewScene_->playback().playing) {
@@ -157,39 +162,88 @@ void MainWindow::startUp()
 
 // ---- Commands ----
 
-bool MainWindow::run(const std::function<void()>& command, bool longCommand)
+bool MainWindow::run(const std::function<void()>& command, CommandKind kind)
+{
+    if (!beginCommand(kind))
+        return false;
+    try {
+        // Whatever the command does is one step of the undo history.
+        const EditGroup oneStep(*ws_);
+        if (beforeEachCommand)
+            beforeEachCommand();
+        command();
+    } catch (const std::exception& e) {
+        host_.showMessage(e.what());
+    } catch (...) {
+        host_.showMessage(tr("The command stopped on an unexpected error.").toStdString());
+    }
+    endCommand(kind);
+    return true;
+}
+
+void MainWindow::sayBusy()
+{
+    statusBar()->showMessage(tr("Please wait: a command is still running."), 3000);
+    QApplication::beep();
+}
+
+CommandRunner MainWindow::runner()
+{
+    return [this](const std::function<void()>& command, CommandKind kind) { return run(command, kind); };
+}
+
+bool MainWindow::beginCommand(CommandKind kind)
 {
     if (busy_) {
-        statusBar()->showMessage(tr("Please wait: a command is still running."), 3000);
-        QApplication::beep();
+        if (kind != CommandKind::View)
+            sayBusy();
+        // A box or row the refused gesture changed in its view shows the
+        // documents again once the running command is done.
+        scheduleRefresh(true);
         return false;
     }
     busy_ = true;
-    if (longCommand) {
+    if (kind == CommandKind::Long) {
         prgLoadTextures->setValue(0);
         prgStatus2->setValue(0);
         prgLoadTextures->show();
         prgStatus2->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    try {
-        command();
-    } catch (const std::exception& e) {
-        host_.showMessage(e.what());
-    }
-    if (longCommand) {
+    return true;
+}
+
+void MainWindow::endCommand(CommandKind kind)
+{
+    if (kind == CommandKind::Long) {
         QApplication::restoreOverrideCursor();
         prgLoadTextures->hide();
         prgStatus2->hide();
     }
     busy_ = false;
-    refreshWindow();
+    if (kind != CommandKind::View)
+        refreshWindow();
+    else if (refreshPending_)
+        // A redraw the notices asked for while the window was busy.
+        QTimer::singleShot(0, this, [this] { refreshWindow(); });
     updateTimer();
-    return true;
+}
+
+void MainWindow::commandReports()
+{
+    // The user watches a running command's progress on the page it asked
+    // for, not only once it is done.
+    if (busy_)
+        showRequestedTabs();
 }
 
 bool MainWindow::maySetDocumentsAside()
 {
+    // Nothing is asked, let alone saved, while a command runs.
+    if (busy_) {
+        sayBusy();
+        return false;
+    }
     if (!ws_->shipLoaded || !ws_->modified())
         return true;
     const QString question = tr("The ship has changes that are not saved.\nSave them first?");
@@ -211,7 +265,7 @@ bool MainWindow::maySetDocumentsAside()
         return false;
     if (answer == QMessageBox::Save) {
         bool saved = false;
-        run([&] { saved = ws_->saveAll(); }, true);
+        run([&] { saved = ws_->saveAll(); }, CommandKind::Long);
         return saved;
     }
     return true;
@@ -219,10 +273,10 @@ bool MainWindow::maySetDocumentsAside()
 
 bool MainWindow::openPath(const QString& path)
 {
-    if (busy_ || !maySetDocumentsAside())
+    if (!maySetDocumentsAside())
         return false;
     bool loaded = false;
-    run([&] { loaded = ws_->openChosen(chosenByExtension(path)); }, true);
+    run([&] { loaded = ws_->openChosen(chosenByExtension(path)); }, CommandKind::Long);
     if (loaded)
         addRecentFile(QFileInfo(path).absoluteFilePath());
     return loaded;
@@ -231,7 +285,7 @@ bool MainWindow::openPath(const QString& path)
 bool MainWindow::startWith(const QString& path)
 {
     bool loaded = false;
-    run([&] { loaded = ws_->startWith(path.toStdString()); }, true);
+    run([&] { loaded = ws_->startWith(path.toStdString()); }, CommandKind::Long);
     if (loaded)
         addRecentFile(QFileInfo(path).absoluteFilePath());
     return loaded;
@@ -239,14 +293,14 @@ bool MainWindow::startWith(const QString& path)
 
 void MainWindow::openFromMenu()
 {
-    if (busy_ || !maySetDocumentsAside())
+    if (!maySetDocumentsAside())
         return;
     const std::string before = ws_->currentGeometryPath;
     bool loadedNow = false;
     run([&] {
         ws_->open();
         loadedNow = ws_->shipLoaded && !host_.lastChosen().path.empty() && ws_->currentGeometryPath != before;
-    }, true);
+    }, CommandKind::Long);
     if (loadedNow)
         addRecentFile(QString::fromStdString(host_.lastChosen().path));
 }
@@ -310,18 +364,19 @@ void MainWindow::scheduleRefresh(bool tree)
         return;
     refreshPending_ = true;
     // Many notices arrive in one command; the pages redraw once after it.
-    QTimer::singleShot(0, this, [this] { refreshWindow(); });
+    // A command that lets the window paint while it runs (a load) leaves
+    // the documents half made until it ends: the redraw waits for that.
+    QTimer::singleShot(0, this, [this] {
+        if (!busy_)
+            refreshWindow();
+    });
 }
 
 void MainWindow::refreshWindow()
 {
-    const bool tree = treePending_;
     refreshPending_ = false;
     treePending_ = false;
-    if (tree || treeHeirachy->model()->rowCount() != static_cast<int>(ws_->hierarchy.roots().size()))
-        treeHeirachy->rebuild();
-    else if (treeHeirachy->currentIndex() != treeHeirachy->indexOf(ws_->panels.hierarchy.selectedNode))
-        treeHeirachy->rebuild();
+    treeHeirachy->refresh();
     refreshLists();
     refreshToolsPage();
     refreshObjectPages();
@@ -334,11 +389,7 @@ void MainWindow::refreshWindow()
     for (int i = 1; i < SSTab1->count(); ++i)
         SSTab1->setTabEnabled(i, allTabs);
     SSTab2->setTabEnabled(kPageKeyframes, ws_->panels.controls.keyframesTab);
-    SSTab3->setTabEnabled(2, ws_->panels.controls.allTabs);
-    if (SSTab1->currentIndex() != ws_->panels.mainTab && SSTab1->isTabEnabled(ws_->panels.mainTab))
-        SSTab1->setCurrentIndex(ws_->panels.mainTab);
-    if (SSTab2->currentIndex() != ws_->panels.objectPage && SSTab2->isTabEnabled(ws_->panels.objectPage))
-        SSTab2->setCurrentIndex(ws_->panels.objectPage);
+    showRequestedTabs();
     Dx_Label1->setText(QString::fromStdString(ws_->panels.dxLabel1));
     statusPanels[0]->setText(QString::fromStdString(ws_->panels.statusPanelGeometry));
     if (ws_->shipLoaded) {
@@ -360,7 +411,38 @@ void MainWindow::refreshTitle()
 void MainWindow::showMainTab(int tab)
 {
     ws_->panels.mainTab = tab;
+    requestedMainTab_ = tab;
     SSTab1->setCurrentIndex(tab);
+}
+
+void MainWindow::mainTabChosen(int tab)
+{
+    ws_->panels.mainTab = tab;
+    requestedMainTab_ = tab;
+}
+
+void MainWindow::objectPageChosen(int page)
+{
+    ws_->panels.objectPage = page;
+    requestedObjectPage_ = page;
+}
+
+void MainWindow::showRequestedTabs()
+{
+    // A page the user opens may run a command before its tab has said it
+    // changed (the focus moves to the page's list first): the tab is set
+    // again only when a command asked for another page, never back to the
+    // one the user is leaving.
+    const int mainTab = ws_->panels.mainTab;
+    if (mainTab != requestedMainTab_ && mainTab >= 0 && mainTab < SSTab1->count() && SSTab1->isTabEnabled(mainTab)) {
+        requestedMainTab_ = mainTab;
+        SSTab1->setCurrentIndex(mainTab);
+    }
+    const int page = ws_->panels.objectPage;
+    if (page != requestedObjectPage_ && page >= 0 && page < SSTab2->count() && SSTab2->isTabEnabled(page)) {
+        requestedObjectPage_ = page;
+        SSTab2->setCurrentIndex(page);
+    }
 }
 
 // ---- Exit, drops ----

@@ -13,6 +13,7 @@
 #include "base/event_log.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
+#include "ui/command_runner.h"
 #include "ui/window_host.h"
 
 class QAction;
@@ -96,10 +97,17 @@ public:
 
     void workspaceChanged(Workspace& ws, const WorkspaceChange& change) override;
 
-    // Runs one command: refused while another runs; the progress bars and
-    // the wait cursor show while it runs (when `long`), the window follows
-    // afterwards.
-    bool run(const std::function<void()>& command, bool longCommand = false);
+    // The one way a gesture reaches the documents: runs one command, refused
+    // (false) while another runs; a failure it throws is shown as a message;
+    // a long one shows the progress bars and the wait cursor while it runs;
+    // the window follows the documents afterwards. Everything the command
+    // does is one undo step.
+    bool run(const std::function<void()>& command, CommandKind kind = CommandKind::Quick);
+    // The runner handed to pages and side windows.
+    CommandRunner runner();
+    // Called inside the runner before every command, where a failure is
+    // caught as the command's own: tests make commands fail through it.
+    std::function<void()> beforeEachCommand;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,7 +140,17 @@ private:
     void openFromMenu();
     void addRecentFile(const QString& path);
     void fillRecentMenu();
+    // A command begins: false while another runs (a load that goes on
+    // after its gesture returned holds the window busy until endCommand),
+    // the refusal shown and the views set back to the documents.
+    bool beginCommand(CommandKind kind);
+    // Tells the user a gesture waits for the running command.
+    void sayBusy();
+    void endCommand(CommandKind kind);
     void scheduleRefresh(bool tree);
+    // The tabs the documents' pages ask for, shown when a command asked for
+    // another than it last did; the user's own tab choice stands otherwise.
+    void showRequestedTabs();
     void refreshTitle();
     void refreshMenus();
     void refreshToolsPage();
@@ -144,6 +162,12 @@ private:
     void readToolsPage();
     void applyMatrixFromBoxes();
     void showMainTab(int tab);
+    // The user opened a tab or an object page.
+    void mainTabChosen(int tab);
+    void objectPageChosen(int page);
+    // A running command reports (a status line, a bar, a message): the page
+    // it asked for comes forward.
+    void commandReports();
     void setTextured(bool textured);
     void setBackground(int background);
     void showCanvasMenu(const QPoint& globalPosition);
@@ -171,6 +195,8 @@ private:
     PreviewWorkspaceScene* previewScene_ = nullptr;
     QString programLogPath_;
     bool busy_ = false;
+    // The tabs last shown at the pages' request.
+    int requestedMainTab_ = -1, requestedObjectPage_ = -1;
     bool refreshPending_ = false;
     bool treePending_ = false;
     QTimer playTimer_;

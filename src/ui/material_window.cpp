@@ -53,8 +53,8 @@ GeometryInspectorDialog::GeometryInspectorDialog(QWidget* parent, Workspace& ws)
     setWindowModality(Qt::ApplicationModal);
     auto* v = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    lblObjNo = named(new QLabel(this), "lblObjNo", tr("Object number"));
-    lblFaceNo = named(new QLabel(this), "lblFaceNo", tr("Face number"));
+    lblObjNo = valueLabel(this, "lblObjNo", tr("Object number"));
+    lblFaceNo = valueLabel(this, "lblFaceNo", tr("Face number"));
     top->addWidget(new QLabel(tr("Object:"), this));
     top->addWidget(lblObjNo);
     top->addSpacing(16);
@@ -109,7 +109,7 @@ MaterialPropertiesDialog::MaterialPropertiesDialog(QWidget* parent, Workspace& w
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowModality(Qt::ApplicationModal);
     auto* v = new QVBoxLayout(this);
-    mtrLifName = named(new QLabel(this), "mtrLifName", tr("Material name"));
+    mtrLifName = valueLabel(this, "mtrLifName", tr("Material name"));
     QFont bold = mtrLifName->font();
     bold.setBold(true);
     mtrLifName->setFont(bold);
@@ -142,7 +142,7 @@ MaterialPropertiesDialog::MaterialPropertiesDialog(QWidget* parent, Workspace& w
         swatches[static_cast<std::size_t>(r)] = swatch;
         grid->addWidget(swatch, r + 1, 5);
         connect(swatch, &QPushButton::clicked, this, [this, r] {
-            run_([this, r] { chooseSwatchColour(ws_, r); }, false);
+            run_([this, r] { chooseSwatchColour(ws_, r); }, CommandKind::Quick);
         });
     }
     txtMtrKAlpha = lineEdit(colours, "txtMtrKAlpha", tr("kAlpha"));
@@ -193,14 +193,14 @@ MaterialPropertiesDialog::MaterialPropertiesDialog(QWidget* parent, Workspace& w
     buttons->addWidget(cmdApply);
     buttons->addWidget(cmdClose);
     v->addLayout(buttons);
-    connect(cmdPrev, &QPushButton::clicked, this, [this] { run_([this] { showPreviousMaterial(ws_); }, false); });
-    connect(cmdNext, &QPushButton::clicked, this, [this] { run_([this] { showNextMaterial(ws_); }, false); });
-    connect(cmdApply, &QPushButton::clicked, this, [this] { run_([this] { applyMaterial(ws_); }, false); });
+    connect(cmdPrev, &QPushButton::clicked, this, [this] { run_([this] { showPreviousMaterial(ws_); }, CommandKind::Quick); });
+    connect(cmdNext, &QPushButton::clicked, this, [this] { run_([this] { showNextMaterial(ws_); }, CommandKind::Quick); });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { run_([this] { applyMaterial(ws_); }, CommandKind::Quick); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
     inspector_ = new GeometryInspectorDialog(this, ws_);
     inspector_->closed = [this] {
-        run_([this] { closeGeometryInspector(ws_); }, false);
+        run_([this] { closeGeometryInspector(ws_); }, CommandKind::Quick);
     };
 
     setTabOrder(txtFullAmbient, chkFlags[0]);
@@ -247,7 +247,7 @@ void MaterialPropertiesDialog::refresh()
 void MaterialPropertiesDialog::openInspector(int row)
 {
     bool opened = false;
-    run_([this, row, &opened] { opened = openGeometryInspector(ws_, row); }, false);
+    run_([this, row, &opened] { opened = openGeometryInspector(ws_, row); }, CommandKind::Quick);
     if (!opened)
         return;
     inspector_->refresh();
@@ -258,7 +258,8 @@ void MaterialPropertiesDialog::openInspector(int row)
 
 void MaterialPropertiesDialog::reject()
 {
-    closeMaterialWindow(ws_);
+    if (!run_([this] { closeMaterialWindow(ws_); }, CommandKind::Quick))
+        return;
     QDialog::reject();
 }
 
@@ -272,7 +273,7 @@ MaterialPageView::MaterialPageView(QWidget* window, Workspace& ws, CommandRunner
     // A double click, or Enter, opens the row.
     QObject::connect(list_, &QListWidget::itemActivated, list_,
                      [this](QListWidgetItem* item) { openMaterial(list_->row(item)); });
-    QObject::connect(swap, &QPushButton::clicked, list_, [this] { run_([this] { swapMaterialCounts(ws_); }, false); });
+    QObject::connect(swap, &QPushButton::clicked, list_, [this] { run_([this] { swapMaterialCounts(ws_); }, CommandKind::Quick); });
 }
 
 MaterialPageView::~MaterialPageView() { ws_.removeObserver(this); }
@@ -304,7 +305,7 @@ void MaterialPageView::workspaceChanged(Workspace& ws, const WorkspaceChange& ch
 void MaterialPageView::openMaterial(int row)
 {
     bool opened = false;
-    run_([this, row, &opened] { opened = openMaterialWindow(ws_, row); }, false);
+    run_([this, row, &opened] { opened = openMaterialWindow(ws_, row); }, CommandKind::Quick);
     if (!opened)
         return;
     refresh();

@@ -55,7 +55,7 @@ QWidget* MainWindow::buildObjectsPage()
     SSTab2->addTab(buildHeirachyPage(), tr("Heirachy"));
     SSTab2->addTab(buildMatrixPage(), tr("Matrix"));
     SSTab2->addTab(buildKeyframesPage(), tr("Keyframes"));
-    connect(SSTab2, &QTabWidget::currentChanged, this, [this](int page) { ws_->panels.objectPage = page; });
+    connect(SSTab2, &QTabWidget::currentChanged, this, &MainWindow::objectPageChosen);
     return SSTab2;
 }
 
@@ -64,14 +64,14 @@ QWidget* MainWindow::buildHeirachyPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pageHeirachy"));
     auto* v = new QVBoxLayout(page);
-    treeHeirachy = new HierarchyTree(*ws_, page);
+    treeHeirachy = new HierarchyTree(*ws_, runner(), page);
     v->addWidget(treeHeirachy, 1);
     auto* hint = new QLabel(tr("Drag-drop a node to change the heirachy, or use the buttons and tabs to edit."), page);
     hint->setWordWrap(true);
     v->addWidget(hint);
     auto* counts = new QHBoxLayout;
-    lblNoOfObjs = named(new QLabel(page), "lblNoOfObjs", tr("Number of objects"));
-    lblKey = named(new QLabel(page), "lblKey", tr("Selected node key"));
+    lblNoOfObjs = valueLabel(page, "lblNoOfObjs", tr("Number of objects"));
+    lblKey = valueLabel(page, "lblKey", tr("Selected node key"));
     counts->addWidget(buddy(tr("Objects:"), lblNoOfObjs));
     counts->addWidget(lblNoOfObjs);
     counts->addStretch(1);
@@ -118,7 +118,7 @@ QWidget* MainWindow::buildMatrixPage()
     bold.setBold(true);
     heading->setFont(bold);
     v->addWidget(heading);
-    lblObjectNameMatrix = named(new QLabel(page), "lblObjectName", tr("Object name"));
+    lblObjectNameMatrix = valueLabel(page, "lblObjectName", tr("Object name"));
     lblObjectNameMatrix->setFrameShape(QFrame::Box);
     v->addWidget(lblObjectNameMatrix);
 
@@ -177,8 +177,10 @@ QWidget* MainWindow::buildMatrixPage()
     connect(cmdApplyMatrix, &QPushButton::clicked, this, [this] { applyMatrixFromBoxes(); });
     // The recoil is a look of the preview only: the documents stay as they are.
     connect(chkShowGunRecoil, &QCheckBox::toggled, this, [this](bool ticked) {
-        showGunRecoil(preview_, ws_->model, ws_->guns, ws_->selectedObject, ticked);
-        preview_.renderNow();
+        run([this, ticked] {
+            showGunRecoil(preview_, ws_->model, ws_->guns, ws_->selectedObject, ticked);
+            preview_.renderNow();
+        });
     });
     connect(advanced, &QPushButton::clicked, this, [this] {
         bool show = false;
@@ -258,17 +260,17 @@ void MainWindow::buildAdvancedWindow()
     frmAdvancedObjects->setObjectName(QStringLiteral("frmAdvancedObjects"));
     frmAdvancedObjects->setWindowTitle(tr("Advanced Object Properties"));
     auto* v = new QVBoxLayout(frmAdvancedObjects);
-    lblObjectNameAdvanced = named(new QLabel(frmAdvancedObjects), "lblObjectName", tr("Object name"));
+    lblObjectNameAdvanced = valueLabel(frmAdvancedObjects, "lblObjectName", tr("Object name"));
     lblObjectNameAdvanced->setFrameShape(QFrame::Box);
     v->addWidget(lblObjectNameAdvanced);
-    lblObjectFlags = named(new QLabel(frmAdvancedObjects), "lblObjectFlags", tr("Object flags"));
+    lblObjectFlags = valueLabel(frmAdvancedObjects, "lblObjectFlags", tr("Object flags"));
     v->addWidget(lblObjectFlags);
     auto* copy = button(frmAdvancedObjects, "cmdCopyRotationMatrix", tr("Copy rotation values from:"));
     cmbMatrixObjectList = combo(frmAdvancedObjects, "cmbMatrixObjectList", tr("Copy rotation from object"), {});
     v->addWidget(copy);
     v->addWidget(cmbMatrixObjectList);
     auto* bake = button(frmAdvancedObjects, "cmdBakeVertices", tr("Bake vertices"));
-    lblBakeStatus = named(new QLabel(frmAdvancedObjects), "lblBakeStatus", tr("Bake status"));
+    lblBakeStatus = valueLabel(frmAdvancedObjects, "lblBakeStatus", tr("Bake status"));
     auto* bakeRow = new QHBoxLayout;
     bakeRow->addWidget(bake);
     bakeRow->addWidget(lblBakeStatus, 1);
@@ -283,7 +285,7 @@ void MainWindow::buildAdvancedWindow()
         grid->addWidget(new QLabel(rows[r], frmAdvancedObjects), r + 1, 0);
         for (int c = 0; c < 3; ++c) {
             const QString accessible = rows[r].trimmed().remove(':') + " " + QChar(axes[c]);
-            lblObjectSize[r * 3 + c] = named(new QLabel(frmAdvancedObjects), "lblObjectSize", accessible);
+            lblObjectSize[r * 3 + c] = valueLabel(frmAdvancedObjects, "lblObjectSize", accessible);
             lblObjectSize[r * 3 + c]->setObjectName(QStringLiteral("lblObjectSize%1").arg(r * 3 + c));
             grid->addWidget(lblObjectSize[r * 3 + c], r + 1, c + 1);
         }

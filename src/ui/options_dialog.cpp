@@ -75,7 +75,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, Workspace& ws, PreferenceStore& st
     spnAutosave->setToolTip(tr("A recovery copy of unsaved changes is kept in your data folder and offered after a crash."));
     mf->addRow(buddy(tr("&Autosave every"), spnAutosave), spnAutosave);
     gv->addLayout(mf);
-    lblWarning = named(new QLabel(general), "lblWarning", tr("Warning"));
+    lblWarning = valueLabel(general, "lblWarning", tr("Warning"));
     lblWarning->setWordWrap(true);
     lblWarning->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
     gv->addWidget(lblWarning);
@@ -263,7 +263,7 @@ void OptionsDialog::pickColour(int box)
 {
     // What the other boxes hold is kept while the colour dialog is open.
     readControls();
-    run_([this, box] { pickOptionsColour(ws_, box); }, false);
+    run_([this, box] { pickOptionsColour(ws_, box); }, CommandKind::Quick);
     refresh();
 }
 
@@ -272,7 +272,7 @@ void OptionsDialog::accept()
     readControls();
     bool normals = false;
     // Refused while another command runs: the dialog stays open.
-    if (!run_([this, &normals] { normals = confirmOptions(ws_, store_); }, false))
+    if (!run_([this, &normals] { normals = confirmOptions(ws_, store_); }, CommandKind::Quick))
         return;
     QDialog::accept();
     if (confirmed)
@@ -281,7 +281,9 @@ void OptionsDialog::accept()
 
 void OptionsDialog::reject()
 {
-    cancelOptions(ws_);
+    // Refused while another command runs: the dialog stays open.
+    if (!run_([this] { cancelOptions(ws_); }, CommandKind::Quick))
+        return;
     QDialog::reject();
 }
 

@@ -57,7 +57,7 @@ public:
         hg->addWidget(txtMats_, 0, 3);
         hg->addWidget(buddy(tr("Version:"), txtVersion_), 0, 4);
         hg->addWidget(txtVersion_, 0, 5);
-        lblMatOffset_ = named(new QLabel(header), "lblMatOffset", tr("Computed materials"));
+        lblMatOffset_ = valueLabel(header, "lblMatOffset", tr("Computed materials"));
         cmdRepairMats_ = button(header, "cmdRepairMats", tr("Repair Materials"));
         hg->addWidget(lblMatOffset_, 1, 0, 1, 3);
         hg->addWidget(cmdRepairMats_, 1, 3, 1, 3);
@@ -65,7 +65,7 @@ public:
 
         auto* objects = new QGroupBox(tr("Object Information @ "), this);
         auto* og = new QGridLayout(objects);
-        label4_ = named(new QLabel(objects), "Label4", tr("First object record"));
+        label4_ = valueLabel(objects, "Label4", tr("First object record"));
         og->addWidget(label4_, 0, 0, 1, 2);
         lstObjects_ = named(new QListWidget(objects), "lstObjects", tr("Object records"));
         og->addWidget(lstObjects_, 1, 0, 2, 1);
@@ -79,7 +79,7 @@ public:
         }
         txtObjNameOffset_ = readOnlyBox(objects, "txtObjNameOffset", tr("String Offset"));
         fields->addRow(tr("String Offset:"), txtObjNameOffset_);
-        label5_ = named(new QLabel(objects), "Label5", tr("Object name"));
+        label5_ = valueLabel(objects, "Label5", tr("Object name"));
         fields->addRow(tr("Name:"), label5_);
         og->addLayout(fields, 1, 1);
         og->setColumnStretch(0, 1);
@@ -103,7 +103,7 @@ public:
             if (!main_.maySetDocumentsAside())
                 return;
             bool loaded = false;
-            main_.run([&] { loaded = loadRepairFileIntoWorkspace(main_.workspace(), model_); }, true);
+            main_.run([&] { loaded = loadRepairFileIntoWorkspace(main_.workspace(), model_); }, CommandKind::Long);
             if (loaded)
                 accept();
         });

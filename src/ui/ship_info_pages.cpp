@@ -26,6 +26,7 @@
 #include "mex/mex_tree.h"
 #include "preview/navigation.h"
 #include "ui/main_window.h"
+#include "ui/tick_box_clicks.h"
 #include "ui/view_sync.h"
 #include "ui/widget_helpers.h"
 
@@ -68,6 +69,7 @@ QTabWidget* ShipInfoPages::build()
     SSTab3->addTab(buildElements(), tr("Elements"));
     SSTab3->addTab(buildMexData(), tr("Mex Data"));
     SSTab3->addTab(buildShipFileData(), tr("Ship File Data"));
+    SSTab3->setTabEnabled(kShipFileDataPage, false);
     return SSTab3;
 }
 
@@ -82,7 +84,7 @@ QWidget* ShipInfoPages::buildElements()
     treeMex->setHeaderHidden(true);
     v->addWidget(treeMex, 1);
     auto* keyRow = new QHBoxLayout;
-    lblMexKey = named(new QLabel(page), "lblMexKey", tr("Chunk key"));
+    lblMexKey = valueLabel(page, "lblMexKey", tr("Chunk key"));
     keyRow->addWidget(buddy(tr("Key:"), lblMexKey));
     keyRow->addWidget(lblMexKey, 1);
     v->addLayout(keyRow);
@@ -105,6 +107,13 @@ QWidget* ShipInfoPages::buildElements()
         if (node != KeyedTree::kNone && node != ws().panels.chunk.selectedNode)
             command([this, node] { mexNodeClicked(ws(), node); });
     });
+    // A click on a tick box shows or hides the gizmos; the row is not selected.
+    new TickBoxClicks(treeMex, [this](const QModelIndex& index, bool ticked) {
+        const KeyedTree::Position node = positionOf(treeMex->itemFromIndex(index));
+        if (node != KeyedTree::kNone)
+            command([this, node, ticked] { mexNodeTicked(ws(), node, ticked); });
+    });
+    // Space on the current row.
     connect(treeMex, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         const KeyedTree::Position node = positionOf(item);
         const bool ticked = item->checkState(0) == Qt::Checked;
@@ -137,7 +146,7 @@ QWidget* ShipInfoPages::buildMexData()
     page->setObjectName(QStringLiteral("pageMexData"));
     auto* v = new QVBoxLayout(page);
     auto* g = new QGridLayout;
-    lblChunkID = named(new QLabel(tr("Chunk ID:"), page), "lblChunkID", tr("Chunk ID:"));
+    lblChunkID = valueLabel(page, "lblChunkID", tr("Chunk ID"), tr("Chunk ID:"));
     txtChunkId = lineEdit(page, "txtChunkId", tr("Chunk ID"));
     lblChunkID->setBuddy(txtChunkId);
     g->addWidget(lblChunkID, 0, 0);
@@ -323,11 +332,13 @@ void ShipInfoPages::refreshTree()
         if (node != KeyedTree::kNone)
             (*it)->setCheckState(0, tree.tick(node) ? Qt::Checked : Qt::Unchecked);
     }
+    // The view moves only to a chunk that became the selected one.
     QTreeWidgetItem* current = itemOf(ws().panels.chunk.selectedNode);
-    if (treeMex->currentItem() != current)
+    if (treeMex->currentItem() != current) {
         treeMex->setCurrentItem(current);
-    if (current)
-        treeMex->scrollToItem(current);
+        if (current)
+            treeMex->scrollToItem(current);
+    }
 }
 
 void ShipInfoPages::refreshFields()

@@ -36,6 +36,8 @@ public:
     QTreeWidgetItem* itemOf(KeyedTree::Position node) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // "Ship File Data": the experimental gun settings, never opened.
+    static constexpr int kShipFileDataPage = 2;
     QTabWidget* SSTab3 = nullptr;
     // Elements.
     QTreeWidget* treeMex = nullptr;

@@ -2,7 +2,12 @@
 
 #include "ui/texture_page.h"
 
+#include <filesystem>
+#include <functional>
+
 #include <QGridLayout>
+#include <QLabel>
+#include <QPen>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -30,19 +35,42 @@ constexpr int kThumbSize = 64;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QPixmap thumbnailOf(const RgbaImage& p)
+// Every thumbnail is square, a long picture centred in it, so the names
+// stand in one row.
+QPixmap squareThumbnail(const std::function<void(QPainter&)>& draw)
 {
-    if (p.width <= 0 || p.height <= 0 || p.rgba.size() < static_cast<std::size_t>(p.width) * p.height * 4)
-        return {};
-    const QImage image(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
-    const QImage scaled = image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // Every thumbnail is square, a long picture centred in it, so the names
-    // stand in one row.
     QPixmap square(kThumbSize, kThumbSize);
     square.fill(Qt::transparent);
     QPainter painter(&square);
-    painter.drawImage((kThumbSize - scaled.width()) / 2, (kThumbSize - scaled.height()) / 2, scaled);
+    draw(painter);
     return square;
+}
+
+QPixmap thumbnailOf(const RgbaImage& p)
+{
+    const QImage image(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888);
+    const QImage scaled = image.scaled(kThumbSize, kThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return squareThumbnail([&](QPainter& painter) {
+        painter.drawImage((kThumbSize - scaled.width()) / 2, (kThumbSize - scaled.height()) / 2, scaled);
+    });
+}
+
+// The stand-in for a texture without a picture: a crossed-out frame.
+QPixmap placeholderThumbnail(const QPalette& palette)
+{
+    return squareThumbnail([&](QPainter& painter) {
+        const QRect box(4, 4, kThumbSize - 9, kThumbSize - 9);
+        painter.fillRect(box, palette.color(QPalette::Base));
+        painter.setPen(QPen(palette.color(QPalette::Mid), 2));
+        painter.drawRect(box);
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
+    });
+}
+
+bool hasPicture(const RgbaImage& p)
+{
+    return p.width > 0 && p.height > 0 && p.rgba.size() >= static_cast<std::size_t>(p.width) * p.height * 4;
 }
 
 } // namespace
@@ -52,9 +80,8 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
     : QObject(window), ws_(ws), run_(std::move(run)), list_(list), thumbs_(thumbs), fixLifs_(fixLifs),
       viewer_(new LifViewerDialog(window, ws, run_))
 {
-    // The list: F2 edits the row's name, whichever column has the focus.
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->installEventFilter(this);
+    // The list: F2 or a slow second click edits the row's name.
+    list_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
     const int em = list_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
@@ -65,7 +92,7 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
         if (filling_ || !item)
             return;
         const int row = list_->indexOfTopLevelItem(item);
-        run_([this, row] { selectTexture(ws_, row); }, false);
+        run_([this, row] { selectTexture(ws_, row); }, CommandKind::Quick);
     });
     connect(list_, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { openViewer(list_->indexOfTopLevelItem(item)); });
@@ -76,11 +103,11 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
         const std::string name = item->text(0).toStdString();
         // The list is drawn again from the workspace afterwards, so a
         // refused name shows the old one again.
-        run_([this, row, name] { renameTexture(ws_, row, name); }, false);
+        run_([this, row, name] { renameTexture(ws_, row, name); }, CommandKind::Quick);
     });
 
-    // The thumbnail strip: one picture per texture that was read, in the
-    // colours the preview uses.
+    // The thumbnail strip: one picture per texture file, in the colours the
+    // preview uses, and its caption under it.
     thumbs_->setViewMode(QListView::IconMode);
     thumbs_->setFlow(QListView::LeftToRight);
     thumbs_->setWrapping(false);
@@ -91,6 +118,10 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
                             thumbs_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     thumbs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     thumbs_->setWordWrap(true);
+    thumbsCaption = new QLabel(page->parentWidget());
+    thumbsCaption->setObjectName(QStringLiteral("lblThumbsCaption"));
+    thumbsCaption->setAccessibleDescription(tr("Texture thumbnails"));
+    page->insertWidget(page->indexOf(thumbs_) + 1, thumbsCaption);
     connect(thumbs_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { openViewer(item->data(Qt::UserRole).toInt()); });
     connect(thumbs_, &QListWidget::itemActivated, this,
@@ -103,8 +134,8 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
     selected->setObjectName(QStringLiteral("mnuSelFixLif"));
     QAction* all = mnuFixLif->addAction(tr("Fix All Lifs"));
     all->setObjectName(QStringLiteral("mnuAllFixLif"));
-    connect(selected, &QAction::triggered, this, [this] { run_([this] { fixSelectedLif(ws_); }, true); });
-    connect(all, &QAction::triggered, this, [this] { run_([this] { fixAllLifs(ws_); }, true); });
+    connect(selected, &QAction::triggered, this, [this] { run_([this] { fixSelectedLif(ws_); }, CommandKind::Long); });
+    connect(all, &QAction::triggered, this, [this] { run_([this] { fixAllLifs(ws_); }, CommandKind::Long); });
     connect(fixLifs_, &QPushButton::clicked, this,
             [this] { mnuFixLif->popup(fixLifs_->mapToGlobal(QPoint(0, fixLifs_->height()))); });
 
@@ -128,9 +159,9 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
     page->addWidget(fraAdvancedLifOptions);
     for (QLineEdit* e : {txtImgCRC, txtPalCRC, txtLifFlags})
         connect(e, &QLineEdit::textEdited, this, [this] { readFields(); });
-    connect(cmdSaveCRCs, &QPushButton::clicked, this, [this] { run_([this] { saveLifHeaderChanges(ws_); }, false); });
+    connect(cmdSaveCRCs, &QPushButton::clicked, this, [this] { run_([this] { saveLifHeaderChanges(ws_); }, CommandKind::Quick); });
     connect(cmdLifApplyToAll, &QPushButton::clicked, this,
-            [this] { run_([this] { applyPaletteCrcToAllLifs(ws_); }, true); });
+            [this] { run_([this] { applyPaletteCrcToAllLifs(ws_); }, CommandKind::Long); });
 
     QWidget::setTabOrder(list_, thumbs_);
     QWidget::setTabOrder(thumbs_, fixLifs_);
@@ -139,16 +170,6 @@ TexturePageView::TexturePageView(QWidget* window, Workspace& ws, CommandRunner r
     QWidget::setTabOrder(txtPalCRC, txtLifFlags);
     QWidget::setTabOrder(txtLifFlags, cmdSaveCRCs);
     QWidget::setTabOrder(cmdSaveCRCs, cmdLifApplyToAll);
-}
-
-bool TexturePageView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 && list_->currentItem()) {
-        list_->editItem(list_->currentItem(), 0);
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TexturePageView::readFields()
@@ -210,17 +231,28 @@ void TexturePageView::fillThumbnails()
         const auto it = ws_.textureImages.find(r.name);
         key.emplace_back(r.name, it == ws_.textureImages.end() ? nullptr : it->second.rgba.data());
     }
+    thumbsCaption->setText(ws_.shipLoaded || !rows.empty() ? tr("%1 textures loaded").arg(rows.size()) : QString());
     if (key == thumbsKey_)
         return;
     thumbsKey_ = key;
     thumbs_->clear();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto it = ws_.textureImages.find(rows[i].name);
-        if (it == ws_.textureImages.end())
-            continue;
-        auto* item = new QListWidgetItem(QIcon(thumbnailOf(it->second)), qs(rows[i].name), thumbs_);
+        const TextureRow& row = rows[i];
+        const auto it = ws_.textureImages.find(row.name);
+        QString tip;
+        QPixmap picture;
+        if (it != ws_.textureImages.end() && hasPicture(it->second)) {
+            picture = thumbnailOf(it->second);
+            tip = qs(row.name) + QStringLiteral(" (%1 x %2)").arg(it->second.width).arg(it->second.height);
+        } else {
+            picture = placeholderThumbnail(thumbs_->palette());
+            std::error_code error;
+            const bool missing = !std::filesystem::exists(textureFileOf(ws_, row.name), error);
+            tip = qs(row.name) + (missing ? tr(": the texture file is missing") : tr(": the texture file could not be read"));
+        }
+        auto* item = new QListWidgetItem(QIcon(picture), qs(row.name), thumbs_);
         item->setData(Qt::UserRole, static_cast<int>(i));
-        item->setToolTip(qs(rows[i].name) + QStringLiteral(" (%1 x %2)").arg(it->second.width).arg(it->second.height));
+        item->setToolTip(tip);
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
 }
@@ -230,7 +262,7 @@ void TexturePageView::openViewer(int row)
     bool shown = false;
     run_([this, row, &shown] {
         shown = row < 0 ? showLifViewer(ws_, std::string()) : showLifViewerForTexture(ws_, row);
-    }, true);
+    }, CommandKind::Long);
     if (!shown)
         return;
     viewer_->refresh();

@@ -4,15 +4,16 @@
 #include <vector>
 
 #include <QObject>
+#include <QTreeWidget>
 
 #include "ui/command_runner.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
 class QVBoxLayout;
 
 namespace skelvar {
@@ -20,11 +21,27 @@ namespace skelvar {
 class LifViewerDialog;
 class Workspace;
 
+// lstTextures: a report list whose rows are edited by their name, as in
+// every file list: F2, or a slow second click on the selected row, wherever
+// in the row it lands, opens the name for editing.
+class TextureList : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        return QTreeWidget::edit(index.siblingAtColumn(0), trigger, event);
+    }
+};
+
 // The "Textures" tab: the texture list (a click reads the file's header, a
-// double click or Enter opens the viewer, F2 renames), the thumbnail strip
-// of the composed textures (a click opens the viewer), "Fix 3dex Lifs" with
-// its menu, and the advanced texture options. It redraws from the
-// workspace's panel models.
+// double click or Enter opens the viewer, F2 or a slow second click
+// renames), the thumbnail strip with one picture per texture file (a
+// placeholder for a file that is missing or could not be read; a click opens
+// the viewer) and its caption, "Fix 3dex Lifs" with its menu, and the
+// advanced texture options. It redraws from the workspace's panel models.
 class TexturePageView : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +59,8 @@ public:
     QLineEdit *txtImgCRC = nullptr, *txtPalCRC = nullptr, *txtLifFlags = nullptr;
     QPushButton *cmdSaveCRCs = nullptr, *cmdLifApplyToAll = nullptr;
     QMenu* mnuFixLif = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The strip's caption: "N textures loaded".
+    QLabel* thumbsCaption = nullptr;
 
 private:
     void fillThumbnails();

@@ -81,7 +81,7 @@ LifViewerDialog::LifViewerDialog(QWidget* parent, Workspace& ws, CommandRunner r
     connect(mnuExportBmp, &QAction::triggered, this, [this] { exportPicture(true); });
     connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
 
-    Image1 = named(new QLabel, "Image1", tr("Texture picture"));
+    Image1 = valueLabel(nullptr, "Image1", tr("Texture picture"));
     Image1->setAlignment(Qt::AlignCenter);
     imageArea = new QScrollArea(this);
     imageArea->setObjectName(QStringLiteral("imageArea"));
@@ -91,7 +91,7 @@ LifViewerDialog::LifViewerDialog(QWidget* parent, Workspace& ws, CommandRunner r
     imageArea->setBackgroundRole(QPalette::Dark);
     v->addWidget(imageArea, 0, Qt::AlignHCenter);
 
-    Label1 = named(new QLabel(this), "Label1", tr("Warning"));
+    Label1 = valueLabel(this, "Label1", tr("Warning"));
     Label1->setWordWrap(true);
     Label1->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
     v->addWidget(Label1);
@@ -134,7 +134,7 @@ LifViewerDialog::LifViewerDialog(QWidget* parent, Workspace& ws, CommandRunner r
     status->setSizeGripEnabled(false);
     const QString roles[4] = {tr("Texture file"), tr("Width"), tr("Height"), tr("View mode")};
     for (int i = 0; i < 4; ++i) {
-        statusPanels[static_cast<std::size_t>(i)] = named(new QLabel(this), "", roles[i]);
+        statusPanels[static_cast<std::size_t>(i)] = valueLabel(this, "", roles[i]);
         statusPanels[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
         statusPanels[static_cast<std::size_t>(i)]->setFrameShape(QFrame::StyledPanel);
         status->addWidget(statusPanels[static_cast<std::size_t>(i)], i == 0 ? 1 : 0);
@@ -143,7 +143,7 @@ LifViewerDialog::LifViewerDialog(QWidget* parent, Workspace& ws, CommandRunner r
     v->addWidget(status);
 }
 
-bool LifViewerDialog::command(const std::function<void()>& body) { return run_(body, false); }
+bool LifViewerDialog::command(const std::function<void()>& body) { return run_(body, CommandKind::Quick); }
 
 void LifViewerDialog::refresh()
 {
@@ -213,7 +213,8 @@ void LifViewerDialog::exportPicture(bool bmp)
 
 void LifViewerDialog::reject()
 {
-    closeLifViewer(ws_);
+    if (!command([this] { closeLifViewer(ws_); }))
+        return;
     QDialog::reject();
 }
 

@@ -67,6 +67,21 @@ inline void showEntries(QComboBox* box, const std::vector<std::string>& entries,
         box->setCurrentIndex(selected);
 }
 
+// The entries; the current row and the scroll position stay when the
+// entries are the ones shown, the row (where it still exists) when not.
+inline void showEntriesKeepingRow(QListWidget* list, const std::vector<std::string>& entries)
+{
+    if (sameEntries(list, entries))
+        return;
+    const QSignalBlocker quiet(list);
+    const int row = list->currentRow();
+    list->clear();
+    for (const std::string& e : entries)
+        list->addItem(QString::fromStdString(e));
+    if (row >= 0 && row < list->count())
+        list->setCurrentRow(row);
+}
+
 // The entries; the entry shown stays when it is still there, else the first.
 inline void showEntriesKeepingChoice(QComboBox* box, const std::vector<std::string>& entries)
 {

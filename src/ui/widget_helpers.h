@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 #include <QColor>
 
@@ -22,9 +23,21 @@ namespace skelvar {
 template <typename W>
 W* named(W* widget, const char* objectName, const QString& accessibleName)
 {
+    static_assert(!std::is_base_of_v<QLabel, W>, "a label is read by what it shows: make it with valueLabel");
     widget->setObjectName(QString::fromLatin1(objectName));
     widget->setAccessibleName(accessibleName);
     return widget;
+}
+
+// A label that shows a value or a message. A screen reader reads what it
+// shows, so it gets no name of its own (that would hide its text); what the
+// label is for goes into its description.
+inline QLabel* valueLabel(QWidget* parent, const char* objectName, const QString& role, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAccessibleDescription(role);
+    return label;
 }
 
 inline QPushButton* button(QWidget* parent, const char* objectName, const QString& caption)

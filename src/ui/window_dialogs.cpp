@@ -19,8 +19,8 @@ namespace skelvar {
 
 void MainWindow::buildSideWindows()
 {
-    const CommandRunner runner = [this](const std::function<void()>& command, bool longCommand) {
-        return run(command, longCommand);
+    const CommandRunner runner = [this](const std::function<void()>& command, CommandKind kind) {
+        return run(command, kind);
     };
     materialPage_ = std::make_unique<MaterialPageView>(this, *ws_, runner, lstMaterial,
                                                        findChild<QPushButton*>(QStringLiteral("cmdSwap")));

@@ -41,6 +41,7 @@ QString qtFileFilter(const std::string& filter)
 
 void WindowUiHost::showMessage(const std::string& text)
 {
+    reporting();
     if (answerer) {
         answerer(text, MessageButtons::Ok);
         return;
@@ -52,6 +53,7 @@ void WindowUiHost::showMessage(const std::string& text)
 
 MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
 {
+    reporting();
     if (answerer)
         return answerer(text, buttons);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -74,6 +76,20 @@ MessageAnswer WindowUiHost::ask(const std::string& text, MessageButtons buttons)
     }
     QApplication::restoreOverrideCursor();
     return answer;
+}
+
+bool WindowUiHost::askYesNoWarning(const std::string& text, const std::string& title)
+{
+    reporting();
+    if (answerer)
+        return answerer(text, MessageButtons::YesNo) == MessageAnswer::Yes;
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setObjectName(QString::fromLatin1(kWarningQuestionName));
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    QApplication::restoreOverrideCursor();
+    return yes;
 }
 
 namespace {
@@ -156,6 +172,7 @@ bool WindowUiHost::openTextFile(const std::string& path)
 
 void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 {
+    reporting();
     QLabel* target = label == StatusLabel::Main ? widgets_.status : widgets_.status2;
     if (target)
         target->setText(QString::fromStdString(text));
@@ -163,6 +180,7 @@ void WindowUiHost::setStatus(StatusLabel label, const std::string& text)
 
 void WindowUiHost::setProgressRange(ProgressBar bar, int maximum)
 {
+    reporting();
     QProgressBar* target = bar == ProgressBar::Overall ? widgets_.overall : widgets_.secondary;
     if (target) {
         target->setRange(0, std::max(1, maximum));

@@ -33,9 +33,12 @@ public:
     void setWidgets(const StatusWidgets& widgets) { widgets_ = widgets; }
     // Called when the workspace asks for a render.
     void setRenderRequest(std::function<void()> render) { render_ = std::move(render); }
+    // Called when a command reports (a status line, a bar, a message box).
+    void setReporting(std::function<void()> reporting) { reporting_ = std::move(reporting); }
 
     void showMessage(const std::string& text) override;
     MessageAnswer ask(const std::string& text, MessageButtons buttons) override;
+    bool askYesNoWarning(const std::string& text, const std::string& title) override;
     std::optional<ChosenFile> chooseOpenFile(const OpenFileRequest& request) override;
     std::optional<ChosenFile> chooseSaveFile(const OpenFileRequest& request) override;
     std::optional<long> chooseColour(long initial) override;
@@ -55,6 +58,9 @@ public:
     // The file chosen last in an open dialog (empty when cancelled).
     const ChosenFile& lastChosen() const { return lastChosen_; }
 
+    // The warning question's object name, so a test can answer the real box.
+    static constexpr const char* kWarningQuestionName = "warningQuestion";
+
     // Tests answer the dialogs instead of a person: a chooser replaces the
     // file dialog, an answerer the message boxes (it gets the text and the
     // buttons and returns the answer; messages get MessageButtons::Ok).
@@ -66,9 +72,16 @@ public:
     std::function<bool(const std::string&)> desktopTextViewer;
 
 private:
+    void reporting()
+    {
+        if (reporting_)
+            reporting_();
+    }
+
     QWidget* parent_;
     StatusWidgets widgets_;
     std::function<void()> render_;
+    std::function<void()> reporting_;
     ChosenFile lastChosen_;
     QElapsedTimer pumpClock_;
 };

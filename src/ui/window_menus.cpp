@@ -63,11 +63,11 @@ void MainWindow::buildMenus()
     mnuFSR = addEntry(save, "mnuFSR", tr("FS:&R"));
     mnuFS->setCheckable(true);
     mnuFSR->setCheckable(true);
-    connect(mnuSaveAll, &QAction::triggered, this, [this] { run([this] { ws_->saveAll(); }, true); });
-    connect(mnuSavePeo, &QAction::triggered, this, [this] { run([this] { ws_->savePeoOnly(); }, true); });
-    connect(mnuSaveMex, &QAction::triggered, this, [this] { run([this] { ws_->saveMexOnly(); }, true); });
-    connect(mnuSaveMad, &QAction::triggered, this, [this] { run([this] { ws_->saveMadOnly(); }, true); });
-    connect(mnuSaveShp, &QAction::triggered, this, [this] { run([this] { ws_->saveShpOnly(); }, true); });
+    connect(mnuSaveAll, &QAction::triggered, this, [this] { run([this] { ws_->saveAll(); }, CommandKind::Long); });
+    connect(mnuSavePeo, &QAction::triggered, this, [this] { run([this] { ws_->savePeoOnly(); }, CommandKind::Long); });
+    connect(mnuSaveMex, &QAction::triggered, this, [this] { run([this] { ws_->saveMexOnly(); }, CommandKind::Long); });
+    connect(mnuSaveMad, &QAction::triggered, this, [this] { run([this] { ws_->saveMadOnly(); }, CommandKind::Long); });
+    connect(mnuSaveShp, &QAction::triggered, this, [this] { run([this] { ws_->saveShpOnly(); }, CommandKind::Long); });
     connect(mnuFS, &QAction::triggered, this, [this] { run([this] { ws_->setSaveFormat(false); }); });
     connect(mnuFSR, &QAction::triggered, this, [this] { run([this] { ws_->setSaveFormat(true); }); });
 
@@ -80,11 +80,11 @@ void MainWindow::buildMenus()
     QAction* importPeo = addEntry(import, "mnuImportPeo", tr("Farstead &PEO file"));
     QAction* importSmd = addEntry(import, "mnuImportFromSMD", tr("Milkshape &SMD file"));
     connect(importPeo, &QAction::triggered, this, [this] { showImportWindow(); });
-    connect(importSmd, &QAction::triggered, this, [this] { run([this] { chooseAndImportSmd(*ws_); }, true); });
+    connect(importSmd, &QAction::triggered, this, [this] { run([this] { chooseAndImportSmd(*ws_); }, CommandKind::Long); });
     QAction* importModel = addEntry(import, "mnuImportModel", tr("3D model (glTF, FBX, Collada, 3DS, STL, PLY)..."));
-    connect(importModel, &QAction::triggered, this, [this] { run([this] { chooseAndImportModel(*ws_); }, true); });
+    connect(importModel, &QAction::triggered, this, [this] { run([this] { chooseAndImportModel(*ws_); }, CommandKind::Long); });
     QAction* exportGltf = addEntry(file, "mnuExportGltf", tr("Export glTF..."));
-    connect(exportGltf, &QAction::triggered, this, [this] { run([this] { chooseAndExportGltf(*ws_); }, true); });
+    connect(exportGltf, &QAction::triggered, this, [this] { run([this] { chooseAndExportGltf(*ws_); }, CommandKind::Long); });
     file->addSeparator();
     mnuExit = addEntry(file, "mnuExit", tr("E&xit"));
     mnuExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -235,7 +235,8 @@ void MainWindow::buildStatusBar()
     for (int i = 0; i < 4; ++i) {
         statusPanels[i] = new QLabel(this);
         statusPanels[i]->setObjectName(QString::fromLatin1(names[i]));
-        statusPanels[i]->setAccessibleName(roles[i]);
+        // A reader reads what a panel shows; the description says what it is.
+        statusPanels[i]->setAccessibleDescription(roles[i]);
         statusPanels[i]->setFrameShape(QFrame::StyledPanel);
         statusPanels[i]->setMinimumWidth(i == 0 ? 200 : 50);
         statusBar()->addPermanentWidget(statusPanels[i], i == 0 ? 1 : 0);
@@ -255,6 +256,7 @@ void MainWindow::buildCanvas(bool withCanvas)
         RMCanvas1->setFocusPolicy(Qt::StrongFocus);
         RMCanvas1->setMouseControl(prefs_.MouseControl);
         RMCanvas1->setPreview(&preview_, &drag_);
+        RMCanvas1->setRunner(runner());
         connect(RMCanvas1, &GlCanvas::pickRequested, this, [this](float x, float y) { canvasClicked(x, y); });
         connect(RMCanvas1, &GlCanvas::contextMenuRequested, this, &MainWindow::showCanvasMenu);
         connect(RMCanvas1, &GlCanvas::readoutChanged, this, [this](const QString& t) { Dx_Label2->setText(t); });
@@ -277,10 +279,10 @@ void MainWindow::buildCanvas(bool withCanvas)
     layout->addWidget(canvasArea_, 1);
     Dx_Label1 = new QLabel(right);
     Dx_Label1->setObjectName(QStringLiteral("Dx_Label1"));
-    Dx_Label1->setAccessibleName(tr("Selected object"));
+    Dx_Label1->setAccessibleDescription(tr("Selected object"));
     Dx_Label2 = new QLabel(right);
     Dx_Label2->setObjectName(QStringLiteral("Dx_Label2"));
-    Dx_Label2->setAccessibleName(tr("View rotation"));
+    Dx_Label2->setAccessibleDescription(tr("View rotation"));
     layout->addWidget(Dx_Label1);
     layout->addWidget(Dx_Label2);
     splitter->addWidget(right);

@@ -35,6 +35,7 @@
 #include "ui/material_window.h"
 #include "ui/ship_info_pages.h"
 #include "ui/texture_page.h"
+#include "ui/view_sync.h"
 #include "ui/widget_helpers.h"
 
 namespace skelvar {
@@ -58,7 +59,7 @@ void MainWindow::buildPages()
     SSTab1->addTab(buildShipInfoPage(), tr("Ship Info"));
     SSTab1->addTab(buildAnimationsPage(), tr("Animations"));
     splitter->addWidget(SSTab1);
-    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int tab) { ws_->panels.mainTab = tab; });
+    connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::mainTabChosen);
 }
 
 QWidget* MainWindow::buildGeneralPage()
@@ -72,8 +73,8 @@ QWidget* MainWindow::buildGeneralPage()
     Text1->setReadOnly(true);
     Text1->setMaximumBlockCount(20000);
     v->addWidget(Text1, 1);
-    lblStatus = named(new QLabel(page), "lblStatus", tr("Status"));
-    lblStatus2 = named(new QLabel(page), "lblStatus2", tr("Current array"));
+    lblStatus = valueLabel(page, "lblStatus", tr("Status"));
+    lblStatus2 = valueLabel(page, "lblStatus2", tr("Current array"));
     prgLoadTextures = named(new QProgressBar(page), "prgLoadTextures", tr("Overall progress"));
     prgStatus2 = named(new QProgressBar(page), "prgStatus2", tr("Array progress"));
     v->addWidget(lblStatus);
@@ -98,7 +99,7 @@ QWidget* MainWindow::buildToolsPage()
         fileRow->addWidget(b);
     connect(cmdCreateBackup, &QPushButton::clicked, this, [this] { run([this] { ws_->createBackup(); }); });
     connect(cmdRevertBackup, &QPushButton::clicked, this,
-            [this] { run([this] { ws_->revertFromBackup(); }, true); });
+            [this] { run([this] { ws_->revertFromBackup(); }, CommandKind::Long); });
     connect(cmdReload, &QPushButton::clicked, this, [this] { reloadFile(); });
     v->addWidget(fileBox);
 
@@ -131,7 +132,7 @@ QWidget* MainWindow::buildToolsPage()
             [this](int entry) { run([this, entry] { chooseSizePreset(*ws_, entry); }); });
     connect(cmdScale, &QPushButton::clicked, this, [this] {
         readToolsPage();
-        run([this] { scaleObjects(*ws_); }, true);
+        run([this] { scaleObjects(*ws_); }, CommandKind::Long);
     });
     v->addWidget(scaleBox);
 
@@ -160,7 +161,7 @@ QWidget* MainWindow::buildToolsPage()
     connect(txtScaleAmount, &QLineEdit::textEdited, this, [this] { readToolsPage(); });
     connect(cmdRotate, &QPushButton::clicked, this, [this] {
         readToolsPage();
-        run([this] { rotateBaseObject(*ws_); }, true);
+        run([this] { rotateBaseObject(*ws_); }, CommandKind::Long);
     });
     v->addWidget(rotateBox);
 
@@ -171,7 +172,7 @@ QWidget* MainWindow::buildToolsPage()
     connect(lstLodFiles, &QWidget::customContextMenuRequested, this, &MainWindow::showLodMenu);
     cmdAddToFileList = button(lodBox, "cmdAddToFileList", tr("Add to File List"));
     cmdMultiFile = button(lodBox, "cmdMultiFile", tr("Multi-file menu"));
-    lblLodPath = named(new QLabel(lodBox), "lblLodPath", tr("LOD Path"));
+    lblLodPath = valueLabel(lodBox, "lblLodPath", tr("LOD Path"));
     lblLodPath->setWordWrap(true);
     lg->addWidget(lstLodFiles, 0, 0, 3, 1);
     lg->addWidget(cmdAddToFileList, 0, 1);
@@ -188,7 +189,7 @@ QWidget* MainWindow::buildToolsPage()
         QAction* apply = menu.addAction(tr("Apply matrix & heirachy to all files"));
         apply->setObjectName(QStringLiteral("mnuApplyToAll"));
         if (menu.exec(cmdMultiFile->mapToGlobal(QPoint(0, cmdMultiFile->height()))) == apply)
-            run([this] { ws_->applyMatrixToAllFiles(); }, true);
+            run([this] { ws_->applyMatrixToAllFiles(); }, CommandKind::Long);
     });
     v->addWidget(lodBox, 1);
     return page;
@@ -208,7 +209,7 @@ void MainWindow::showLodMenu(const QPoint& at)
     if (chosen == del && row >= 0)
         run([this, row] { ws_->deleteLodItem(row); });
     else if (chosen == sw && row >= 0 && maySetDocumentsAside())
-        run([this, row] { ws_->switchToLod(row); }, true);
+        run([this, row] { ws_->switchToLod(row); }, CommandKind::Long);
 }
 
 void MainWindow::addToFileListFromDialog()
@@ -230,7 +231,7 @@ void MainWindow::reloadFile()
     run([this] {
         if (ws_->reload())
             setRenderStyle(preview_, ws_->textured);
-    }, true);
+    }, CommandKind::Long);
 }
 
 void MainWindow::readToolsPage()
@@ -268,12 +269,7 @@ void MainWindow::refreshToolsPage()
     cmdReload->setEnabled(ws_->shipLoaded);
     cmdAddToFileList->setEnabled(c.addToFileList);
     cmdMultiFile->setEnabled(c.multiFileMenu);
-    const int row = lstLodFiles->currentRow();
-    lstLodFiles->clear();
-    for (const std::string& entry : ws_->lodList)
-        lstLodFiles->addItem(QString::fromStdString(entry));
-    if (row >= 0 && row < lstLodFiles->count())
-        lstLodFiles->setCurrentRow(row);
+    showEntriesKeepingRow(lstLodFiles, ws_->lodList);
     lblLodPath->setText(QString::fromStdString(ws_->lodFolder));
 }
 
@@ -319,7 +315,7 @@ QWidget* MainWindow::buildTexturesPage()
     page->setObjectName(QStringLiteral("pageTextures"));
     auto* v = new QVBoxLayout(page);
     v->addWidget(new QLabel(tr("Textures in file:"), page));
-    lstTextures = new QTreeWidget(page);
+    lstTextures = new TextureList(page);
     lstTextures->setObjectName(QStringLiteral("lstTextures"));
     lstTextures->setAccessibleName(tr("Textures in file"));
     lstTextures->setHeaderLabels({tr("Name"), tr("Width"), tr("Height"), tr("Flags")});
@@ -358,24 +354,16 @@ QWidget* MainWindow::buildAnimationsPage()
 
 void MainWindow::refreshLists()
 {
-    lstMaterial->clear();
-    for (const std::string& m : ws_->panels.materialList)
-        lstMaterial->addItem(QString::fromStdString(m));
+    // Filled again only when the materials changed, so the row the user
+    // chose and the scroll position stay across commands.
+    showEntriesKeepingRow(lstMaterial, ws_->panels.materialList);
     txtPublic->setText(QString::fromStdString(ws_->panels.txtPublic));
     txtLocal->setText(QString::fromStdString(ws_->panels.txtLocal));
     if (materialPage_)
         materialPage_->refresh();
     if (texturePage)
         texturePage->refresh();
-    const auto fill = [](QComboBox* box, const std::vector<std::string>& entries) {
-        const int at = box->currentIndex();
-        box->clear();
-        for (const std::string& e : entries)
-            box->addItem(QString::fromStdString(e));
-        if (at >= 0 && at < box->count())
-            box->setCurrentIndex(at);
-    };
-    fill(cmbMatrixObjectList, ws_->panels.matrixObjectList);
+    showEntriesKeepingChoice(cmbMatrixObjectList, ws_->panels.matrixObjectList);
 }
 
 } // namespace skelvar

@@ -43,7 +43,7 @@ bool MainWindow::offerRecovery()
         if (box.clickedButton() != restore)
             continue;
         bool restored = false;
-        run([&] { restored = restoreRecovery(*ws_, copy); }, true);
+        run([&] { restored = restoreRecovery(*ws_, copy); }, CommandKind::Long);
         if (restored) {
             recovery_->adopt(copy);
             return true;

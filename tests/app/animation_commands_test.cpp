@@ -499,7 +499,8 @@ TEST(AnimationCommands, ScriptCommands)
                               "anim apply Fire start=x\n");
     std::string error;
     EXPECT_EQ(runner.run(script, error), 6);
-    EXPECT_EQ(error, "the animation's fields were refused");
+    // The reason names the message the refusal showed.
+    EXPECT_EQ(error, "the animation's fields were refused: Invalid numeric input. Please check and re-enter");
     const auto& list = f.ws->animations.animations;
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[3], (AnimationEntry{"Fire", 7, 8, 1}));

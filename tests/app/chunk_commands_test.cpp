@@ -415,7 +415,7 @@ TEST(ChunkCommands, ScriptCommands)
                               "chunk apply g3 pos0=oops\n");
     std::string error;
     EXPECT_EQ(runner.run(script, error), 5);
-    EXPECT_EQ(error, "the changes were refused");
+    EXPECT_EQ(error, "the changes were refused: Invalid numeric input. Please check and re-enter");
     EXPECT_EQ(f.at(5).name, "Gun9");
     EXPECT_EQ(f.at(5).position, (Vector3{1, 2, 3}));
     EXPECT_EQ(f.at(5).coneAngle, 15);

@@ -90,6 +90,8 @@ TEST(Undo, EveryEditFamilyUndoesAndRedoesToTheSameFiles)
         {"chunk delete", "chunk delete d9"},
         {"gun", "gun apply g4 recoil=3 barrel=2"},
         {"animation", "anim add"},
+        {"animation with its fields", "anim add Open 0 2 loop"},
+        {"chunk clone", "chunk clone g4"},
         {"key", "key apply Turret Sweep 1 x=4"},
         {"material", "material apply 0 ambient 1 2 3"},
         {"texture rename", "texture rename sample_fin fin2"},
@@ -108,10 +110,12 @@ TEST(Undo, EveryEditFamilyUndoesAndRedoesToTheSameFiles)
         ASSERT_TRUE(s.ws->modified());
         const std::string after = s.saved();
         EXPECT_TRUE(after != before);
-        // A two-line script is two steps.
+        // One line is one step, however many edits its command makes: a
+        // two-line script is two steps.
         const int steps = static_cast<int>(std::count(script.begin(), script.end(), '\n')) + 1;
         for (int i = 0; i < steps; ++i)
             ASSERT_TRUE(s.ws->undo());
+        EXPECT_FALSE(s.ws->history().canUndo());
         EXPECT_TRUE(s.saved() == before);
         for (int i = 0; i < steps; ++i)
             ASSERT_TRUE(s.ws->redo());

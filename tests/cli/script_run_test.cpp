@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -110,6 +111,42 @@ TEST(ScriptRun, RefusedLinesStopTheScript)
     EXPECT_THAT(unsafe.out, Not(HasSubstr("Save done!")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("hull.lif")));
     EXPECT_EQ(readBack(peo).objects[1].name, "Gun");
+}
+
+TEST(ScriptRun, AFailedLineNamesItsReasonOnStandardError)
+{
+    test::TempDir dir;
+    const std::string peo = dir.file("ship.peo");
+    writeShip(peo);
+    // The extension file cannot be written: a folder stands in its place.
+    std::filesystem::create_directory(dir.file("ship.mex"));
+    const ScriptRun run = runScript(dir, "open " + peo + "\n"
+                                         "save all\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("line 2: the save did not complete: "));
+    EXPECT_THAT(run.err, HasSubstr("ship.mex"));
+    EXPECT_THAT(run.err, HasSubstr("folder"));
+    // One line on stderr: the reason is not said twice.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+TEST(ScriptRun, AnAnimationAddedWithItsFieldsIsOneUndoStep)
+{
+    test::TempDir dir;
+    const std::string peo = dir.file("ship.peo");
+    writeShip(peo);
+    const ScriptRun run = runScript(dir, "open " + peo + "\n"
+                                         "anim add Open 0 2\n"
+                                         "undo\n"
+                                         "anim select Animation_#1\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("line 4: there is no animation named 'Animation_#1'"));
+    const ScriptRun twice = runScript(dir, "open " + peo + "\n"
+                                           "anim add Open 0 2\n"
+                                           "undo\n"
+                                           "undo\n");
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_THAT(twice.err, HasSubstr("line 4: nothing to undo"));
 }
 
 } // namespace

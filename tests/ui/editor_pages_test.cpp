@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -638,6 +639,14 @@ TEST(ImportWindow, ImportsTheTwoTickedObjectsIntoTheTreeAndLists)
         [&](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Skelvar Import");
             auto* tree = d.findChild<QTreeWidget*>("treeHeirachy");
+            // The window opens empty; its own "&Import" lists the other file.
+            EXPECT_EQ(tree->topLevelItemCount(), 0);
+            EXPECT_FALSE(d.findChild<QPushButton*>("cmdImport")->isEnabled());
+            ASSERT_EQ(stage.files.size(), 1u);
+            d.findChild<QAction*>("mnuImport")->trigger();
+            WindowStage::settle();
+            EXPECT_TRUE(stage.files.empty());
+            EXPECT_EQ(d.findChild<QStatusBar*>("StatusBar1")->currentMessage().toStdString(), other);
             for (const char* name : {"Mast", "Boom"}) {
                 const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
                 ASSERT_EQ(found.size(), 1) << name;

@@ -377,13 +377,13 @@ TEST(TexturePage, ThumbnailsRenameAndTheFixMenu)
     MainWindow& w = stage.w();
     w.SSTab1->setCurrentIndex(kTabTextures);
     SideStage::settle();
-    // One thumbnail per texture read, named, in list order.
+    // One thumbnail per texture entry, named, in list order (a stand-in for
+    // the entry without a file).
     QStringList names, expected;
     for (int i = 0; i < w.ctlThumbs->count(); ++i)
         names << w.ctlThumbs->item(i)->text();
     for (const TextureRow& r : stage.ws().panels.textureList)
-        if (r.name != kNoTextureName)
-            expected << QString::fromStdString(r.name);
+        expected << QString::fromStdString(r.name);
     EXPECT_EQ(names, expected);
     for (const char* name : {kSampleHullTexture, kSampleTurretTexture, kSampleFinTexture, kSampleDamagedTexture,
                              kSampleGlowTexture, kSampleNacelleTexture})
