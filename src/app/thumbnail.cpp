@@ -6,13 +6,11 @@
 #include <memory>
 
 #include "app/headless_ship.h"
-#include "app/workspace_preview.h"
 #include "base/format_error.h"
 #include "base/text.h"
 #include "lif/lif_texture_loader.h"
 #include "preview/draw_data.h"
 #include "preview/navigation.h"
-#include "preview/preview_scene.h"
 #include "preview/software_renderer.h"
 
 namespace skelvar {
@@ -30,15 +28,6 @@ constexpr double kThumbnailFill = 0.92;
 // of these many pixels would (50 pixels turn one radian), showing the ship
 // from above one side.
 constexpr float kThumbnailTurnX = -40, kThumbnailTurnY = 20;
-
-void turnView(PreviewScene& preview, MouseDragState& drag)
-{
-    const Viewport& viewport = preview.scene.viewport();
-    const float cx = static_cast<float>(viewport.width()) / 2, cy = static_cast<float>(viewport.height()) / 2;
-    mousePress(preview, drag, cx, cy);
-    mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, cx + kThumbnailTurnX, cy + kThumbnailTurnY);
-    drag.dragging = false;
-}
 
 // The view looks at the ship from the editor's distance, as far as the whole
 // scene needs. A thumbnail keeps the distance and the perspective, moves the
@@ -104,25 +93,17 @@ bool anyPixelShown(const RgbaImage& picture)
 
 RgbaImage shipThumbnail(const std::string& path, int size)
 {
-    HeadlessShip ship;
-    Workspace& ws = ship.workspace();
-    PreviewScene preview;
-    initScene(preview, 1);
-    preview.scene.viewport().setSize(size, size);
-    MouseDragState drag;
-    PreviewWorkspaceScene::Options options;
-    options.originAxes = false;
-    ws.setScene(std::make_unique<PreviewWorkspaceScene>(preview, drag, options));
-    if (const auto why = ship.load(path))
+    HeadlessShipPreview view(size, size, 1, false);
+    if (const auto why = view.ship.load(path))
         throw FileError(path + ": " + *why, path);
-    resetView(preview, drag, -1, -1, ws.mex.chunks);
-    turnView(preview, drag);
-    fitViewToShip(preview.scene);
+    resetView(view.preview, view.drag, -1, -1, view.ship.workspace().mex.chunks);
+    view.turn(kThumbnailTurnX, kThumbnailTurnY);
+    fitViewToShip(view.preview.scene);
 
     SoftwareRenderOptions render;
     render.samples = kThumbnailSamples;
     render.transparentBackground = true;
-    RgbaImage picture = renderSceneInSoftware(preview.scene, render);
+    RgbaImage picture = renderSceneInSoftware(view.preview.scene, render);
     if (!anyPixelShown(picture))
         throw FileError(path + ": the ship has nothing to draw", path);
     return picture;

@@ -50,20 +50,12 @@ int renderShip(const RenderOptions& o)
     // The load runs as the editor's would, with the default preferences.
     Preferences prefs;
     prefs.RenderBackground = static_cast<std::int16_t>(o.background);
-    HeadlessShip ship(prefs);
-    Workspace& ws = ship.workspace();
-
-    PreviewScene preview;
-    initScene(preview, o.background);
-    preview.scene.viewport().setSize(o.width, o.height);
-    MouseDragState drag;
-    PreviewWorkspaceScene::Options sceneOptions;
-    sceneOptions.originAxes = !o.noGizmos;
-    auto owned = std::make_unique<PreviewWorkspaceScene>(preview, drag, sceneOptions);
-    PreviewWorkspaceScene* scene = owned.get();
-    ws.setScene(std::move(owned));
-
-    if (const auto why = ship.load(o.input)) {
+    HeadlessShipPreview view(o.width, o.height, o.background, !o.noGizmos, prefs);
+    PreviewScene& preview = view.preview;
+    MouseDragState& drag = view.drag;
+    Workspace& ws = view.ship.workspace();
+    PreviewWorkspaceScene* scene = view.scene;
+    if (const auto why = view.ship.load(o.input)) {
         std::cerr << "skelvar-cli render: " << o.input << ": " << *why << "\n";
         return kExitBadInput;
     }
@@ -74,12 +66,8 @@ int renderShip(const RenderOptions& o)
         setRenderStyle(preview, false);
     }
     resetView(preview, drag, -1, -1, ws.mex.chunks);
-    if (o.turnX != 0 || o.turnY != 0) {
-        const float cx = static_cast<float>(o.width) / 2, cy = static_cast<float>(o.height) / 2;
-        mousePress(preview, drag, cx, cy);
-        mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, cx + o.turnX, cy + o.turnY);
-        drag.dragging = false;
-    }
+    if (o.turnX != 0 || o.turnY != 0)
+        view.turn(o.turnX, o.turnY);
 
     QString why;
     auto renderer = OffscreenRenderer::create(o.width, o.height, &why);

@@ -2,47 +2,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 
 #include "app/thumbnail.h"
-#include "base/event_log.h"
 #include "base/format_error.h"
 #include "lif/lif_texture_loader.h"
-#include "support/temp_dir.h"
-#include "tools/sample_ship.h"
+#include "support/sample_folder.h"
 
 namespace skelvar {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test::SampleFolder;
 
-struct SampleFolder {
-    TempDir dir;
-    SampleFolder()
-    {
-        EventLog log;
-        writeSampleFamily(dir.path().string(), SampleOptions{}, log);
-    }
-    std::string file(const std::string& name) const { return dir.file(name); }
-    // A texture of the sample that is not the damaged one.
-    std::string texture() const
-    {
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            if (entry.path().extension() == ".lif" && entry.path().filename() != "sample_damaged.lif")
-                return entry.path().string();
-        return {};
-    }
-    // Every file's name and bytes.
-    std::map<std::string, std::string> contents() const
-    {
-        std::map<std::string, std::string> all;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            all[entry.path().filename().string()] = test::readText(entry.path().string());
-        return all;
-    }
-};
+// A texture of the sample that is not the damaged one.
+std::string sampleTexture(const test::SampleFolder& sample) { return sample.file("sample_hull.lif"); }
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
@@ -79,7 +53,7 @@ TEST(Thumbnail, ShipFilesAreDrawnOnATransparentSquare)
 TEST(Thumbnail, ATextureIsItsComposedPictureScaledToFit)
 {
     SampleFolder sample;
-    const std::string lif = sample.texture();
+    const std::string lif = sampleTexture(sample);
     ASSERT_FALSE(lif.empty());
     LifImage image;
     RgbaImage composed;
@@ -99,7 +73,7 @@ TEST(Thumbnail, FilesThatGiveNoPictureAreRefusedByName)
 {
     SampleFolder sample;
     const std::string peo = test::readText(sample.file("sample.peo"));
-    const std::string lif = test::readText(sample.texture());
+    const std::string lif = test::readText(sampleTexture(sample));
     writeBytes(sample.file("empty.peo"), "");
     writeBytes(sample.file("cut.peo"), peo.substr(0, 100));
     writeBytes(sample.file("noise.geo"), std::string(4096, '\x7f'));
@@ -130,7 +104,7 @@ TEST(Thumbnail, DrawingAShipChangesNothingBesideIt)
     const auto before = sample.contents();
     makeThumbnail(sample.file("sample.peo"), 64);
     makeThumbnail(sample.file("sample.shp"), 64);
-    makeThumbnail(sample.texture(), 64);
+    makeThumbnail(sampleTexture(sample), 64);
     EXPECT_EQ(sample.contents(), before);
 }
 

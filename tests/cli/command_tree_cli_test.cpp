@@ -21,28 +21,12 @@ using test::TempDir;
 
 using Words = std::set<std::string>;
 
-// The commands `skelvar-cli --help` lists.
-Words listedCommands(const TempDir& dir)
-{
-    const CliRun help = runCli(dir, "--help");
-    Words names;
-    std::istringstream in(help.out.substr(help.out.find("Commands:")));
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> name)
-            names.insert(name);
-    }
-    return names;
-}
-
-// The subcommands a CLI11 help text lists.
-Words listedSubcommands(const std::string& help)
+// The first word of each line below a heading of a help text, up to the
+// first empty line: the commands or subcommands it lists.
+Words listedUnder(const std::string& help, const std::string& heading)
 {
     Words names;
-    const auto at = help.find("Subcommands:");
+    const auto at = help.find(heading);
     if (at == std::string::npos)
         return names;
     std::istringstream in(help.substr(at));
@@ -56,6 +40,8 @@ Words listedSubcommands(const std::string& help)
     }
     return names;
 }
+
+Words listedCommands(const TempDir& dir) { return listedUnder(runCli(dir, "--help").out, "Commands:"); }
 
 Words longOptionsIn(const std::string& text)
 {
@@ -160,7 +146,7 @@ TEST(CommandTree, TheManPageHoldsEveryCommandAndOptionTheHelpShows)
     for (const std::string& name : listedCommands(dir)) {
         const std::string help = runCli(dir, name + " --help").out;
         helps.push_back({name, help});
-        for (const std::string& sub : listedSubcommands(help))
+        for (const std::string& sub : listedUnder(help, "Subcommands:"))
             helps.push_back({name + " " + sub, runCli(dir, name + " " + sub + " --help").out});
     }
     // convert names the types it takes; each has its own options.

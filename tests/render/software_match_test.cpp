@@ -5,12 +5,9 @@
 #include <QImage>
 
 #include "app/headless_ship.h"
-#include "app/workspace_preview.h"
-#include "preview/navigation.h"
 #include "preview/software_renderer.h"
 #include "support/gl_app.h"
-#include "support/temp_dir.h"
-#include "tools/sample_ship.h"
+#include "support/sample_folder.h"
 
 namespace skelvar {
 namespace {
@@ -28,27 +25,18 @@ TEST(SoftwareRendering, DrawsTheSampleShipAsOpenGlDoes)
     if (!gl)
         GTEST_SKIP() << why.toStdString();
 
-    test::TempDir dir;
-    EventLog log;
-    writeSampleFamily(dir.path().string(), SampleOptions{}, log);
-    HeadlessShip ship;
-    PreviewScene preview;
-    initScene(preview, 1);
-    preview.scene.viewport().setSize(kSide, kSide);
-    MouseDragState drag;
-    PreviewWorkspaceScene::Options options;
-    options.originAxes = false;
-    ship.workspace().setScene(std::make_unique<PreviewWorkspaceScene>(preview, drag, options));
-    ASSERT_FALSE(ship.load(dir.file("sample.peo")));
-    mousePress(preview, drag, kSide / 2.0f, kSide / 2.0f);
-    mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, kSide / 2.0f - 40, kSide / 2.0f + 20);
+    const test::SampleFolder sample;
+    HeadlessShipPreview view(kSide, kSide, 1, false);
+    ASSERT_FALSE(view.ship.load(sample.file("sample.peo")));
+    view.turn(-40, 20);
     // Close enough that the ship covers much of the picture.
-    preview.scene.viewport().setField(0.15);
+    Scene& scene = view.preview.scene;
+    scene.viewport().setField(0.15);
 
-    const QImage expected = gl->render(preview.scene);
+    const QImage expected = gl->render(scene);
     SoftwareRenderOptions one;
     one.samples = 1;
-    const RgbaImage drawn = renderSceneInSoftware(preview.scene, one);
+    const RgbaImage drawn = renderSceneInSoftware(scene, one);
     ASSERT_EQ(drawn.width, kSide);
     ASSERT_EQ(drawn.height, kSide);
 

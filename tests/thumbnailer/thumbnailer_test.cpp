@@ -10,9 +10,9 @@
 #include "geometry/geometry_writer.h"
 #include "skelvar_version.h"
 #include "support/cli_run.h"
+#include "support/sample_folder.h"
 #include "support/ship_builder.h"
 #include "support/temp_dir.h"
-#include "tools/sample_ship.h"
 
 namespace skelvar {
 namespace {
@@ -27,22 +27,14 @@ CliRun thumbnailer(const TempDir& dir, const std::string& args)
     return test::runProgram(dir, SKELVAR_THUMBNAILER_PATH, args);
 }
 
-struct Sample {
-    TempDir dir;
-    Sample()
-    {
-        EventLog log;
-        writeSampleFamily(dir.path().string(), SampleOptions{}, log);
-    }
-    std::string file(const std::string& name) const { return dir.file(name); }
-    std::set<std::string> names() const
-    {
-        std::set<std::string> all;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            all.insert(entry.path().filename().string());
-        return all;
-    }
-};
+// The names of the files in the sample's folder.
+std::set<std::string> namesIn(const test::SampleFolder& s)
+{
+    std::set<std::string> all;
+    for (const auto& [name, bytes] : s.contents())
+        all.insert(name);
+    return all;
+}
 
 // Takes the display away from the programs the test runs, until its end.
 struct NoDisplay {
@@ -65,7 +57,7 @@ struct NoDisplay {
 TEST(Thumbnailer, WritesAPngOfTheAskedSizeWithoutADisplay)
 {
     const NoDisplay noDisplay;
-    Sample s;
+    test::SampleFolder s;
     const CliRun run = thumbnailer(s.dir, "-s 96 " + quoted(s.file("sample.peo")) + " " + quoted(s.file("out.png")));
     ASSERT_EQ(run.status, 0) << run.err;
     const RgbaImage p = decodePicture(readWholeFile(s.file("out.png")), "out.png");
@@ -86,13 +78,13 @@ TEST(Thumbnailer, WritesAPngOfTheAskedSizeWithoutADisplay)
 
 TEST(Thumbnailer, ADamagedFileGivesNoThumbnailAndLeavesNothing)
 {
-    Sample s;
+    test::SampleFolder s;
     std::ofstream(s.file("broken.peo"), std::ios::binary) << test::readText(s.file("sample.peo")).substr(0, 200);
-    const auto before = s.names();
+    const auto before = namesIn(s);
     const CliRun run = thumbnailer(s.dir, "-s 64 " + quoted(s.file("broken.peo")) + " " + quoted(s.file("out.png")));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("broken.peo"), std::string::npos) << run.err;
-    auto after = s.names();
+    auto after = namesIn(s);
     after.erase("cli.out");
     after.erase("cli.err");
     EXPECT_EQ(after, before);
@@ -135,7 +127,7 @@ TEST(Thumbnailer, AFileThatTakesTooLongIsGivenUp)
 
 TEST(Thumbnailer, WrongUsageIsStatusTwo)
 {
-    Sample s;
+    test::SampleFolder s;
     const std::string in = quoted(s.file("sample.peo")), out = quoted(s.file("out.png"));
     for (const std::string& args : {std::string(""), in, "-s 0 " + in + " " + out, "-s 5000 " + in + " " + out,
                                     "-s big " + in + " " + out, "--bogus " + in + " " + out}) {
