@@ -12,6 +12,7 @@
 #include "base/event_log.h"
 #include "base/atomic_file.h"
 #include "base/text.h"
+#include "batch/ship_glb.h"
 #include "cli/commands.h"
 #include "exchange/gltf_export.h"
 #include "exchange/model_import.h"
@@ -39,16 +40,8 @@ int exportGltf(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
-        // The load runs as the editor's would, with the default preferences.
-        Preferences prefs;
-        prefs.DrawTeamColours = teamColours;
-        HeadlessShip ship(prefs);
-        if (const auto why = ship.load(input)) {
-            std::cerr << "skelvar-cli export-gltf: " << input << ": " << *why << "\n";
-            return kExitBadInput;
-        }
-        Workspace& ws = ship.workspace();
-        const GltfExportSummary s = writeGlbFile(output, gltfExportSourceOf(ws));
+        GltfExportSummary s;
+        writeFileAtomically(output, shipAsGlb(input, teamColours, &s));
         std::cout << "Wrote " << output << ": " << s.nodes << " nodes, " << s.meshes << " meshes, " << s.triangles
                   << " triangles, " << s.materials << " materials, " << s.textures << " textures, " << s.animations
                   << " animations\n";
