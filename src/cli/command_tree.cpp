@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <sstream>
 
 namespace skelvar::cli {
@@ -64,31 +65,61 @@ struct BashTables {
     std::ostringstream commands, options, values, arguments;
 };
 
+// The argument a command takes at place i: its last one, when that takes
+// many words, at every place after it too.
+const OptionDoc* argumentAt(const CommandDoc& c, std::size_t i)
+{
+    if (i < c.arguments.size())
+        return &c.arguments[i];
+    if (!c.arguments.empty() && c.arguments.back().repeats)
+        return &c.arguments.back();
+    return nullptr;
+}
+
+// One argument place that completes what either of two arguments would.
+void completeAlsoAs(OptionDoc& a, const OptionDoc& f)
+{
+    if (a.extensions.empty() || f.extensions.empty() || a.completes != f.completes) {
+        a.completes = a.completes == f.completes ? a.completes : OptionDoc::Completes::Files;
+        a.extensions.clear();
+    } else {
+        for (const std::string& ext : f.extensions)
+            if (std::find(a.extensions.begin(), a.extensions.end(), ext) == a.extensions.end())
+                a.extensions.push_back(ext);
+    }
+}
+
 // What a command with forms takes in any of them: every option, and at
-// each argument's place the files of every form.
+// each argument's place the files of every form (a form whose last argument
+// takes many words adds its files to every place after it as well).
 CommandDoc withForms(const CommandDoc& c)
 {
     CommandDoc all = c;
-    for (const CommandDoc& form : c.forms) {
+    for (const CommandDoc& form : c.forms)
         for (const OptionDoc& o : form.options)
             if (std::none_of(all.options.begin(), all.options.end(), [&](const OptionDoc& a) { return a.names == o.names; }))
                 all.options.push_back(o);
-        for (std::size_t i = c.arguments.empty() ? 0 : form.arguments.size(); i < form.arguments.size(); ++i) {
-            if (i >= all.arguments.size()) {
-                all.arguments.push_back(form.arguments[i]);
+    if (!c.arguments.empty() || c.forms.empty())
+        return all;
+    std::size_t places = 0;
+    bool repeats = false;
+    for (const CommandDoc& form : c.forms) {
+        places = std::max(places, form.arguments.size());
+        repeats = repeats || (!form.arguments.empty() && form.arguments.back().repeats);
+    }
+    for (std::size_t i = 0; i < places; ++i) {
+        std::optional<OptionDoc> place;
+        for (const CommandDoc& form : c.forms) {
+            const OptionDoc* f = argumentAt(form, i);
+            if (!f)
                 continue;
-            }
-            OptionDoc& a = all.arguments[i];
-            const OptionDoc& f = form.arguments[i];
-            if (a.extensions.empty() || f.extensions.empty() || a.completes != f.completes) {
-                a.completes = a.completes == f.completes ? a.completes : OptionDoc::Completes::Files;
-                a.extensions.clear();
-            } else {
-                for (const std::string& ext : f.extensions)
-                    if (std::find(a.extensions.begin(), a.extensions.end(), ext) == a.extensions.end())
-                        a.extensions.push_back(ext);
-            }
+            if (!place)
+                place = *f;
+            else
+                completeAlsoAs(*place, *f);
         }
+        place->repeats = repeats && i + 1 == places;
+        all.arguments.push_back(std::move(*place));
     }
     return all;
 }
@@ -111,9 +142,13 @@ void addTables(BashTables& t, const std::string& path, const std::vector<Command
                     t.values << "        " << shellQuoted(path + "|" + n) << ") REPLY=" << shellQuoted(kind) << " ;;\n";
         }
         t.options << "        " << shellQuoted(path) << ") REPLY=" << shellQuoted(joined(names)) << " ;;\n";
-        for (std::size_t i = 0; i < doc->arguments.size(); ++i)
-            t.arguments << "        " << shellQuoted(path + "|" + std::to_string(i)) << ") REPLY="
-                        << shellQuoted(completionKind(doc->arguments[i])) << " ;;\n";
+        for (std::size_t i = 0; i < doc->arguments.size(); ++i) {
+            // An argument of many words takes every place from its own on.
+            const std::string place = doc->arguments[i].repeats ? shellQuoted(path + "|") + "*"
+                                                                : shellQuoted(path + "|" + std::to_string(i));
+            t.arguments << "        " << place << ") REPLY=" << shellQuoted(completionKind(doc->arguments[i]))
+                        << " ;;\n";
+        }
     }
     for (const CommandDoc& c : subs) {
         const CommandDoc all = withForms(c);
@@ -257,8 +292,10 @@ std::string synopsisOf(const std::string& path, const CommandDoc& c)
         std::string word = o.names.back() + (o.valueType.empty() ? "" : " " + o.valueType);
         s += " " + (o.required ? word : "[" + word + "]");
     }
-    for (const OptionDoc& a : c.arguments)
-        s += " " + (a.required ? a.names.front() : "[" + a.names.front() + "]");
+    for (const OptionDoc& a : c.arguments) {
+        const std::string word = a.names.front() + (a.repeats ? "..." : "");
+        s += " " + (a.required ? word : "[" + word + "]");
+    }
     return s;
 }
 

@@ -24,6 +24,8 @@ struct OptionDoc {
     Completes completes = Completes::Nothing;
     // Of Files: the types, ".peo"; none, any file.
     std::vector<std::string> extensions;
+    // An argument that takes any number of words ("PATH..."), the last one.
+    bool repeats = false;
 };
 
 struct CommandDoc {

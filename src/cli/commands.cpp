@@ -95,6 +95,7 @@ OptionDoc optionDoc(CLI::Option& option)
     doc.positional = option.get_positional();
     doc.required = option.get_required();
     doc.description = option.get_description();
+    doc.repeats = doc.positional && option.get_items_expected_max() > 1;
     if (doc.positional) {
         doc.names.push_back(option.get_name());
         doc.completes = OptionDoc::Completes::Files;
@@ -167,8 +168,9 @@ CommandDoc describeWith(const CommandFn& fn)
     return doc;
 }
 
-// "convert" hands its arguments to the converter of the input's type: each
-// converter is a form of it, whose input takes that converter's types.
+// "convert" hands its arguments to the converter of the input's type, or to
+// the folder conversion: each converter is a form of it, whose input takes
+// that converter's types, and the folder conversion is one more.
 void addConverters(CommandDoc& convert)
 {
     std::vector<std::pair<CommandDoc, std::vector<std::string>>> kinds; // one per converter
@@ -193,6 +195,17 @@ void addConverters(CommandDoc& convert)
         }
         convert.forms.push_back(std::move(doc));
     }
+    // With --out or --in-place it converts every file of those types under
+    // its paths, which are those files or folders.
+    CommandDoc folders = describeWith(runFolderConvert);
+    folders.name = convert.name;
+    folders.summary = "For files and folders, with --out or --in-place";
+    if (!folders.arguments.empty()) {
+        folders.arguments.front().completes = OptionDoc::Completes::Files;
+        for (const auto& [ext, fn] : converters())
+            folders.arguments.front().extensions.push_back(ext);
+    }
+    convert.forms.push_back(std::move(folders));
 }
 
 int infoCommand(const std::vector<std::string>& args)
@@ -308,6 +321,8 @@ std::vector<CommandDoc> describeCommands()
     }
     return docs;
 }
+
+bool describingCommands() { return describing != nullptr; }
 
 bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode)
 {

@@ -53,6 +53,12 @@ CLI::Option* takesFolder(CLI::Option* option);
 // when the command should go on.
 bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode);
 
+// True while the commands are run to describe them for the man page and the
+// completion: a text that holds a fact of this machine (its number of cores)
+// leaves it out there, since the page is made on the machine that builds the
+// package, not the one that reads it.
+bool describingCommands();
+
 // Runs body and turns the errors a bad file or a failed save raise into a
 // one-line message on stderr and kExitBadInput.
 int guarded(const std::function<int()>& body);

@@ -49,7 +49,7 @@ int exportGltf(const std::vector<std::string>& args)
     });
 }
 
-const Registration exportRegistration{"export-gltf", "Write a ship as a binary glTF 2.0 file (.glb)", exportGltf};
+const Registration exportGltfRegistration{"export-gltf", "Write a ship as a binary glTF 2.0 file (.glb)", exportGltf};
 
 int importModel(const std::vector<std::string>& args)
 {

@@ -18,7 +18,7 @@ using test::SampleFolder;
 // A texture of the sample that is not the damaged one.
 std::string sampleTexture(const test::SampleFolder& sample) { return sample.file("sample_hull.lif"); }
 
-void writeBytes(const std::string& path, const std::string& bytes)
+void writeTextFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -74,13 +74,13 @@ TEST(Thumbnail, FilesThatGiveNoPictureAreRefusedByName)
     SampleFolder sample;
     const std::string peo = test::readText(sample.file("sample.peo"));
     const std::string lif = test::readText(sampleTexture(sample));
-    writeBytes(sample.file("empty.peo"), "");
-    writeBytes(sample.file("cut.peo"), peo.substr(0, 100));
-    writeBytes(sample.file("noise.geo"), std::string(4096, '\x7f'));
-    writeBytes(sample.file("cut.lif"), lif.substr(0, 40));
-    writeBytes(sample.file("noise.lif"), std::string(300, '\xff'));
-    writeBytes(sample.file("orphan.shp"), "LODFile missing.lod\n");
-    writeBytes(sample.file("notes.txt"), "a text");
+    writeTextFile(sample.file("empty.peo"), "");
+    writeTextFile(sample.file("cut.peo"), peo.substr(0, 100));
+    writeTextFile(sample.file("noise.geo"), std::string(4096, '\x7f'));
+    writeTextFile(sample.file("cut.lif"), lif.substr(0, 40));
+    writeTextFile(sample.file("noise.lif"), std::string(300, '\xff'));
+    writeTextFile(sample.file("orphan.shp"), "LODFile missing.lod\n");
+    writeTextFile(sample.file("notes.txt"), "a text");
     fs::create_directory(sample.file("folder.peo"));
     for (const char* name :
          {"missing.peo", "empty.peo", "cut.peo", "noise.geo", "cut.lif", "noise.lif", "orphan.shp", "notes.txt",
@@ -100,7 +100,7 @@ TEST(Thumbnail, DrawingAShipChangesNothingBesideIt)
     // The editor restarts a ship's log when it loads the ship; a file
     // manager showing a folder must not.
     SampleFolder sample;
-    writeBytes(sample.file("sample.log"), "the log of the last edit\n");
+    writeTextFile(sample.file("sample.log"), "the log of the last edit\n");
     const auto before = sample.contents();
     makeThumbnail(sample.file("sample.peo"), 64);
     makeThumbnail(sample.file("sample.shp"), 64);

@@ -119,6 +119,15 @@ TEST(CommandTree, CompletionFollowsEachCommandsArgumentsAndOptions)
         {{"lif", "export", "--mode", "3", "--"}, {"--help", "--mode", "--base", "--stripe", "--background"}},
         {{"convert", ""}, {"sample.peo", "anim.mad", "sub"}},
         {{"convert", "a.peo", "b.peo", "--variant", ""}, {"FS", "FSR"}},
+        {{"convert", "a.peo", "b.peo", "--"}, {"--help", "--variant", "--crease", "--check-existing", "--invert-x",
+                                               "--out", "--in-place", "--force", "--jobs", "--quiet"}},
+        {{"convert", "sub", "--out", ""}, {"sub"}},
+        {{"check", ""}, {"sample.peo", "notes.txt", "tex.LIF", "pic.png", "anim.mad", "sub"}},
+        // Each further path of a command that takes many.
+        {{"check", "sub", "--json", "sample.peo", ""}, {"sample.peo", "notes.txt", "tex.LIF", "pic.png", "anim.mad", "sub"}},
+        {{"convert", "sub", "sample.peo", "--out", "o", ""}, {"sample.peo", "anim.mad", "sub"}},
+        {{"export", "sub", "--to", ""}, {"gltf", "png"}},
+        {{"export", "sub", "--out", ""}, {"sub"}},
         {{"make-sample", ""}, {"sub"}},
         {{"smd", "import", "-y", ""}, {"sample.peo", "sub"}},
         {{"completion", ""}, {"bash"}},
@@ -157,6 +166,7 @@ TEST(CommandTree, TheManPageHoldsEveryCommandAndOptionTheHelpShows)
         const std::string ext = (*it)[1];
         helps.push_back({"convert", runCli(dir, "convert in." + ext + " out." + ext + " --help").out});
     }
+    helps.push_back({"convert", runCli(dir, "convert --out DIR --help").out});
     ASSERT_GT(helps.size(), 12u);
     for (const auto& [words, help] : helps) {
         SCOPED_TRACE(words);

@@ -9,18 +9,18 @@ namespace skelvar {
 namespace {
 
 constexpr int kSize = 40;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // The camera at the origin looks along +Z with +Y up; at distance 5 the
 // 2 x 2 square below covers the middle fifth of each side of the picture
 // (pixels 12 to 27). The background is dark grey.
-struct Stage {
+struct PaintStage {
     Scene scene;
     FrameHandle frame;
     MeshHandle mesh = Mesh::create();
 
-    Stage()
+    PaintStage()
     {
         scene.root()->setBackground(0x202020);
         scene.viewport().setSize(kSize, kSize);
@@ -61,8 +61,8 @@ int alphaAt(const RgbaImage& p, int x, int y) { return p.pixel(x, y)[3]; }
 
 TEST(SoftwareRenderer, AFrontFaceShowsItsColourOverTheBackgroundOrNothing)
 {
-    Stage s;
-    s.mesh->addFace(Stage::square(5, 1, 0xFF8000));
+    PaintStage s;
+    s.mesh->addFace(PaintStage::square(5, 1, 0xFF8000));
     const RgbaImage opaque = s.draw();
     ASSERT_EQ(opaque.width, kSize);
     ASSERT_EQ(opaque.height, kSize);
@@ -79,8 +79,8 @@ TEST(SoftwareRenderer, AFrontFaceShowsItsColourOverTheBackgroundOrNothing)
 
 TEST(SoftwareRenderer, BackFacesAreLeftOut)
 {
-    Stage s;
-    s.mesh->addFace(Stage::square(5, 1, 0xFF8000, false));
+    PaintStage s;
+    s.mesh->addFace(PaintStage::square(5, 1, 0xFF8000, false));
     EXPECT_EQ(colourAt(s.draw(), 20, 20), 0x202020u);
 }
 
@@ -88,8 +88,8 @@ TEST(SoftwareRenderer, TheNearerFaceWinsWhicheverComesFirst)
 {
     for (bool nearFirst : {true, false}) {
         SCOPED_TRACE(nearFirst);
-        Stage s;
-        const Face nearFace = Stage::square(4, 1, 0x00FF00), farFace = Stage::square(8, 4, 0xFF0000);
+        PaintStage s;
+        const Face nearFace = PaintStage::square(4, 1, 0x00FF00), farFace = PaintStage::square(8, 4, 0xFF0000);
         s.mesh->addFace(nearFirst ? nearFace : farFace);
         s.mesh->addFace(nearFirst ? farFace : nearFace);
         const RgbaImage p = s.draw();
@@ -103,7 +103,7 @@ TEST(SoftwareRenderer, AFloorReachingBehindTheCameraIsCutAtTheFrontPlane)
     // A floor one unit below the eye from 10 behind to 10 in front: seen
     // from above, it fills the picture below the horizon and nothing above.
     // Corners behind the camera projected as they are would turn it over.
-    Stage s;
+    PaintStage s;
     Face floor;
     floor.addCorner(-10, -1, -10);
     floor.addCorner(-10, -1, 10);
@@ -129,8 +129,8 @@ TEST(SoftwareRenderer, TexturesAreSampledAndTintedByHalfTheFaceColour)
     };
     for (const Case& c : {Case{0xFFFFFF, 0xFF0000, 0x0000FF}, Case{0x000000, 0x800000, 0x000080}}) {
         SCOPED_TRACE(c.face);
-        Stage s;
-        Face f = Stage::square(5, 1, c.face);
+        PaintStage s;
+        Face f = PaintStage::square(5, 1, c.face);
         f.setTexture(texture);
         for (int k = 0; k < 4; ++k)
             f.setTextureCoordinates(k, k < 2 ? 0.0f : 1.0f, 0.5f);
@@ -152,9 +152,9 @@ TEST(SoftwareRenderer, LitFacesTakeTheLightAndAQuarterOfAmbient)
     // a light only the ambient quarter is left.
     for (const Case& c : {Case{true, true, 0xFFFFFF}, Case{false, true, 0x404040}, Case{true, false, 0x404040}}) {
         SCOPED_TRACE(::testing::Message() << c.light << c.facing);
-        Stage s;
+        PaintStage s;
         s.mesh->setRenderMode(kRenderSolidFlatLit);
-        s.mesh->addFace(Stage::square(5, 1, 0xFFFFFF));
+        s.mesh->addFace(PaintStage::square(5, 1, 0xFFFFFF));
         if (c.light) {
             auto lamp = Frame::create(s.scene.root());
             lamp->setPosition(nullptr, {0, 0, c.facing ? 0.0f : 10.0f});
@@ -166,16 +166,16 @@ TEST(SoftwareRenderer, LitFacesTakeTheLightAndAQuarterOfAmbient)
 
 TEST(SoftwareRenderer, FacesWithCornersThatAreNotNumbersAreLeftOut)
 {
-    for (float bad : {kNaN, kInf, -kInf}) {
+    for (float bad : {kNotANumber, kInfinity, -kInfinity}) {
         SCOPED_TRACE(bad);
-        Stage s;
+        PaintStage s;
         Face f;
         f.addCorner(-1, -1, 5);
         f.addCorner(bad, 1, 5);
         f.addCorner(1, bad, 5);
         f.setColour(0xFFFFFF);
         s.mesh->addFace(f);
-        s.mesh->addFace(Stage::square(6, 0.5f, 0x00FF00));
+        s.mesh->addFace(PaintStage::square(6, 0.5f, 0x00FF00));
         const RgbaImage p = s.draw();
         EXPECT_EQ(colourAt(p, 20, 20), 0x00FF00u);
         EXPECT_EQ(colourAt(p, 1, 1), 0x202020u);
@@ -186,8 +186,8 @@ TEST(SoftwareRenderer, EdgePixelsAreTheShareOfTheirPointsCovered)
 {
     // The square's sides fall a quarter of a pixel into columns 11 and 28:
     // with 4 x 4 points each, those two pixels of a row are partly covered.
-    Stage s;
-    s.mesh->addFace(Stage::square(5, 1.03f, 0xFFFFFF));
+    PaintStage s;
+    s.mesh->addFace(PaintStage::square(5, 1.03f, 0xFFFFFF));
     const RgbaImage p = s.draw(true, 4);
     int partial = 0;
     for (int x = 0; x < kSize; ++x) {
