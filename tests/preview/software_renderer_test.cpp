@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "preview/software_renderer.h"
+#include "support/one_mesh_scene.h"
 
 namespace skelvar {
 namespace {
@@ -12,35 +13,11 @@ constexpr int kSize = 40;
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// The camera at the origin looks along +Z with +Y up; at distance 5 the
-// 2 x 2 square below covers the middle fifth of each side of the picture
+// The camera at the origin looks along +Z with +Y up; at distance 5 a
+// 2 x 2 square (square(5, 1, ...)) covers the middle fifth of each side of the picture
 // (pixels 12 to 27). The background is dark grey.
-struct PaintStage {
-    Scene scene;
-    FrameHandle frame;
-    MeshHandle mesh = Mesh::create();
-
-    PaintStage()
-    {
-        scene.root()->setBackground(0x202020);
-        scene.viewport().setSize(kSize, kSize);
-        frame = Frame::create(scene.root());
-        frame->addVisual(mesh);
-        mesh->setRenderMode(kRenderSolidUnlit);
-    }
-
-    // Corners clockwise as the camera sees them: the front side.
-    static Face square(float z, float half, PackedColour colour, bool front = true)
-    {
-        Face f;
-        const float x[4] = {-half, -half, half, half}, y[4] = {-half, half, half, -half};
-        for (int i = 0; i < 4; ++i) {
-            const int k = front ? i : 3 - i;
-            f.addCorner(x[k], y[k], z);
-        }
-        f.setColour(colour);
-        return f;
-    }
+struct PaintStage : test::OneMeshScene {
+    PaintStage() : OneMeshScene(kSize, 0x202020) { mesh->setRenderMode(kRenderSolidUnlit); }
 
     RgbaImage draw(bool transparent = false, int samples = 1) const
     {
