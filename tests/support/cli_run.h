@@ -1,6 +1,7 @@
 #pragma once
 // Runs the skelvar-cli program built with the tests (SKELVAR_CLI_PATH) and
 // keeps its exit status and what it printed.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,12 @@ struct CliRun {
     int status = -1;
     std::string out, err;
 };
+
+// The number of lines a program printed.
+inline std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // The path in single quotes, for a shell command line.
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
