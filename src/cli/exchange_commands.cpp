@@ -7,7 +7,7 @@
 
 #include "app/model_exchange_commands.h"
 #include "app/preferences.h"
-#include "app/headless_ship.h"
+#include "app/scripted_ui_host.h"
 #include "app/workspace.h"
 #include "base/event_log.h"
 #include "base/atomic_file.h"
@@ -49,7 +49,7 @@ int exportGltf(const std::vector<std::string>& args)
     });
 }
 
-const Registration exportGltfRegistration{"export-gltf", "Write a ship as a binary glTF 2.0 file (.glb)", exportGltf};
+const Registration exportRegistration{"export-gltf", "Write a ship as a binary glTF 2.0 file (.glb)", exportGltf};
 
 int importModel(const std::vector<std::string>& args)
 {
