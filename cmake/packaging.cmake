@@ -161,8 +161,10 @@ include(CPack)
 
 # The package is made once (the fixture) and checked by the ecosystem's own
 # tools: lintian, desktop-file-validate, appstreamcli; then installed into a
-# scratch folder and run from there (tests/package/check_package.sh).
-if(SKELVAR_BUILD_TESTS AND TARGET skelvar)
+# scratch folder and run from there (tests/package/check_package.sh). A
+# sanitizer build makes no package worth checking: its programs need the
+# sanitizer runtime, and the plain build's run has checked the package.
+if(SKELVAR_BUILD_TESTS AND TARGET skelvar AND NOT SKELVAR_SANITIZE)
   set(check_package ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh)
   set(package_dir ${CMAKE_BINARY_DIR}/package-test)
   add_test(NAME package.Build COMMAND ${check_package} build ${package_dir} ${CMAKE_BINARY_DIR})
