@@ -78,6 +78,8 @@ TEST(ExitRule, EveryCommandRefusesAMissingFileInOneLineAndWrongUsageWithTwo)
          {{"check " + q("gone"), file("gone")},
           // --quiet: no progress lines for the file that is there.
           {"check --quiet " + q("ship.peo") + " " + q("gone.peo"), file("gone.peo")}}},
+        // Reads no file: only wrong usage.
+        {"completion", {}, {"completion", "completion zsh"}},
         {"convert",
          {{"convert " + q("m.peo") + " " + q("o.peo") + " --variant FS", file("m.peo")},
           {"convert " + q("m.GEO") + " " + q("o.peo") + " --variant FSR", file("m.GEO")},

@@ -31,22 +31,27 @@ inline std::size_t lineCount(const std::string& text)
 // The path in single quotes, for a shell command line.
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// args is inserted into a shell command line as it is; quote paths with
-// quoted(). The program's per-user folders (its recovery copies among them)
-// are in dir; `environment` goes before the command ("VAR=value ...", or
-// "env -u VAR").
-inline CliRun runCli(const TempDir& dir, const std::string& args, const std::string& environment = {})
+// Runs a program the tests were built with (its path). args is inserted
+// into a shell command line as it is; quote paths with quoted(). The
+// program's per-user folders (its recovery copies among them) are in dir;
+// `environment` goes before the command ("VAR=value ...", or "env -u VAR").
+inline CliRun runProgram(const TempDir& dir, const std::string& program, const std::string& args,
+                         const std::string& environment = {})
 {
     const std::string outPath = dir.file("cli.out"), errPath = dir.file("cli.err");
-    const std::string command = userFolderAssignments(dir.path() / "user") + environment + " " +
-                                quoted(SKELVAR_CLI_PATH) + " " + args + " >" + quoted(outPath) + " 2>" +
-                                quoted(errPath);
+    const std::string command = userFolderAssignments(dir.path() / "user") + environment + " " + quoted(program) +
+                                " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readText(outPath);
     run.err = readText(errPath);
     return run;
+}
+
+inline CliRun runCli(const TempDir& dir, const std::string& args, const std::string& environment = {})
+{
+    return runProgram(dir, SKELVAR_CLI_PATH, args, environment);
 }
 
 // Runs `skelvar-cli run -` with XDG_DATA_HOME=dataHome, feeds it `lines`
