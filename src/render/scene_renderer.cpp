@@ -396,6 +396,14 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
 
     const SceneColour bg = unpackColour(scene.root()->background());
     gl_->glViewport(0, 0, std::max(1, pixelWidth), std::max(1, pixelHeight));
+    // The state the drawing relies on, whatever the context's other users
+    // (the window's compositor) left behind: with depth writes off, every
+    // hidden face is shaded too.
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_->glDisable(GL_BLEND);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glDisable(GL_STENCIL_TEST);
     gl_->glClearColor(bg.r, bg.g, bg.b, 1.0f);
     gl_->glClearDepth(1.0);
     gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
