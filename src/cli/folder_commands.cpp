@@ -354,8 +354,8 @@ int exportCommand(const std::vector<std::string>& args)
     });
 }
 
-const Registration exportRegistration{"export", "Export every texture (PNG) or ship (glTF) under folders",
-                                      exportCommand};
+const Registration folderExportRegistration{"export", "Export every texture (PNG) or ship (glTF) under folders",
+                                            exportCommand};
 
 } // namespace
 
