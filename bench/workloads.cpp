@@ -42,7 +42,6 @@
 #include <assimp/scene.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiny_obj_loader.h>
 #include <unistd.h>
@@ -718,12 +717,25 @@ void batchRows(const Options& opt)
 
 // One finished run of a program: what it printed (both streams), the
 // processor time of all its threads and its peak resident size, as the
-// kernel accounts them.
+// kernel accounts them. The program runs under /usr/bin/time: a process
+// started straight from this one would count this one's resident size in
+// its peak (it shares this process's memory until it starts the program).
 struct ProgramRun {
     std::string output;
     double seconds = 0;
     double peakBytes = 0;
 };
+
+// The number after " key=" in the program's line that starts with prefix.
+double measured(const ProgramRun& run, const std::string& prefix, const std::string& key)
+{
+    const std::size_t line = run.output.find(prefix);
+    const std::size_t end = run.output.find('\n', line);
+    const std::size_t at = line == std::string::npos ? line : run.output.find(" " + key + "=", line);
+    if (at == std::string::npos || at > end)
+        throw std::runtime_error("no " + key + " in the program's output:\n" + run.output);
+    return std::stod(run.output.substr(at + key.size() + 2));
+}
 
 ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment)
 {
@@ -742,7 +754,8 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<st
         p.push_back(nullptr);
         return p;
     };
-    std::vector<std::string> argStrings = args;
+    std::vector<std::string> argStrings{"/usr/bin/time", "-f", "skelvar-rusage user=%U system=%S peak-kb=%M"};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv = pointers(argStrings), envp = pointers(environment);
 
     int pipeEnds[2];
@@ -768,24 +781,11 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<st
         run.output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args.front() + " failed:\n" + run.output);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    run.seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;
+    run.seconds = measured(run, "skelvar-rusage", "user") + measured(run, "skelvar-rusage", "system");
+    run.peakBytes = measured(run, "skelvar-rusage", "peak-kb") * 1024;
     return run;
-}
-
-// The number after " key=" in the program's line that starts with prefix.
-double measured(const ProgramRun& run, const std::string& prefix, const std::string& key)
-{
-    const std::size_t line = run.output.find(prefix);
-    const std::size_t end = run.output.find('\n', line);
-    const std::size_t at = line == std::string::npos ? line : run.output.find(" " + key + "=", line);
-    if (at == std::string::npos || at > end)
-        throw std::runtime_error("no " + key + " in the program's output:\n" + run.output);
-    return std::stod(run.output.substr(at + key.size() + 2));
 }
 
 struct ProgramRows {
@@ -843,13 +843,14 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
 
     double renderShip = 1e300, renderPeak = 1e300, renderSmall = 1e300;
-    double window = 1e300, gapThread = 1e300, gapWall = 1e300, turnWindow = 1e300, windowPeak = 1e300, empty = 1e300;
+    double window = 1e300, gapThread = 1e300, gapWall = 1e300, frameThread = 1e300, turnWindow = 1e300, windowPeak = 1e300, empty = 1e300;
     for (int i = 0; i < opt.repeats; ++i) {
         if (!opt.windowProgram.empty()) {
             const ProgramRun w = p.window("first-frame", true);
             window = std::min(window, w.seconds);
             gapThread = std::min(gapThread, measured(w, "skelvar-measure first-frame", "gap-thread-ms"));
             gapWall = std::min(gapWall, measured(w, "skelvar-measure first-frame", "gap-wall-ms"));
+            frameThread = std::min(frameThread, measured(w, "skelvar-measure first-frame", "frame-thread-ms"));
         }
         const ProgramRun r = p.render(peo, width, height);
         renderShip = std::min(renderShip, r.seconds);
@@ -867,8 +868,10 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
              "`skelvar-cli render` of the ship to a PNG of that size", ms(window), ms(renderShip), window / renderShip,
              true, 1.5);
     std::ostringstream waits;
-    waits << "(on the clock: " << std::fixed << std::setprecision(1) << gapWall << " ms)";
-    rows.push_back({"longest wait of the window's event loop while it loads, interface thread's processor time " +
+    waits << "(on the clock: " << std::fixed << std::setprecision(1) << gapWall
+          << " ms; the wait for the first frame's drawing after it: " << frameThread << " ms)";
+    rows.push_back({"longest wait of the window's event loop while it loads (read, build, buffers sent to the GPU), "
+                    "interface thread's processor time " +
                         waits.str(),
                     "-", ms(gapThread / 1000), "-", gapThread, "<= 100 ms", gapThread <= 100});
 

@@ -223,6 +223,29 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
     return g;
 }
 
+bool SceneRenderer::uploaded(const Mesh& mesh) const
+{
+    const auto it = meshes_.find(mesh.id());
+    return it != meshes_.end() && it->second.geometryRevision == mesh.geometryRevision();
+}
+
+bool SceneRenderer::uploadChanged(const Scene& scene, std::chrono::nanoseconds budget)
+{
+    if (!gl_)
+        return true;
+    const auto start = std::chrono::steady_clock::now();
+    // The buffers of meshes gone (the previous ship) go first.
+    dropExpired();
+    for (const DrawItem& item : collectDrawList(scene).items) {
+        if (item.mesh->faceCount() == 0 || uploaded(*item.mesh))
+            continue;
+        if (std::chrono::steady_clock::now() - start >= budget)
+            return false;
+        gpuMesh(item.mesh);
+    }
+    return true;
+}
+
 void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 {
     // The outline waits until the mesh is drawn as wireframe (most never are).

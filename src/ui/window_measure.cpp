@@ -95,13 +95,17 @@ void WindowMeasure::frameShown()
         // for, the empty workspace).
         if (withShip_ && (!window_.workspace().shipLoaded || window_.busy() || canvas.lastStats().trianglesDrawn == 0))
             return;
-        tick(); // the wait that ends with this frame
+        // The wait that ends with this frame is the frame's own drawing,
+        // told apart from the load's.
+        const double frameThread = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - lastTickThread_;
         firstFrameSeen_ = true;
         ticker_.stop();
-        std::printf("skelvar-measure first-frame canvas=%dx%d wall-ms=%.1f gap-wall-ms=%.1f gap-thread-ms=%.1f\n",
+        std::printf("skelvar-measure first-frame canvas=%dx%d wall-ms=%.1f gap-wall-ms=%.1f gap-thread-ms=%.1f "
+                    "frame-thread-ms=%.1f\n",
                     static_cast<int>(canvas.width() * canvas.devicePixelRatioF()),
                     static_cast<int>(canvas.height() * canvas.devicePixelRatioF()),
-                    static_cast<double>(clock_.nsecsElapsed()) * 1e-6, longestWall_ * 1000, longestThread_ * 1000);
+                    static_cast<double>(clock_.nsecsElapsed()) * 1e-6, longestWall_ * 1000, longestThread_ * 1000,
+                    frameThread * 1000);
         std::fflush(stdout);
         if (turnFrames_ == 0 || !withShip_) {
             finish();

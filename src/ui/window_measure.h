@@ -13,7 +13,9 @@ class MainWindow;
 //   first-frame  the window quits as soon as its canvas has shown the ship
 //                given on the command line (or, with none, its first frame
 //                of the empty workspace) and prints one line: the canvas's
-//                size and the longest wait of the event loop during the load;
+//                size, the longest wait of the event loop during the load
+//                (reading, building, sending the ship to the GPU) and the
+//                wait that ends with the first frame (its drawing);
 //   turn:N       the same, then the view is turned by N mouse moves on the
 //                canvas, each waiting for its frame, and a second line tells
 //                the processor time those frames took.
