@@ -501,6 +501,7 @@ double pacerTestThreadSeconds()
 
 TEST(RedrawPacer, HoldsRedrawsWhilePacingUntilDueAndNeverLosesOne)
 {
+    test::guiApplication();
     PacedPaintCounter window;
     window.resize(200, 100);
     window.show();
