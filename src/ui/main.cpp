@@ -11,6 +11,7 @@
 #include "skelvar_version.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
+#include "ui/window_measure.h"
 
 namespace {
 
@@ -57,7 +58,13 @@ int main(int argc, char* argv[])
     window.show();
     const QStringList args = QApplication::arguments();
     const QString path = args.size() > 1 ? args.at(1) : QString();
+    skelvar::WindowMeasure* measure = skelvar::WindowMeasure::fromEnvironment(window, !path.isEmpty());
     // The window paints first; the load then shows its progress in it.
-    QTimer::singleShot(0, &window, [&window, path] { window.openAtStart(path); });
+    QTimer::singleShot(0, &window, [&window, path, measure] {
+        window.openAtStart(path, [measure] {
+            if (measure)
+                measure->loadStarting();
+        });
+    });
     return app.exec();
 }

@@ -201,6 +201,7 @@ bool MainWindow::beginCommand(CommandKind kind)
         prgLoadTextures->show();
         prgStatus2->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        host_.setPacing(true);
     }
     return true;
 }
@@ -208,6 +209,7 @@ bool MainWindow::beginCommand(CommandKind kind)
 void MainWindow::endCommand(CommandKind kind)
 {
     if (kind == CommandKind::Long) {
+        host_.setPacing(false);
         QApplication::restoreOverrideCursor();
         prgLoadTextures->hide();
         prgStatus2->hide();
@@ -277,13 +279,17 @@ bool MainWindow::openPath(const QString& path)
     return loaded;
 }
 
-bool MainWindow::openAtStart(const QString& path)
+bool MainWindow::openAtStart(const QString& path, const std::function<void()>& beforeLoad)
 {
     // Changes a crashed session left come first: once restored, they are
     // what is open.
     if (offerRecovery())
         return true;
-    return !path.isEmpty() && openPath(path);
+    if (path.isEmpty())
+        return false;
+    if (beforeLoad)
+        beforeLoad();
+    return openPath(path);
 }
 
 void MainWindow::openFromMenu()

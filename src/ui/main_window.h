@@ -86,8 +86,9 @@ public:
     bool openPath(const QString& path);
     // What "skelvar FILE" does once the window shows: offers the recovery
     // copies a crashed session left, and opens the file (when one is given)
-    // unless a copy was restored. True when something was loaded.
-    bool openAtStart(const QString& path);
+    // unless a copy was restored; `beforeLoad` runs just before that file's
+    // load starts. True when something was loaded.
+    bool openAtStart(const QString& path, const std::function<void()>& beforeLoad = {});
     // True while a load, save or other long command runs.
     bool busy() const { return busy_; }
     // The widget the preview draws in (the GL canvas, or its stand-in).
