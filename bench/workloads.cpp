@@ -8,13 +8,16 @@
 //   bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB] [--json FILE]
 //
 // DIR holds sample.peo from `skelvar-cli make-sample DIR --objects 100
-// --polygons 9999`; the PLY and OBJ copies of it are written next to it.
+// --polygons 9999`; the PLY and OBJ copies of it are written next to it, and
+// the mod of 200 sample ships the folder check is timed on, in DIR/ships-200.
 // Prints one table and writes the same rows as JSON. scripts/bench runs it.
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +44,8 @@
 #include "app/workspace_preview.h"
 #include "base/byte_io.h"
 #include "base/event_log.h"
+#include "batch/folder_check.h"
+#include "batch/ship_files.h"
 #include "geometry/geometry_reader.h"
 #include "geometry/geometry_writer.h"
 #include "geometry/normals.h"
@@ -49,6 +54,7 @@
 #include "preview/pick_target.h"
 #include "preview/preview_scene.h"
 #include "tools/obj_reader.h"
+#include "tools/sample_ship.h"
 #include "bench_models.h"
 #include "ship_preview.h"
 
@@ -84,17 +90,30 @@ double secondsOf(const std::function<void()>& fn)
     return processSeconds() - start;
 }
 
-// Ours and the anchor in turns; the minimum of each.
+// Wall-clock time, for the work spread over threads (processor time adds
+// the threads up and would hide what they gain).
+double wallSecondsOf(const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ours and the anchor in turns; the minimum of each, by processor time
+// unless another clock is given.
 struct Pair {
     double ours = 1e300, anchor = 1e300;
 };
 
-Pair timePair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor)
+using Clock = double (*)(const std::function<void()>&);
+
+Pair timePair(int repeats, const std::function<void()>& ours, const std::function<void()>& anchor,
+              Clock seconds = secondsOf)
 {
     Pair p;
     for (int i = 0; i < repeats; ++i) {
-        p.ours = std::min(p.ours, secondsOf(ours));
-        p.anchor = std::min(p.anchor, secondsOf(anchor));
+        p.ours = std::min(p.ours, seconds(ours));
+        p.anchor = std::min(p.anchor, seconds(anchor));
     }
     return p;
 }
@@ -283,7 +302,7 @@ struct Options {
     int repeats = 5;
     double peakInfoKb = 0, peakRenderKb = 0;
     std::string json;
-    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline), for profiling
+    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline, batch), for profiling
 };
 
 void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
@@ -599,6 +618,52 @@ void frameRow(const Options& opt, const ShipModel& model)
 
 #endif
 
+// `check` of a mod of 200 sample ships (the family `make-sample` writes,
+// each in a folder of its own), on two threads against one, and against
+// reading every byte of the folder once.
+void batchRows(const Options& opt)
+{
+    constexpr int kShips = 200;
+    const std::string folder = opt.dir + "/ships-200";
+    if (!std::filesystem::exists(folder + "/ship199/sample.shp")) {
+        EventLog quiet;
+        quiet.setLogLevel(-1);
+        for (int i = 0; i < kShips; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "/ship%03d", i);
+            writeSampleFamily(folder + name, SampleOptions{}, quiet);
+        }
+    }
+    const FileSearch found = findFiles({folder});
+    double bytes = 0;
+    const auto readEveryByte = [&] {
+        bytes = 0;
+        for (const FoundFile& f : found.files) {
+            const Bytes data = readWholeFile(f.path);
+            bytes += static_cast<double>(data.size());
+            benchmarkKeep(data.data());
+        }
+    };
+    const auto check = [&](int jobs) {
+        BatchRunOptions options;
+        options.jobs = jobs;
+        // Each sample ship holds one damaged texture, and nothing else is wrong.
+        if (checkFolders({folder}, options).problems.size() != kShips)
+            throw std::runtime_error("check of " + folder + " did not find one problem per ship");
+    };
+    readEveryByte(); // the files in the cache, as for every run after
+    check(2);
+    const Pair threads = timePair(opt.repeats, [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
+    const Pair floor = timePair(opt.repeats, [&] { check(2); }, readEveryByte, wallSecondsOf);
+    std::ostringstream what;
+    what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
+         << "), --jobs 2, wall clock";
+    addRatio(what.str() + " (times faster)", "--jobs 1", ms(threads.ours), ms(threads.anchor),
+             threads.anchor / threads.ours, false, 1.8);
+    addRatio(what.str(), "reading every byte of the folder once, one thread (the floor)", ms(floor.ours),
+             ms(floor.anchor), floor.ours / floor.anchor, true, 3);
+}
+
 void memoryRows(const Options& opt, double fileBytes)
 {
     if (opt.peakRenderKb > 0)
@@ -649,6 +714,11 @@ void writeJson(const std::string& path)
 int run(const Options& opt)
 {
     pretouchMemory();
+    if (opt.only == "batch") {
+        batchRows(opt);
+        printTable(std::cout);
+        return 0;
+    }
     const std::string peo = opt.dir + "/sample.peo";
     const double fileBytes = static_cast<double>(readWholeFile(peo).size());
     const auto runs = [&](const char* group) { return opt.only.empty() || opt.only == group; };
@@ -674,6 +744,8 @@ int run(const Options& opt)
     memoryRows(opt, fileBytes);
     if (runs("pipeline"))
         pipelineRows(opt, peo);
+    if (runs("batch"))
+        batchRows(opt);
     std::cout << "Ship: " << peo << ", " << model.objects.size() << " objects, " << triangleCount(model)
               << " triangles, " << mb(fileBytes) << "\n\n";
     printTable(std::cout);

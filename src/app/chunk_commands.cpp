@@ -88,15 +88,13 @@ void showCaption(PanelCaption& caption, const char* text)
     caption.visible = true;
 }
 
-std::string num(float v) { return panelNumberText(v); }
-
 // The three boxes and captions of one vector row.
 void showVector(std::array<PanelBox, 3>& boxes, std::array<PanelCaption, 9>& labels, int firstLabel,
                 const Vector3& v, const char* (&captions)[3])
 {
     const float values[3] = {v.x, v.y, v.z};
     for (int j = 0; j < 3; ++j) {
-        showBox(boxes[static_cast<std::size_t>(j)], num(values[j]));
+        showBox(boxes[static_cast<std::size_t>(j)], panelNumberText(values[j]));
         showCaption(labels[static_cast<std::size_t>(firstLabel + j)], captions[j]);
     }
 }
@@ -152,7 +150,7 @@ void showChunkFields(Workspace& ws, std::string_view kind, int index)
     case 'c':
         showBox(p.txtMexPos[0], formatInt(c.level));
         showCaption(p.mexLabel[0], "Level");
-        showBox(p.txtMexPos[2], num(c.coneAngle));
+        showBox(p.txtMexPos[2], panelNumberText(c.coneAngle));
         showCaption(p.mexLabel[2], "Radius");
         showVector(p.txtMexOrt, p.mexLabel, 3, c.position, centreCaptions);
         break;
@@ -172,9 +170,9 @@ void showChunkFields(Workspace& ws, std::string_view kind, int index)
         showVector(p.txtMexPos, p.mexLabel, 0, c.position, posCaptions);
         showVector(p.txtMexOrt, p.mexLabel, 3, c.direction, normalCaptions);
         if (k != 'd') {
-            showBox(p.txtAngle[0], num(c.coneAngle));
+            showBox(p.txtAngle[0], panelNumberText(c.coneAngle));
             showCaption(p.mexLabel[6], "coneAngle");
-            showBox(p.txtAngle[1], num(c.edgeAngle));
+            showBox(p.txtAngle[1], panelNumberText(c.edgeAngle));
             showCaption(p.mexLabel[7], "edgeAngle");
         }
         break;

@@ -17,6 +17,7 @@
 #include "panels/hierarchy.h"
 #include "tools/obj_reader.h"
 #include "app/failure_report.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -289,11 +290,8 @@ static int doImportObjIntoWorkspace(Workspace& ws, const std::string& path)
         ws.notify(Change::ObjectReparented, i);
         refreshObjectFrame(ws, i);
     }
-    for (int i = first; i < last; ++i) {
-        const Vector3& s = ws.model.objects[static_cast<std::size_t>(i)].size;
-        for (float c : {s.x, s.y, s.z})
-            ws.viewScale = std::max(ws.viewScale, std::abs(c));
-    }
+    for (int i = first; i < last; ++i)
+        ws.viewScale = static_cast<float>(grownViewScale(ws.viewScale, ws.model.objects[static_cast<std::size_t>(i)].size));
     // Objects brought into an empty workspace are a ship to look at and
     // edit: its pages open as a load opens them.
     if (first == 0)

@@ -9,13 +9,11 @@
 #include "base/atomic_file.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "geometry/geometry_reader.h"
 
 namespace skelvar {
 
 namespace {
-
-constexpr std::size_t kHeaderSize = 68;
-constexpr std::size_t kMaterialRecordSize = 32;
 
 bool validMaterial(const Workspace& ws, int index)
 {
@@ -180,7 +178,7 @@ std::optional<std::size_t> locateMaterialRecord(const Bytes& file, int index, co
                                                 const std::string& textureName, std::string& why)
 {
     const std::string number = std::to_string(index);
-    if (file.size() < kHeaderSize) {
+    if (file.size() < static_cast<std::size_t>(kGeometryHeaderSize)) {
         why = "the file is shorter than its 68-byte header";
         return std::nullopt;
     }
@@ -198,8 +196,8 @@ std::optional<std::size_t> locateMaterialRecord(const Bytes& file, int index, co
                   " has no record there; save the ship first, then apply it again";
         return std::nullopt;
     }
-    const std::int64_t offset = static_cast<std::int64_t>(listOffset) + std::int64_t{32} * index;
-    if (listOffset < static_cast<std::int32_t>(kHeaderSize) ||
+    const std::int64_t offset = static_cast<std::int64_t>(listOffset) + std::int64_t{kMaterialRecordSize} * index;
+    if (listOffset < kGeometryHeaderSize ||
         offset + static_cast<std::int64_t>(kMaterialRecordSize) > static_cast<std::int64_t>(file.size())) {
         why = "the record of material " + number + " would lie outside the file";
         return std::nullopt;

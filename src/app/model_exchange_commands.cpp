@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "exchange/model_import.h"
 #include "lif/lif_texture_loader.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -79,9 +80,7 @@ int doImportModel(Workspace& ws, const std::string& path, EditRecorder& edit, Mo
     for (int i = firstObject; i < lastObject; ++i) {
         ws.notify(Change::ObjectReparented, i);
         refreshObjectFrame(ws, i);
-        const Vector3& s = ws.model.objects[static_cast<std::size_t>(i)].size;
-        for (float c : {s.x, s.y, s.z})
-            ws.viewScale = std::max(ws.viewScale, std::abs(c));
+        ws.viewScale = static_cast<float>(grownViewScale(ws.viewScale, ws.model.objects[static_cast<std::size_t>(i)].size));
     }
     ws.notify(Change::ObjectsImported, firstObject);
 

@@ -43,9 +43,18 @@ bool inspectRepairFile(Workspace& ws, RepairWindow& window, const std::string& p
         shown.lstObjects.push_back(std::to_string(r.number) + " @ " + std::to_string(r.position));
     shown.loadEnabled = true;
     window = std::move(shown);
-    if (in.recordsTruncated)
-        ws.host().showMessage(path + ": the header claims " + std::to_string(in.objectCount) +
-                              " objects; the file holds only " + std::to_string(in.records.size()) + ".");
+    // What the window now shows: `in` went with the move.
+    const GeometryInspection& shownInspection = window.inspection;
+    if (shownInspection.recordsTruncated)
+        ws.host().showMessage(path + ": the header claims " + std::to_string(shownInspection.objectCount) +
+                              " objects; the file holds only " + std::to_string(shownInspection.records.size()) + ".");
+    if (const std::vector<std::string> lines = nonFiniteNumberLines(shownInspection); !lines.empty()) {
+        std::string text = path + " holds numbers that are not finite (infinity or NaN). The ship loads, but "
+                                  "its size and views leave them out:";
+        for (const std::string& line : lines)
+            text += "\n" + line;
+        ws.host().showMessage(text);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "base/number_format.h"
 #include "base/text.h"
 #include "mex/mex_file.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -40,8 +41,7 @@ void recomputeExtents(PolygonObject& o)
 
 void raiseViewScale(Workspace& ws, const Vector3& size)
 {
-    for (float c : {size.x, size.y, size.z})
-        ws.viewScale = std::max(ws.viewScale, std::abs(c));
+    ws.viewScale = static_cast<float>(grownViewScale(ws.viewScale, size));
 }
 
 float percentFactor(double value) { return static_cast<float>(roundHalfEven(value, 3)); }

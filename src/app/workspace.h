@@ -28,6 +28,9 @@ struct SequenceFile;
 
 TextureRow textureRowOf(const TextureEntry& t);
 
+// A ship definition file whose level-of-detail file is missing.
+inline constexpr const char* kNoLodFileMessage = "No LOD file found! Aborting load.";
+
 // The documents of one ship and the file state around them. Every command a
 // window offers is a call on this class (or on the command files beside it);
 // whatever it needs from the window goes through the UiHost.

@@ -4,6 +4,7 @@
 #include "app/object_commands.h"
 #include "app/animation_commands.h"
 #include "app/workspace.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -61,8 +62,7 @@ void Workspace::afterRestore(const std::string& what, const std::string& note)
     viewScale = 0;
     for (const PolygonObject& o : model.objects)
         if (!o.isDeleted())
-            for (float v : {o.size.x, o.size.y, o.size.z})
-                viewScale = std::max(viewScale, std::abs(v));
+            viewScale = static_cast<float>(grownViewScale(viewScale, o.size));
 
     // Positions the pages hold must name nodes that still exist.
     auto keepNode = [](const KeyedTree& tree, KeyedTree::Position& p) {

@@ -15,6 +15,7 @@
 #include "shp/shp_reader.h"
 #include "anim/mad_file.h"
 #include "app/failure_report.h"
+#include "preview/preview_scene.h"
 
 namespace skelvar {
 
@@ -90,13 +91,13 @@ bool Workspace::openShipDefinition(const std::string& path)
         lodFilePath = shp.lodFilePath;
         madPath = shp.madPath;
         if (lodFilePath.empty() || !fileExists(lodFilePath)) {
-            host_.showMessage("No LOD file found! Aborting load.");
+            host_.showMessage(kNoLodFileMessage);
             return false;
         }
         const LodFile lod = readLodFile(lodFilePath);
         const LodListUpdate update = lodListUpdate(lod, true, currentGeometryPath);
         if (!update.setsCurrentGeometry) {
-            host_.showMessage("No LOD file found! Aborting load.");
+            host_.showMessage(kNoLodFileMessage);
             return false;
         }
         currentGeometryPath = update.currentGeometryPath;
@@ -254,8 +255,7 @@ bool Workspace::runLoadPipeline()
     notify(Change::ObjectsLoaded);
     for (const PolygonObject& o : model.objects)
         if (!o.isDeleted())
-            for (float v : {o.size.x, o.size.y, o.size.z})
-                viewScale = std::max(viewScale, std::abs(v));
+            viewScale = static_cast<float>(grownViewScale(viewScale, o.size));
     host_.setStatus(StatusLabel::Main, "Reticulating splines");
     showMaterials();
 

@@ -83,6 +83,10 @@ void EventLog::startShipLog(const std::string& geometryPath)
 {
     closeShipLog();
     shipLogPath_ = shipLogPathFor(geometryPath);
+    // A log that takes no line is neither emptied nor made: a quiet load
+    // (an export from the command line) leaves the ship's folder as it was.
+    if (logLevel_ < 0)
+        return;
     std::remove(shipLogPath_.c_str());
     shipLog_.open(shipLogPath_);
     logLine(0, std::string(kAppFullTitle) + " log opened: " + currentDateTime());

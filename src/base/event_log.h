@@ -65,7 +65,8 @@ public:
     const std::string& programLogPath() const { return programLogPath_; }
 
     // Ship log: the geometry path cut after its last "." + "log"; "log" in
-    // the current folder when the path has none. Deleted and restarted.
+    // the current folder when the path has none. Deleted and restarted,
+    // unless the log level is below 0 (no line would be written).
     void startShipLog(const std::string& geometryPath);
     const std::string& shipLogPath() const { return shipLogPath_; }
     static std::string shipLogPathFor(const std::string& geometryPath);
@@ -90,6 +91,13 @@ private:
     LogFile programLog_;
     LogFile shipLog_;
 };
+
+// A line for LOG at LEVEL, for code that may be called without a log.
+inline void logAt(EventLog* log, int level, std::string_view text)
+{
+    if (log && log->wants(level))
+        log->logLine(level, text);
+}
 
 // Flushes a log when an operation ends, however it ends.
 class LogFlushGuard {

@@ -13,6 +13,7 @@
 #include "base/format_error.h"
 #include "base/number_format.h"
 #include "base/text.h"
+#include "batch/file_conversion.h"
 #include "cli/commands.h"
 #include "geometry/geometry_reader.h"
 
@@ -133,12 +134,10 @@ int convertMad(const std::vector<std::string>& args)
         return code;
     return guarded([&] {
         AnimationSet set = loadMad(in);
-        EventLog log;
-        prepareAnimationsForSave(set);
-        const std::optional<Bytes> bytes = encodeAnimationFile(set, tracksAsLinkedNames(set), options, log, out);
-        if (!bytes)
+        const FileConversion converted = convertAnimationSet(set, options);
+        if (converted.empty)
             throw std::runtime_error(in + " holds no keys; nothing was written");
-        writeFileAtomically(out, *bytes);
+        writeFileAtomically(out, converted.bytes);
         std::cout << "Wrote " << out << " (" << set.animations.size() << " animations, " << set.tracks.size()
                   << " tracks)\n";
         return kExitOk;

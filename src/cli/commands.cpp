@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/folder_commands.h"
 
 #include <algorithm>
 #include <iostream>
@@ -83,6 +84,8 @@ int infoCommand(const std::vector<std::string>& args)
 
 int convertCommand(const std::vector<std::string>& args)
 {
+    if (isFolderConvert(args))
+        return runFolderConvert(args);
     // The input is the first argument that names a file with an extension
     // (option values such as "30" or "FS" have none); the converter of its
     // type parses the whole argument list with its own options.
@@ -104,13 +107,16 @@ int convertCommand(const std::vector<std::string>& args)
     const bool help = std::find(args.begin(), args.end(), "--help") != args.end() ||
                       std::find(args.begin(), args.end(), "-h") != args.end();
     auto& out = help ? std::cout : std::cerr;
-    out << "Usage: skelvar-cli convert IN OUT [OPTIONS]\n\n"
+    out << "Usage: skelvar-cli convert IN OUT [OPTIONS]\n"
+           "       skelvar-cli convert PATH... --variant FS|FSR (--out DIR [--force] | --in-place) [OPTIONS]\n\n"
            "Rewrites a ship file, for example in the other game's variant. The options follow the\n"
-           "input file's type (" << formats << "); run 'skelvar-cli convert IN OUT --help' to see them.\n";
+           "input file's type (" << formats << "); run 'skelvar-cli convert IN OUT --help' to see them.\n"
+           "With --out or --in-place every ship file under the given files and folders is converted;\n"
+           "run 'skelvar-cli convert --out DIR --help' to see the options.\n";
     return help ? kExitOk : kExitUsage;
 }
 
-const Registration convertRegistration{"convert", "Rewrite a ship file, e.g. in the other game's variant",
+const Registration convertRegistration{"convert", "Rewrite a ship file or a folder of them in the other variant",
                                        convertCommand};
 
 const Registration infoRegistration{"info", "Describe a ship file (geometry, extensions, animations, textures, ...)",

@@ -7,6 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "geometry/math_types.h"
+
 namespace skelvar::cli {
 
 // Exit statuses of every command.
@@ -53,5 +55,8 @@ int guarded(const std::function<int()>& body);
 // and shows every byte.
 void printJson(const nlohmann::json& value);
 void printJson(const nlohmann::ordered_json& value);
+
+// A vector as the JSON array [x, y, z].
+inline nlohmann::json vectorJson(const Vector3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 
 } // namespace skelvar::cli

@@ -12,6 +12,7 @@
 #include "base/event_log.h"
 #include "base/atomic_file.h"
 #include "base/text.h"
+#include "batch/ship_glb.h"
 #include "cli/commands.h"
 #include "exchange/gltf_export.h"
 #include "exchange/model_import.h"
@@ -39,31 +40,8 @@ int exportGltf(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
-        // The load runs as the editor's would, with the default preferences,
-        // no questions and no backup copies.
-        Preferences prefs;
-        prefs.AlwaysShowBackup = false;
-        prefs.DrawTeamColours = teamColours;
-        EventLog log;
-        log.setLogLevel(-1);
-        ScriptedUiHost host;
-        host.defaultAnswer = false;
-        Workspace ws(host, prefs, log);
-        bool loaded = false;
-        if (endsWithNoCase(input, ".peo") || endsWithNoCase(input, ".geo")) {
-            ws.currentGeometryPath = input;
-            loaded = ws.runLoadPipeline();
-        } else {
-            loaded = ws.startWith(input);
-        }
-        if (!loaded) {
-            std::cerr << "skelvar-cli export-gltf: " << input << ": "
-                      << (host.messages.empty() ? std::string("no ship could be loaded from this file")
-                                                : host.messages.back())
-                      << "\n";
-            return kExitBadInput;
-        }
-        const GltfExportSummary s = writeGlbFile(output, gltfExportSourceOf(ws));
+        GltfExportSummary s;
+        writeFileAtomically(output, shipAsGlb(input, teamColours, &s));
         std::cout << "Wrote " << output << ": " << s.nodes << " nodes, " << s.meshes << " meshes, " << s.triangles
                   << " triangles, " << s.materials << " materials, " << s.textures << " textures, " << s.animations
                   << " animations\n";

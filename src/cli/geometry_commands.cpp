@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/atomic_file.h"
 #include "base/event_log.h"
+#include "batch/file_conversion.h"
 #include "base/number_format.h"
 #include "cli/commands.h"
 #include "geometry/geometry_reader.h"
@@ -222,16 +224,13 @@ int geometryConvert(const std::vector<std::string>& args)
     return guarded([&] {
         ShipModel model = load(in);
         const bool riftfall = variant != "FS";
-        EventLog quiet;
-        quiet.setLogLevel(0);
         NormalsOptions normals;
         normals.creaseAngle = crease;
         normals.checkExisting = checkExisting;
-        saveGeometryFile(model, out, riftfall, normals, quiet);
-        std::size_t written = 0;
-        for (const PolygonObject& o : model.objects)
-            written += o.isDeleted() ? 0 : 1;
-        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << written << " objects)\n";
+        const FileConversion converted = convertGeometryModel(model, riftfall, normals);
+        writeFileAtomically(out, converted.bytes);
+        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << converted.written
+                  << " objects)\n";
         return kExitOk;
     });
 }

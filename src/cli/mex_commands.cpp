@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/atomic_file.h"
 #include "base/format_error.h"
+#include "batch/file_conversion.h"
 #include "base/number_format.h"
 #include "base/text.h"
 #include "cli/commands.h"
@@ -30,11 +32,6 @@ MexDocument loadMex(const std::string& path)
     if (!readMexFile(path, doc))
         throw std::runtime_error(path + ": no such file");
     return doc;
-}
-
-nlohmann::json vectorJson(const Vector3& v)
-{
-    return nlohmann::json::array({v.x, v.y, v.z});
 }
 
 nlohmann::json chunkJson(const MexDocument& doc, int index)
@@ -129,20 +126,21 @@ int convertMex(const std::vector<std::string>& args)
     if (!parseArgs(app, args, code))
         return code;
     return guarded([&] {
-        const MexDocument doc = loadMex(in);
         const bool riftfall = variant != "FS";
-        const int written = mexWrittenChunkCount(doc.tree);
-        if (!writeMexFile(out, doc, riftfall))
+        const FileConversion converted = convertExtensionDocument(loadMex(in), riftfall);
+        if (converted.empty)
             throw std::runtime_error(in + " holds no chunks; nothing was written");
-        if (written < doc.chunkCount())
-            std::cerr << "Left out " << doc.chunkCount() - written << " chunk(s) of unknown type\n";
-        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << written << " chunks)\n";
+        writeFileAtomically(out, converted.bytes);
+        if (converted.leftOut > 0)
+            std::cerr << "Left out " << converted.leftOut << " chunk(s) of unknown type\n";
+        std::cout << "Wrote " << out << " (" << (riftfall ? "FS:R" : "FS") << ", " << converted.written
+                  << " chunks)\n";
         return kExitOk;
     });
 }
 
-const InfoRegistration infoRegistration{{".mex"}, printMexInfo};
-const ConvertRegistration convertRegistration{{".mex"}, convertMex};
+const InfoRegistration mexInfoRegistration{{".mex"}, printMexInfo};
+const ConvertRegistration mexConvertRegistration{{".mex"}, convertMex};
 
 } // namespace
 

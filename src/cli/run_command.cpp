@@ -91,7 +91,7 @@ int runScript(const std::vector<std::string>& args)
     });
 }
 
-const Registration registration{"run", "Run a script of workspace commands without a window", runScript};
+const Registration runRegistration{"run", "Run a script of workspace commands without a window", runScript};
 
 } // namespace
 

@@ -50,8 +50,8 @@ int makeSample(const std::vector<std::string>& args)
     });
 }
 
-const Registration registration{"make-sample", "Write the project's own sample ship family (or a large model)",
-                                makeSample};
+const Registration sampleRegistration{"make-sample", "Write the project's own sample ship family (or a large model)",
+                                      makeSample};
 
 } // namespace
 

@@ -16,9 +16,7 @@ namespace skelvar::cli {
 
 namespace {
 
-nlohmann::json vectorJson(const Vector3& v) { return nlohmann::json::array({v.x, v.y, v.z}); }
-
-std::string vectorText(const Vector3& v)
+std::string spacedVectorText(const Vector3& v)
 {
     return formatSingle(v.x) + " " + formatSingle(v.y) + " " + formatSingle(v.z);
 }
@@ -47,12 +45,29 @@ int printObjInfo(const std::string& path, bool json)
         const PolygonObject& o = obj.objects[i];
         std::cout << padLeft(std::to_string(i), 4) << "  \"" << o.name << "\"  " << o.vertexCount << " vertices, "
                   << o.polygonCount << " triangles, " << o.vertexNormalCount << " vertex normals, size "
-                  << vectorText(o.size) << "\n";
+                  << spacedVectorText(o.size) << "\n";
     }
     return kExitOk;
 }
 
 const InfoRegistration objInfoRegistration{{".obj"}, printObjInfo};
+
+// Per kind, how many entries hold a number that is not finite, and where
+// the first lies; null for a record without any.
+nlohmann::json nonFiniteJson(const RecordNumbers& numbers)
+{
+    if (!numbers.found.any())
+        return nullptr;
+    const auto& n = numbers.found.entries;
+    const auto at = [&](NumberKind k) { return n[static_cast<std::size_t>(k)]; };
+    return {{"localMatrixElements", at(NumberKind::LocalMatrix)},
+            {"vertexPositions", at(NumberKind::VertexPosition)},
+            {"faceNormals", at(NumberKind::FaceNormal)},
+            {"vertexNormals", at(NumberKind::VertexNormal)},
+            {"polygonTextureCoordinates", at(NumberKind::TextureCoordinate)},
+            {"first", numbers.found.firstText()},
+            {"firstOffset", numbers.firstOffset}};
+}
 
 nlohmann::json inspectionJson(const GeometryInspection& in)
 {
@@ -85,7 +100,8 @@ nlohmann::json inspectionJson(const GeometryInspection& in)
                                   {"vertexOffset", r.vertexOffset},
                                   {"vertexNormalOffset", r.vertexNormalOffset},
                                   {"normalOffset", r.normalOffset},
-                                  {"polygonOffset", r.polygonOffset}});
+                                  {"polygonOffset", r.polygonOffset},
+                                  {"nonFiniteNumbers", nonFiniteJson(r.nonFinite)}});
     return out;
 }
 
@@ -113,6 +129,8 @@ void printInspectionText(const GeometryInspection& in)
     if (in.recordsTruncated)
         std::cout << "The header claims " << in.objectCount << " objects; only " << in.records.size()
                   << " records fit in the file\n";
+    for (const std::string& line : nonFiniteNumberLines(in))
+        std::cout << line << "\n";
 }
 
 int inspectPeo(const std::string& path, bool json, std::optional<int> object)
@@ -143,8 +161,8 @@ int inspectPeo(const std::string& path, bool json, std::optional<int> object)
     if (object) {
         std::cout << "Normals of record " << *object << ": " << rows.size() << " rows\n";
         for (const NormalRow& r : rows)
-            std::cout << padLeft(std::to_string(r.index), 6) << "  " << vectorText(r.first) << "  |  "
-                      << (r.hasSecond ? vectorText(r.second) : std::string("(past the end of the file)")) << "\n";
+            std::cout << padLeft(std::to_string(r.index), 6) << "  " << spacedVectorText(r.first) << "  |  "
+                      << (r.hasSecond ? spacedVectorText(r.second) : std::string("(past the end of the file)")) << "\n";
     }
     return kExitOk;
 }

@@ -23,6 +23,7 @@
 #include "base/format_error.h"
 #include "base/text.h"
 #include "exchange/png_writer.h"
+#include "geometry/finite_numbers.h"
 #include "lif/lif_image.h"
 #include "preview/frame_keys.h"
 #include "preview/playback.h"
@@ -305,6 +306,15 @@ Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
     if (!source.model)
         throw SaveError("No ship to export");
     const ShipModel& model = *source.model;
+    // A geometry file may hold infinities or NaN; glTF's JSON cannot, and
+    // Assimp's writer would only say that it failed.
+    for (const PolygonObject& o : model.objects) {
+        if (o.isDeleted())
+            continue;
+        if (const NonFiniteNumbers found = findNonFiniteNumbers(o); found.any())
+            throw SaveError("The object \"" + o.name + "\" holds numbers that are not finite (" + found.summary() +
+                            "; first: " + found.firstText() + "), which a glTF file cannot hold");
+    }
     GltfExportSummary summary;
     auto scene = std::make_unique<aiScene>();
 

@@ -15,6 +15,7 @@
 
 #include "base/atomic_file.h"
 #include "base/format_error.h"
+#include "base/number_format.h"
 #include "exchange/lif_from_picture.h"
 #include "exchange/picture_decode.h"
 #include "geometry/geometry_records.h"
@@ -36,6 +37,25 @@ std::string lowered(std::string s)
 
 std::string countText(std::int64_t n, const char* what) { return std::to_string(n) + " " + what; }
 
+// Assimp's messages, as they stand but on one line: some end with a line
+// break or hold several lines.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string vectorText(const aiVector3D& v)
+{
+    return "(" + formatSingle(v.x) + ", " + formatSingle(v.y) + ", " + formatSingle(v.z) + ")";
+}
+
+bool isFinite(const aiVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 Matrix4 matrixOf(const aiMatrix4x4& a)
 {
     // Both hold the translation in the last column (elements 3, 7, 11).
@@ -51,6 +71,36 @@ ColourBytes colourBytes(const aiColor4D& c)
     const auto byte = [](float f) { return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
     // Colours in a ship's memory carry alpha 0, as the reader leaves them.
     return {byte(c.r), byte(c.g), byte(c.b), 0};
+}
+
+// A material's opacity: its own value, else the alpha of its diffuse colour.
+float opacityOf(const aiMaterial& mat)
+{
+    aiColor4D c(0.8f, 0.8f, 0.8f, 1);
+    if (mat.Get(AI_MATKEY_COLOR_DIFFUSE, c) != AI_SUCCESS)
+        mat.Get(AI_MATKEY_BASE_COLOR, c);
+    float opacity = 1;
+    if (mat.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS)
+        opacity = c.a;
+    return opacity;
+}
+
+std::string nodeLabel(const aiNode& node)
+{
+    return node.mName.length > 0 ? "node \"" + std::string(node.mName.C_Str()) + "\"" : std::string("an unnamed node");
+}
+
+// Whether any mesh of a scene read without Assimp's steps has a face of
+// three corners or more.
+bool holdsFaces(const aiScene& scene)
+{
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene.mMeshes[m];
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            if (mesh.mFaces[f].mNumIndices >= 3)
+                return true;
+    }
+    return false;
 }
 
 bool isTriangleMesh(const aiMesh& mesh)
@@ -79,18 +129,26 @@ public:
     {
         if (!fileExists(path_))
             throw FileReadError(path_, "No such file");
-        importer_.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
         importer_.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, static_cast<int>(kMaxObjectVertices));
         importer_.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT, 1 << 30);
         importer_.SetPropertyBool(AI_CONFIG_FBX_CONVERT_TO_M, true);
         scene_ = importer_.ReadFile(path_, aiProcess_Triangulate | aiProcess_SortByPType |
                                                aiProcess_JoinIdenticalVertices | aiProcess_SplitLargeMeshes |
                                                aiProcess_ValidateDataStructure);
-        if (!scene_ || !scene_->mRootNode)
-            throw FileError(path_ + ": " + importer_.GetErrorString(), path_);
+        if (!scene_ || !scene_->mRootNode) {
+            const std::string error = oneLine(importer_.GetErrorString());
+            // Assimp words a file of points or lines as a fault of its own
+            // steps ("No meshes remaining", "Mesh contains no faces"); the
+            // file as it stands tells what the modder needs to hear.
+            Assimp::Importer bare;
+            if (const aiScene* plain = bare.ReadFile(path_, 0); plain && !holdsFaces(*plain))
+                refuseNoTriangles(*plain);
+            throw FileError(path_ + ": " + error, path_);
+        }
 
         out_.path = path_;
         planNodes();
+        requireFiniteNumbers();
         planMaterials();
         checkCounts();
         buildTextures();
@@ -156,7 +214,7 @@ private:
             nodes_.push_back(std::move(p));
         }
         if (nodes_.empty())
-            throw FileError(path_ + ": the file holds no triangles", path_);
+            refuseNoTriangles(*scene_);
         for (const PlannedNode& p : nodes_) {
             objectCount_ += static_cast<std::int64_t>(p.groups.size());
             if (p.parent < 0)
@@ -166,6 +224,20 @@ private:
         newBase_ = ship_.objects.empty() && !(topObjects_ == 1 && nodes_.front().groups.size() == 1);
         if (newBase_)
             ++objectCount_;
+    }
+
+    [[noreturn]] void refuseNoTriangles(const aiScene& scene) const
+    {
+        // Vertices without faces are a point cloud too.
+        bool pointsOrLines = false;
+        for (unsigned m = 0; m < scene.mNumMeshes && !pointsOrLines; ++m) {
+            const aiMesh& mesh = *scene.mMeshes[m];
+            pointsOrLines = (mesh.mPrimitiveTypes & (aiPrimitiveType_POINT | aiPrimitiveType_LINE)) != 0 ||
+                            (mesh.mNumFaces == 0 && mesh.mNumVertices > 0);
+            for (unsigned f = 0; f < mesh.mNumFaces && !pointsOrLines; ++f)
+                pointsOrLines = mesh.mFaces[f].mNumIndices > 0 && mesh.mFaces[f].mNumIndices < 3;
+        }
+        throw FileError(path_ + ": the file holds no triangles" + (pointsOrLines ? " (only points or lines)" : ""), path_);
     }
 
     void groupMeshes(PlannedNode& p)
@@ -189,6 +261,39 @@ private:
             p.groups.push_back(std::move(group));
     }
 
+    // Infinities and NaN would reach the ship's files and every view of it
+    // (a size of "inf", a camera nowhere): a file holding one is refused,
+    // naming where, before anything is built.
+    void requireFiniteNumbers() const
+    {
+        for (const PlannedNode& p : nodes_) {
+            for (int i = 0; i < 16; ++i)
+                if (!std::isfinite(p.matrix[i]))
+                    throw FileError(path_ + ": the matrix of " + nodeLabel(*p.node) +
+                                        " holds a number that is not finite: " + formatSingle(p.matrix[i]),
+                                    path_);
+            for (const auto& group : p.groups)
+                for (unsigned index : group)
+                    requireFiniteMesh(*scene_->mMeshes[index], *p.node);
+        }
+    }
+
+    void requireFiniteMesh(const aiMesh& mesh, const aiNode& node) const
+    {
+        const auto refuse = [&](const char* what, const std::string& value) {
+            throw FileError(path_ + ": a " + what + " of " + nodeLabel(node) + " is not finite: " + value, path_);
+        };
+        const aiVector3D* uv = mesh.mTextureCoords[0];
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            if (!isFinite(mesh.mVertices[v]))
+                refuse("vertex position", vectorText(mesh.mVertices[v]));
+            if (mesh.mNormals && !isFinite(mesh.mNormals[v]))
+                refuse("vertex normal", vectorText(mesh.mNormals[v]));
+            if (uv && !(std::isfinite(uv[v].x) && std::isfinite(uv[v].y)))
+                refuse("texture coordinate", "(" + formatSingle(uv[v].x) + ", " + formatSingle(uv[v].y) + ")");
+        }
+    }
+
     void planMaterials()
     {
         for (const PlannedNode& p : nodes_)
@@ -202,6 +307,10 @@ private:
                 }
         for (unsigned m : usedMaterials_) {
             const aiMaterial& mat = *scene_->mMaterials[m];
+            if (const float opacity = opacityOf(mat); !std::isfinite(opacity))
+                throw FileError(path_ + ": the opacity of the material \"" + std::string(mat.GetName().C_Str()) +
+                                    "\" is not finite: " + formatSingle(opacity),
+                                path_);
             aiString texture;
             if (mat.GetTexture(aiTextureType_DIFFUSE, 0, &texture) != AI_SUCCESS &&
                 mat.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) != AI_SUCCESS)
@@ -332,10 +441,7 @@ private:
             if (mat.Get(AI_MATKEY_COLOR_DIFFUSE, c) != AI_SUCCESS)
                 mat.Get(AI_MATKEY_BASE_COLOR, c);
             sm.diffuse = colourBytes(c);
-            float opacity = 1;
-            if (mat.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS)
-                opacity = c.a;
-            sm.kAlpha = std::clamp(opacity, 0.0f, 1.0f);
+            sm.kAlpha = std::clamp(opacityOf(mat), 0.0f, 1.0f);
             aiColor4D ambient(0, 0, 0, 1), specular(0, 0, 0, 1);
             mat.Get(AI_MATKEY_COLOR_AMBIENT, ambient);
             mat.Get(AI_MATKEY_COLOR_SPECULAR, specular);

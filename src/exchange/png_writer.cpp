@@ -10,7 +10,7 @@ namespace skelvar {
 
 namespace {
 
-void putU32(Bytes& out, std::uint32_t v)
+void putBigEndian32(Bytes& out, std::uint32_t v)
 {
     out.push_back(static_cast<std::uint8_t>(v >> 24));
     out.push_back(static_cast<std::uint8_t>(v >> 16));
@@ -20,12 +20,12 @@ void putU32(Bytes& out, std::uint32_t v)
 
 void putChunk(Bytes& out, const char (&type)[5], const Bytes& data)
 {
-    putU32(out, static_cast<std::uint32_t>(data.size()));
+    putBigEndian32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
     const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
-    putU32(out, static_cast<std::uint32_t>(crc));
+    putBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
 } // namespace
@@ -54,8 +54,8 @@ Bytes encodePng(const RgbaImage& image)
 
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes header;
-    putU32(header, static_cast<std::uint32_t>(image.width));
-    putU32(header, static_cast<std::uint32_t>(image.height));
+    putBigEndian32(header, static_cast<std::uint32_t>(image.width));
+    putBigEndian32(header, static_cast<std::uint32_t>(image.height));
     header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter method, no interlace
     putChunk(out, "IHDR", header);
     putChunk(out, "IDAT", packed);

@@ -151,6 +151,33 @@ void readPolygonList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject&
                                           std::to_string(bad) + " of \"" + o.name + "\"");
 }
 
+RecordNumbers nonFiniteNumbersOf(const PolygonObject& o, const ObjectRecordLists& rec, std::int64_t matrixOffset)
+{
+    RecordNumbers out;
+    out.found = findNonFiniteNumbers(o);
+    if (!out.found.any())
+        return out;
+    const auto k = static_cast<std::int64_t>(out.found.firstIndex);
+    switch (out.found.firstKind) {
+    case NumberKind::LocalMatrix: // the file holds the transpose
+        out.firstOffset = matrixOffset + 4 * ((k % 4) * 4 + k / 4);
+        break;
+    case NumberKind::VertexPosition:
+        out.firstOffset = rec.vertexOffset + k * kVertexRecordSize;
+        break;
+    case NumberKind::FaceNormal:
+        out.firstOffset = rec.normalOffset + k * kNormalRecordSize;
+        break;
+    case NumberKind::VertexNormal:
+        out.firstOffset = vertexNormalListOffset(rec) + k * kNormalRecordSize;
+        break;
+    case NumberKind::TextureCoordinate:
+        out.firstOffset = rec.polygonOffset + k * kPolygonRecordSize + 12;
+        break;
+    }
+    return out;
+}
+
 void growExtents(PolygonObject& o)
 {
     for (const Vertex& v : o.vertices) {

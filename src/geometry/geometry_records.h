@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "geometry/finite_numbers.h"
 #include "geometry/math_types.h"
 #include "geometry/model.h"
 
@@ -40,6 +41,8 @@ struct ObjectRecord : ObjectRecordLists {
     std::int32_t mother = 0, daughter = 0, sister = 0; // link offsets
     std::int64_t linkFieldOffset = 0;                   // where the mother link lies
     Matrix4 fileMatrix;                                 // the 16 values in file order
+
+    std::int64_t matrixOffset() const { return linkFieldOffset + 12; }
 };
 
 // Reads the object record at the reader's position (112 bytes, 116 in the
@@ -72,6 +75,15 @@ void readNormalList(ByteReader& r, std::int64_t offset, std::int32_t count, cons
 // o.vertices (read first) throws FormatError at the polygon's vertex fields,
 // naming the polygon and o.name.
 void readPolygonList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject& o, const PolygonHook& each = {});
+
+// The numbers of an object read from a record that are not finite, with
+// the byte offset of the first one (0 when there is none); the record's
+// matrix starts at matrixOffset and o.localMatrix is its transpose.
+struct RecordNumbers {
+    NonFiniteNumbers found;
+    std::int64_t firstOffset = 0;
+};
+RecordNumbers nonFiniteNumbersOf(const PolygonObject& o, const ObjectRecordLists& rec, std::int64_t matrixOffset);
 
 // Grows o.maxExtent and o.minExtent over o.vertices, starting from their
 // current values: a positive coordinate can raise the maximum, any other can

@@ -244,8 +244,10 @@ Vector3 faceNormalOf(const PolygonObject& object, int polygonIndex)
     Vector3 b = subtract(p1, p2);
     const float la = lengthOf(a);
     const float lb = lengthOf(b);
-    // A polygon with two equal corners has an edge without direction: no normal.
-    if (!(la > 0.0f) || !(lb > 0.0f))
+    // A polygon with two equal corners has an edge without direction: no
+    // normal. Neither has one whose edge is too long for a float to measure
+    // (corners near the ends of its range): it would give infinities or NaN.
+    if (!(la > 0.0f) || !(lb > 0.0f) || !std::isfinite(la) || !std::isfinite(lb))
         return {0.0f, 0.0f, 0.0f};
     a = {a.x / la, a.y / la, a.z / la};
     b = {b.x / lb, b.y / lb, b.z / lb};

@@ -11,12 +11,6 @@ namespace skelvar {
 
 namespace {
 
-void logAt(EventLog* log, int level, const std::string& text)
-{
-    if (log && log->wants(level))
-        log->logLine(level, text);
-}
-
 void readHeader(ByteReader& in, LifImage& image)
 {
     in.requireRecords(0, 1, kLifHeaderSize, "a 48-byte texture header");

@@ -15,12 +15,6 @@ namespace skelvar {
 
 namespace {
 
-void logAt(EventLog* log, int level, const std::string& text)
-{
-    if (log && log->wants(level))
-        log->logLine(level, text);
-}
-
 std::int32_t headerInt(const Bytes& data, std::int64_t offset)
 {
     ByteReader in(data, "");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/number_format.h"
+#include "geometry/finite_numbers.h"
 
 namespace skelvar {
 
@@ -119,6 +120,8 @@ void zoomToObject(PreviewScene& preview, const ShipModel& model, int selectedObj
     if (selectedObject < 0 || !preview.rig.camera)
         return;
     const Vector3 t = objectTranslation(model, selectedObject);
+    if (!isFiniteVector(t))
+        return; // a matrix of infinities would take the camera with it
     preview.rig.camera->setPosition(preview.rig.orbit.get(), {t.x, t.y, t.z + 50});
 }
 

@@ -65,7 +65,8 @@ void resetView(PreviewScene& preview, MouseDragState& drag, int selectedObject, 
 
 // The "Zoom" buttons: the camera 50 units in front (+Z) of the object's
 // translation or the chunk's position, relative to the orbit frame. Nothing
-// happens without a selection. Neither renders.
+// happens without a selection, or for an object whose translation is not
+// finite. Neither renders.
 void zoomToObject(PreviewScene& preview, const ShipModel& model, int selectedObject);
 void zoomToChunk(PreviewScene& preview, const MexChunk& chunk);
 

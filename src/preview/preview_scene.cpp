@@ -254,8 +254,7 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
 
     log.infoLine("  Size is: X:" + formatSingle(o.size.x) + " Y: " + formatSingle(o.size.y) +
                  " Z: " + formatSingle(o.size.z));
-    preview.rig.viewScale = std::max({preview.rig.viewScale, static_cast<double>(std::abs(o.size.x)),
-                                      static_cast<double>(std::abs(o.size.y)), static_cast<double>(std::abs(o.size.z))});
+    preview.rig.viewScale = grownViewScale(preview.rig.viewScale, o.size);
     item.size = o.size;
 }
 
@@ -453,6 +452,17 @@ static void removeItemsFromTree(PreviewScene& preview)
     }
 }
 
-double effectiveViewScale(const ViewRig& rig) { return rig.viewScale > 0 ? rig.viewScale : 1.0; }
+double grownViewScale(double scale, const Vector3& size)
+{
+    for (const float c : {size.x, size.y, size.z})
+        if (std::isfinite(c))
+            scale = std::max(scale, static_cast<double>(std::abs(c)));
+    return scale;
+}
+
+double effectiveViewScale(const ViewRig& rig)
+{
+    return rig.viewScale > 0 && std::isfinite(rig.viewScale) ? rig.viewScale : 1.0;
+}
 
 } // namespace skelvar

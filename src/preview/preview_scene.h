@@ -158,6 +158,11 @@ void setRenderStyle(PreviewScene& preview, bool textured);
 // Removes what a load added and empties the records.
 void clearScene(PreviewScene& preview);
 
+// scale raised to the largest absolute component of an object's size. A
+// component that is not finite (a ship file may hold infinities) is left
+// out, so one such object cannot send the camera and the gizmos away.
+double grownViewScale(double scale, const Vector3& size);
+
 // viewScale floored for things that would vanish at 0 (navigation steps and
 // camera distance when every object is a point).
 double effectiveViewScale(const ViewRig& rig);

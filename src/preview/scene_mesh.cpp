@@ -21,19 +21,21 @@ std::optional<double> rayTriangle(const Vec3d& o, const Vec3d& d, const Vec3d& a
     const Vec3d p = cross(d, e2);
     const double det = dot(e1, p);
     const double scale = length(e1) * length(e2) * length(d);
-    if (std::abs(det) <= 1e-12 * scale || scale == 0)
+    // Every test is written to fail on NaN: a ship file may hold infinities,
+    // and a face or frame made of them must not catch every click.
+    if (!(std::abs(det) > 1e-12 * scale) || scale == 0)
         return std::nullopt; // parallel to the face, or a face without area
     const double inv = 1.0 / det;
     const Vec3d s = o - a;
     const double u = dot(s, p) * inv;
-    if (u < 0 || u > 1)
+    if (!(u >= 0 && u <= 1))
         return std::nullopt;
     const Vec3d q = cross(s, e1);
     const double v = dot(d, q) * inv;
-    if (v < 0 || u + v > 1)
+    if (!(v >= 0 && u + v <= 1))
         return std::nullopt;
     const double t = dot(e2, q) * inv;
-    if (t < 0)
+    if (!(t >= 0 && std::isfinite(t)))
         return std::nullopt;
     return t;
 }
@@ -75,12 +77,14 @@ std::optional<double> Bounds::rayEntry(const Vec3d& origin, const Vec3d& directi
         // A small margin keeps flat boxes (a face in a plane) hittable.
         const double margin = 1e-9 * (1 + std::abs(lo[i]) + std::abs(hi[i]));
         if (d[i] == 0) {
-            if (o[i] < lo[i] - margin || o[i] > hi[i] + margin)
-                return std::nullopt;
+            if (!(o[i] >= lo[i] - margin && o[i] <= hi[i] + margin))
+                return std::nullopt; // outside, or a box or ray of NaN
             continue;
         }
         double t1 = (lo[i] - margin - o[i]) / d[i];
         double t2 = (hi[i] + margin - o[i]) / d[i];
+        if (std::isnan(t1) || std::isnan(t2))
+            return std::nullopt;
         if (t1 > t2)
             std::swap(t1, t2);
         tMin = std::max(tMin, t1);

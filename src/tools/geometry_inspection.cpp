@@ -5,19 +5,46 @@
 #include "base/atomic_file.h"
 #include "base/format_error.h"
 #include "geometry/geometry_reader.h"
+#include "geometry/matrix_math.h"
 #include "geometry/model.h"
 
 namespace skelvar {
 
 namespace {
 
-InspectedObjectRecord readRecord(ByteReader& r, bool riftfall, int number)
+InspectedObjectRecord readRecord(ByteReader& r, bool riftfall, int number, ObjectRecord* whole = nullptr)
 {
     InspectedObjectRecord rec;
     rec.number = number;
     rec.position = static_cast<std::int64_t>(r.pos()) + 1;
-    static_cast<ObjectRecordLists&>(rec) = readObjectRecord(r, riftfall);
+    const ObjectRecord file = readObjectRecord(r, riftfall);
+    static_cast<ObjectRecordLists&>(rec) = file;
+    if (whole)
+        *whole = file;
     return rec;
+}
+
+// Reads what it can of a record's lists (each that lies inside the file, a
+// polygon list up to a polygon that names no vertex) and looks for numbers
+// that are not finite.
+RecordNumbers scanRecordNumbers(const Bytes& data, const std::string& path, const ObjectRecord& rec)
+{
+    ByteReader r(data, path);
+    PolygonObject o;
+    o.localMatrix = transposeMatrix(rec.fileMatrix);
+    const auto tolerant = [](auto&& read) {
+        try {
+            read();
+        } catch (const FormatError&) {
+        }
+    };
+    tolerant([&] { readVertexList(r, rec, o); });
+    tolerant([&] { readNormalList(r, rec.normalOffset, rec.nFaceNormals, "the face normal list", o.faceNormals); });
+    tolerant([&] {
+        readNormalList(r, vertexNormalListOffset(rec), rec.nVertNormals, "the vertex normal list", o.vertexNormals);
+    });
+    tolerant([&] { readPolygonList(r, rec, o); });
+    return nonFiniteNumbersOf(o, rec, rec.matrixOffset());
 }
 
 bool isRiftfallVersion(std::int32_t version) { return version == kVersionFSR; }
@@ -52,7 +79,9 @@ GeometryInspection inspectGeometryBytes(const Bytes& data, const std::string& pa
     in.recordsTruncated = listed < claimed;
     in.records.reserve(static_cast<std::size_t>(listed));
     for (std::int64_t k = 0; k < listed; ++k) {
-        InspectedObjectRecord rec = readRecord(r, riftfall, static_cast<int>(k + 1));
+        ObjectRecord whole;
+        InspectedObjectRecord rec = readRecord(r, riftfall, static_cast<int>(k + 1), &whole);
+        rec.nonFinite = scanRecordNumbers(data, path, whole);
         if (rec.nameOffset >= 0 && rec.nameOffset < size) {
             try {
                 rec.name = r.cStringAt(rec.nameOffset, "an object name");
@@ -128,6 +157,20 @@ std::vector<NormalRow> objectNormalRows(const Bytes& data, const std::string& pa
         rows[k].hasSecond = true;
     }
     return rows;
+}
+
+std::vector<std::string> nonFiniteNumberLines(const GeometryInspection& inspection)
+{
+    std::vector<std::string> lines;
+    for (const InspectedObjectRecord& rec : inspection.records) {
+        const NonFiniteNumbers& found = rec.nonFinite.found;
+        if (!found.any())
+            continue;
+        lines.push_back("Object " + std::to_string(rec.number) + (rec.nameReadable ? " \"" + rec.name + "\"" : "") +
+                        ": " + found.summary() + " not finite (first: " + found.firstText() + ", at byte offset " +
+                        std::to_string(rec.nonFinite.firstOffset) + ")");
+    }
+    return lines;
 }
 
 std::string computedMaterialsLabel(const GeometryInspection& inspection)

@@ -16,6 +16,9 @@ struct InspectedObjectRecord : ObjectRecordLists {
     std::int64_t position = 0;   // 1-based file position of the record
     std::string name;
     bool nameReadable = false;   // false when the name offset lies outside the file
+    // Numbers of the record's matrix and lists that are not finite (lists
+    // that lie outside the file are left out), with where the first lies.
+    RecordNumbers nonFinite;
 };
 
 // What the geometry repair tool shows of a file, read straight from disk.
@@ -64,6 +67,12 @@ GeometryInspection inspectGeometryFile(const std::string& path);
 // record does not exist, its face normal count is negative, or the first
 // nVertNormals records do not lie inside the file.
 std::vector<NormalRow> objectNormalRows(const Bytes& data, const std::string& path, int row);
+
+// One line per record holding numbers that are not finite ("Object 2
+// "Hull": 24 vertex positions not finite (first: vertex position 0 holds
+// Infinity, at byte offset 1180)"); none for a file without any. The file still loads:
+// its format allows them, but the ship's size and views leave them out.
+std::vector<std::string> nonFiniteNumberLines(const GeometryInspection& inspection);
 
 // "Calc Mats: " + the computed count (or "Mat Offset:" when there is none).
 std::string computedMaterialsLabel(const GeometryInspection& inspection);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "base/format_error.h"
@@ -99,8 +100,9 @@ public:
     ObjImport run()
     {
         out_.infoLines.push_back("Loading " + path_ + " please wait.....");
+        refuseUtf16();
         collectLists();
-        out_.infoLines.push_back(std::to_string(groupCount_) + "  Number of objects in file: ");
+        out_.infoLines.push_back(std::to_string(objectsInFile()) + "  Number of objects in file: ");
         buildObjects();
         return std::move(out_);
     }
@@ -116,11 +118,15 @@ private:
     float number(const TextLine& line, std::string_view word, const char* what) const
     {
         double v = 0;
-        if (plainNumber(word, v))
-            return static_cast<float>(v);
-        if (!parseNumberText(word, v))
+        if (!plainNumber(word, v) && !parseNumberText(word, v))
             fail(line, std::string(what) + ", found \"" + std::string(word.substr(0, 40)) + "\"");
-        return static_cast<float>(v);
+        // A ship holds single-precision numbers: one past their range would
+        // come in as an infinity.
+        const auto f = static_cast<float>(v);
+        if (!std::isfinite(f))
+            fail(line, std::string(what) + " within the range of a single-precision number, found \"" +
+                           std::string(word.substr(0, 40)) + "\"");
+        return f;
     }
 
     Vector3 threeNumbers(const TextLine& line, const char* what)
@@ -140,6 +146,8 @@ private:
             if (!plainNumber(std::string_view(start, static_cast<std::size_t>(p - start)), v))
                 break;
             xyz[found] = static_cast<float>(v);
+            if (!std::isfinite(xyz[found]))
+                break; // the word-by-word reading words the refusal
         }
         if (found == 3)
             return Vector3{xyz[0], xyz[1], xyz[2]};
@@ -150,19 +158,44 @@ private:
         return Vector3{number(line, w[0], what), number(line, w[1], what), number(line, w[2], what)};
     }
 
-    // A group or face line, kept for the second pass with how many entries
-    // of each list came before it (what a negative number counts back from).
+    // Every line of such a file would look like "\0v\0 \0..." and be
+    // skipped, leaving a file that seems to hold nothing.
+    void refuseUtf16() const
+    {
+        const auto bom = [&](unsigned char a, unsigned char b) {
+            return text_.size() >= 2 && static_cast<unsigned char>(text_[0]) == a &&
+                   static_cast<unsigned char>(text_[1]) == b;
+        };
+        if (bom(0xFF, 0xFE) || bom(0xFE, 0xFF))
+            throw FormatError(path_, 0, "a text in ASCII or UTF-8, found the byte order mark of UTF-16");
+    }
+
+    // A group, object or face line, kept for the second pass with how many
+    // entries of each list came before it (what a negative number counts
+    // back from).
+    enum class Noted : std::uint8_t { Group, Object, Face };
     struct NotedLine {
         std::size_t offset = 0, length = 0;
         std::uint32_t verticesBefore = 0, uvsBefore = 0, normalsBefore = 0;
-        bool group = false;
+        Noted kind = Noted::Face;
     };
 
-    void noteLine(const TextLine& line, bool group)
+    void noteLine(const TextLine& line, Noted kind)
     {
         noted_.push_back(NotedLine{line.offset, line.text.size(), static_cast<std::uint32_t>(vertices_.size()),
                                    static_cast<std::uint32_t>(uvs_.size()), static_cast<std::uint32_t>(normals_.size()),
-                                   group});
+                                   kind});
+    }
+
+    // Files whose first face comes after a group line make an object of
+    // each group and take no notice of "o " lines. Others (many modellers
+    // write "o " lines only, or nothing) make an object of each "o " line,
+    // and faces before the first one go to an object named after the file.
+    bool byGroups() const { return groupCount_ > 0 && !facesBeforeGroups_; }
+
+    std::int64_t objectsInFile() const
+    {
+        return byGroups() ? groupCount_ : objectLineCount_ + (facesBeforeObjects_ ? 1 : 0);
     }
 
     // First pass: the vertex, texture coordinate and normal lists run over
@@ -178,9 +211,17 @@ private:
             const std::string_view kind = line.text.substr(0, 2);
             if (kind == "g ") {
                 ++groupCount_;
-                noteLine(line, true);
+                noteLine(line, Noted::Group);
+            } else if (kind == "o ") {
+                ++objectLineCount_;
+                noteLine(line, Noted::Object);
             } else if (kind == "f ") {
-                noteLine(line, false);
+                ++faceCount_;
+                facesBeforeGroups_ = facesBeforeGroups_ || groupCount_ == 0;
+                facesBeforeObjects_ = facesBeforeObjects_ || objectLineCount_ == 0;
+                noteLine(line, Noted::Face);
+            } else if (kind == "l " || kind == "p ") {
+                pointsOrLines_ = true;
             } else if (kind == "v ") {
                 vertices_.push_back(threeNumbers(line, "a vertex position"));
             } else if (kind == "vn") {
@@ -195,10 +236,14 @@ private:
                 uvs_.push_back({u, v});
             }
         }
-        if (static_cast<std::int64_t>(firstIndex_) + groupCount_ > std::numeric_limits<std::int16_t>::max())
+        if (!byGroups() && faceCount_ == 0)
+            throw FormatError(path_, static_cast<std::int64_t>(text_.size()),
+                              pointsOrLines_ ? "faces (\"f \" lines); the file holds no triangles (only points or lines)"
+                                             : "a face (\"f \" line) or a group (\"g \" line); the file holds neither");
+        if (static_cast<std::int64_t>(firstIndex_) + objectsInFile() > std::numeric_limits<std::int16_t>::max())
             throw FormatError(path_, 0, "at most " + std::to_string(std::numeric_limits<std::int16_t>::max()) +
-                                            " objects in the ship, the file has " + std::to_string(groupCount_) +
-                                            " groups");
+                                            " objects in the ship, the file has " + std::to_string(objectsInFile()) +
+                                            (byGroups() ? " groups" : " objects"));
     }
 
     // A 1-based (or, negative, counted back from the last one read so far)
@@ -298,12 +343,13 @@ private:
             seenVertices_ = noted.verticesBefore;
             seenUvs_ = noted.uvsBefore;
             seenNormals_ = noted.normalsBefore;
-            if (noted.group) {
+            const Noted starts = byGroups() ? Noted::Group : Noted::Object;
+            if (noted.kind == starts) {
                 finishObject();
                 startObject(std::string(line.text.substr(2)));
-            } else {
+            } else if (noted.kind == Noted::Face) {
                 if (!current_)
-                    fail(line, "a group line (\"g \") before the first face");
+                    startObject(std::filesystem::path(path_).stem().string());
                 addFace(line);
             }
         }
@@ -406,7 +452,8 @@ private:
     std::string path_;
     int firstIndex_;
     ObjImport out_;
-    std::int64_t groupCount_ = 0;
+    std::int64_t groupCount_ = 0, objectLineCount_ = 0, faceCount_ = 0;
+    bool facesBeforeGroups_ = false, facesBeforeObjects_ = false, pointsOrLines_ = false;
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
     std::vector<std::pair<float, float>> uvs_;

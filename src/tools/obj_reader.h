@@ -8,14 +8,18 @@ namespace skelvar {
 
 // The groups of a Wavefront OBJ file as new objects of a ship.
 struct ObjImport {
-    std::vector<PolygonObject> objects; // one per "g " line, in file order
+    std::vector<PolygonObject> objects; // in file order (see readObjFile)
     std::vector<std::string> infoLines; // progress lines for the information box
 };
 
 // OBJ files can be large; anything above this is refused before it is read.
 inline constexpr std::uint64_t kMaxObjFileBytes = 512ull * 1024 * 1024;
 
-// Reads the groups of the OBJ file at path. The objects are meant to be
+// Reads the groups of the OBJ file at path. Each "g " line starts an object
+// when the file's first face comes after one. A file whose faces come before
+// any group line (many modellers write "o " lines only, or neither) makes an
+// object of each "o " line instead, and of the faces before the first one
+// an object named after the file. The objects are meant to be
 // appended to a model at firstObjectIndex: each gets `mother` 1 (0 for index
 // 0), `animationIndex` -1, an identity local matrix, the vertices its faces
 // use (in order of first use, so it holds only its own), their extents and
@@ -23,9 +27,10 @@ inline constexpr std::uint64_t kMaxObjFileBytes = 512ull * 1024 * 1024;
 // fan around its first corner), the texture coordinates of each corner (0, 0
 // for a corner without a texture number), and one computed face normal per
 // polygon. Vertex normals are taken when every corner of the group names one.
-// Malformed lines (numbers that are not numbers, vertex or texture numbers
-// outside the lists, faces before the first group) throw FormatError with the
-// line's offset.
+// Malformed lines (numbers that are not numbers or lie past the range of a
+// single-precision number, vertex or texture numbers outside the lists)
+// throw FormatError with the line's offset; so does a file without groups
+// that holds no face (at its end), and a UTF-16 text (at 0).
 ObjImport readObjFile(const std::string& path, int firstObjectIndex);
 ObjImport readObjText(std::string_view text, const std::string& path, int firstObjectIndex);
 

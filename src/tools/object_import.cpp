@@ -39,6 +39,11 @@ PolygonObject readRecordObject(const ImportSource& source, int index)
     });
 
     o.localMatrix = transposeMatrix(rec.fileMatrix);
+    // The other file may hold infinities or NaN (its format allows them);
+    // brought into this ship they would spoil its size, views and exports.
+    const RecordNumbers numbers = nonFiniteNumbersOf(o, rec, rec.matrixOffset);
+    if (numbers.found.any())
+        r.fail(numbers.firstOffset, finiteNumbersExpected(o.name, numbers.found));
     o.animationIndex = -1;
     o.sharedWith = -1;
     o.mother = 1;
@@ -111,6 +116,7 @@ ImportSource readImportSourceBytes(Bytes data, const std::string& path, bool pre
         rec.daughterOffset = file.daughter;
         rec.sisterOffset = file.sister;
         rec.fileMatrix = file.fileMatrix;
+        rec.matrixOffset = file.matrixOffset();
         rec.name = r.cStringAt(rec.nameOffset, "an object name");
     }
     return s;

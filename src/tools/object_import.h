@@ -16,6 +16,7 @@ struct ImportRecord : ObjectRecordLists {
     std::int32_t mother = 0;             // 1-based object number, 0 for none
     std::int32_t daughterOffset = 0, sisterOffset = 0;
     Matrix4 fileMatrix;                  // the 16 values in file order
+    std::int64_t matrixOffset = 0;       // where they lie
     std::string name;
 };
 
@@ -74,7 +75,8 @@ struct ImportResult {
 // changed only when every record and material was read: a FormatError
 // (damaged lists, a polygon whose vertex index lies outside its object, a
 // material record outside the file) or a model that would exceed 32767
-// objects, materials or textures leaves it as it was. Texture files are not
+// objects, materials or textures leaves it as it was; so does a number that
+// is not finite in a record's matrix or lists. Texture files are not
 // copied here: newTextures names them.
 ImportResult importRecords(ShipModel& model, const ImportSource& source, const std::vector<int>& recordIndices,
                            const std::string& currentGeometryPath);

@@ -24,8 +24,6 @@ namespace skelvar {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // A report list without label editing; widths are the columns' characters.
 QTreeWidget* reportList(QWidget* parent, const char* name, const QString& accessible, const QStringList& columns,
                         std::initializer_list<int> widths)

@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kThumbSize = 64;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 // Every thumbnail is square, a long picture centred in it, so the names
 // stand in one row.
 QPixmap squareThumbnail(const std::function<void(QPainter&)>& draw)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 #include <type_traits>
 
 #include <QColor>
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 namespace skelvar {
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // Small makers for the window's controls: each gets its name in the window
 // (objectName, which tests and scripts look for) and a name a screen reader

@@ -123,6 +123,9 @@ TEST(SmdFile, MalformedTextRaisesFormatErrors)
         {"bone line cut short", oneNode + "time 0\n0 0 0 0 0 0\n"},
         {"bone value not a number", oneNode + "time 0\n0 0 0 x 0 0 0\n"},
         {"bone value not finite", oneNode + "time 0\n0 0 0 inf 0 0 0\n"},
+        {"bone angle not a number", oneNode + "time 0\n0 0 0 0 0 nan 0\n"},
+        {"time not finite", oneNode + "time -inf\n0 0 0 0 0 0 0\n"},
+        {"time past a float", oneNode + "time 1e39\n0 0 0 0 0 0 0\n"},
         {"bone value too large", oneNode + "time 0\n0 0 0 1e300 0 0 0\n"},
         {"million-character bone value", oneNode + "time 0\n0 " + longLine + " 0 0 0 0 0\n"},
     };

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/repair_commands.h"
 #include "app/scripted_ui_host.h"
 #include "app/workspace.h"
+#include "base/atomic_file.h"
+#include "geometry/geometry_writer.h"
+#include "support/ship_builder.h"
 #include "support/material_count_fixture.h"
 #include "support/temp_dir.h"
 
@@ -113,6 +118,48 @@ TEST(RepairWindow, LoadIntoTheEditorNeedsAShownFile)
     EXPECT_EQ(s.ws.model.objects.size(), 2u);
     // Again: the file shown is the ship loaded, read afresh.
     EXPECT_TRUE(loadRepairFileIntoWorkspace(s.ws, s.window));
+}
+
+TEST(RepairWindow, AHeaderClaimingMoreObjectsThanFitSaysHowManyDo)
+{
+    RepairStage s;
+    const std::string path = s.dir.file("claims.peo");
+    test::writeShipClaimingMaterials(path, 2, 2);
+    Bytes bytes = readWholeFile(path);
+    bytes[40] = 50; // the object count
+    writeFileAtomically(path, bytes);
+    const std::size_t fit = inspectGeometryFile(path).records.size();
+    ASSERT_GT(fit, 0u);
+    ASSERT_LT(fit, 50u);
+    ASSERT_TRUE(inspectRepairFile(s.ws, s.window, path));
+    EXPECT_EQ(s.window.lstObjects.size(), fit);
+    ASSERT_EQ(s.host.messages.size(), 1u);
+    EXPECT_EQ(s.host.messages[0],
+              path + ": the header claims 50 objects; the file holds only " + std::to_string(fit) + ".");
+}
+
+TEST(RepairWindow, NumbersThatAreNotFiniteAreReportedAndTheShipStillLoads)
+{
+    RepairStage s;
+    test::ShipBuilder b;
+    b.material("hull");
+    const int hull = b.object("Hull", -1, 2);
+    b.object("Gun", hull, 1);
+    ShipModel model = b.build();
+    model.objects[1].vertices[0].y = -std::numeric_limits<float>::infinity();
+    const std::string path = s.dir.file("odd.peo");
+    saveGeometryFile(model, path, false, NormalsOptions{}, s.log);
+
+    ASSERT_TRUE(inspectRepairFile(s.ws, s.window, path));
+    ASSERT_EQ(s.host.messages.size(), 1u);
+    const std::string& message = s.host.messages.back();
+    EXPECT_EQ(message.find(path), 0u) << message;
+    EXPECT_NE(message.find("\nObject 2 \"Gun\": 1 vertex position"), std::string::npos) << message;
+    EXPECT_NE(message.find("vertex position 0 holds -Infinity"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Object 1"), std::string::npos) << message;
+
+    ASSERT_TRUE(loadRepairFileIntoWorkspace(s.ws, s.window));
+    EXPECT_EQ(s.ws.model.objects.size(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "app/scripted_ui_host.h"
 #include "app/animation_commands.h"
 #include "app/edits.h"
@@ -8,6 +13,8 @@
 #include "support/ship_builder.h"
 #include "support/temp_dir.h"
 #include "app/workspace_preview.h"
+#include "geometry/finite_numbers.h"
+#include "preview/navigation.h"
 
 namespace skelvar {
 namespace {
@@ -24,13 +31,16 @@ struct LoadedShip {
     PreviewWorkspaceScene* scene = nullptr;
     std::unique_ptr<Workspace> ws;
 
-    LoadedShip()
+    // alter changes the ship before it is written.
+    explicit LoadedShip(const std::function<void(ShipModel&)>& alter = {})
     {
         test::ShipBuilder b;
         b.material();
         const int root = b.object("Root", -1, 4, 0);
         b.object("Gun", root, 2, 0);
         ShipModel model = b.build();
+        if (alter)
+            alter(model);
         const std::string path = dir.file("ship.peo");
         saveGeometryFile(model, path, false, NormalsOptions{}, log);
 
@@ -76,6 +86,45 @@ TEST(WorkspacePreview, LoadBuildsFramesUnderTheirMothersAtTheirMatrices)
         if (child->name().empty() && child->visuals().size() == 1)
             ++needles;
     EXPECT_EQ(needles, 3);
+}
+
+// The format allows infinities and NaN, so such a ship loads; the view is
+// sized by the objects it can measure and the camera stays where it can be.
+TEST(WorkspacePreview, AShipHoldingInfinitiesLoadsAndTheViewLeavesThemOut)
+{
+    LoadedShip s([](ShipModel& m) {
+        PolygonObject& gun = m.objects[1];
+        for (Vertex& v : gun.vertices)
+            v.x = std::numeric_limits<float>::infinity();
+        gun.localMatrix[3] = std::numeric_limits<float>::quiet_NaN();
+    });
+    ASSERT_TRUE(s.loaded) << (s.host.messages.empty() ? "" : s.host.messages.back());
+    EXPECT_FALSE(std::isfinite(s.ws->model.objects[1].size.x));
+    const Vector3& root = s.ws->model.objects[0].size;
+    const float expected = std::max({std::abs(root.x), std::abs(root.y), std::abs(root.z),
+                                     std::abs(s.ws->model.objects[1].size.y), std::abs(s.ws->model.objects[1].size.z)});
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(s.ws->viewScale, expected);
+    EXPECT_EQ(s.preview.rig.viewScale, expected);
+    EXPECT_FLOAT_EQ(s.preview.rig.camera->position(nullptr).z, 2 * expected);
+    EXPECT_TRUE(isFiniteVector(s.preview.rig.lightHolder->position(nullptr)));
+
+    // The root can still be picked; zooming to the object whose place is
+    // unknown leaves the camera be.
+    s.preview.scene.viewport().setSize(400, 400);
+    const PolygonObject& rootObject = s.ws->model.objects[0];
+    const Polygon& first = rootObject.polygons[0];
+    Vec3d centre;
+    for (std::int32_t v : {first.vertex0, first.vertex1, first.vertex2}) {
+        const Vertex& corner = rootObject.vertices[static_cast<std::size_t>(v)];
+        centre = Vec3d(centre.x + corner.x / 3.0, centre.y + corner.y / 3.0, centre.z + corner.z / 3.0);
+    }
+    const Vec3d p = s.preview.scene.viewport().project(s.object(0).frame->worldTransform().apply(centre));
+    EXPECT_EQ(pickedObject(s.scene->pick(*s.ws, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)))),
+              0);
+    const Vector3 before = s.preview.rig.camera->position(nullptr);
+    zoomToObject(s.preview, s.ws->model, 1);
+    EXPECT_EQ(s.preview.rig.camera->position(nullptr), before);
 }
 
 TEST(WorkspacePreview, SelectionLookAndBack)

@@ -15,11 +15,7 @@ namespace skelvar {
 namespace {
 
 using test::CliRun;
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::writeText;
 
 TEST(ShpCli, InfoListsTheGunsByTheirFieldNames)
 {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "base/format_error.h"
 #include "exchange/gltf_export.h"
@@ -212,6 +213,24 @@ TEST(GltfExport, AFailedWriteLeavesTheOldFile)
     { std::ofstream(path) << "old"; }
     GltfExportSource noShip;
     EXPECT_THROW(writeGlbFile(path, noShip), SaveError);
+    EXPECT_EQ(test::readText(path), "old");
+
+    // A ship whose geometry file held an infinity says where it is.
+    test::ShipBuilder b;
+    b.material("hull");
+    const int hull = b.object("Hull", -1, 2);
+    b.object("Gun", hull, 1);
+    ShipModel model = b.build();
+    model.objects[1].vertices[1].z = std::numeric_limits<float>::infinity();
+    GltfExportSource odd;
+    odd.model = &model;
+    try {
+        writeGlbFile(path, odd);
+        ADD_FAILURE() << "no error";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(std::string(e.what()), "The object \"Gun\" holds numbers that are not finite (1 vertex position; "
+                                         "first: vertex position 1 holds Infinity), which a glTF file cannot hold");
+    }
     EXPECT_EQ(test::readText(path), "old");
 }
 

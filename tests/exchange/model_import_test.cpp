@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "base/format_error.h"
 #include "exchange/lif_from_picture.h"
@@ -347,6 +349,116 @@ TEST(ModelImport, AFileWithMoreNodesThanAShipHoldsIsRefused)
     } catch (const FileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("at most 32767 objects"));
         EXPECT_THAT(e.what(), HasSubstr("many.gltf"));
+    }
+}
+
+// One triangle in a glTF file, node "Box", with what a case changes.
+struct TriangleGltf {
+    std::vector<float> positions{0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<float> normals;  // none when empty
+    std::vector<float> uvs;      // none when empty
+    std::string nodeExtra;       // more members of the node
+    std::string materialExtra;   // members of its material
+    int mode = 4;                // triangles; 0 points, 1 lines
+};
+
+std::string writeTriangleGltf(const test::TempDir& dir, const TriangleGltf& t, const std::string& name = "box")
+{
+    test::GltfBuffer b;
+    std::string views, attributes, accessors;
+    const auto attribute = [&](const char* name, const std::vector<float>& values, const char* type, int width) {
+        if (values.empty())
+            return;
+        const int view = b.add(values, views);
+        if (!attributes.empty())
+            attributes += ",", accessors += ",";
+        attributes += "\"" + std::string(name) + "\":" + std::to_string(view);
+        accessors += "{\"bufferView\":" + std::to_string(view) + ",\"count\":" +
+                     std::to_string(values.size() / static_cast<std::size_t>(width)) + ",\"type\":\"" + type +
+                     "\",\"componentType\":5126}";
+    };
+    attribute("POSITION", t.positions, "VEC3", 3);
+    attribute("NORMAL", t.normals, "VEC3", 3);
+    attribute("TEXCOORD_0", t.uvs, "VEC2", 2);
+    test::writeBytes(dir.file(name + ".bin"), b.bytes);
+    const std::string json =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+        "\"nodes\":[{\"name\":\"Box\",\"mesh\":0" + t.nodeExtra + "}],"
+        "\"meshes\":[{\"primitives\":[{\"attributes\":{" + attributes + "},\"mode\":" + std::to_string(t.mode) +
+        ",\"material\":0}]}],\"materials\":[{\"name\":\"paint\"" + t.materialExtra + "}],"
+        "\"accessors\":[" + accessors + "],\"bufferViews\":[" + views + "],"
+        "\"buffers\":[{\"uri\":\"" + name + ".bin\",\"byteLength\":" + std::to_string(b.bytes.size()) + "}]}";
+    const std::string path = dir.file(name + ".gltf");
+    std::ofstream(path) << json;
+    return path;
+}
+
+// What the ship's files and views cannot hold never comes in: each refusal
+// names the file, the node and the number, and the ship is as it was.
+TEST(ModelImport, NumbersThatAreNotFiniteAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        TriangleGltf file;
+        const char* says;
+    };
+    std::vector<Case> cases(6);
+    cases[0].file.positions[3] = inf;
+    cases[0].says = "a vertex position of node \"Box\" is not finite: (Infinity, 0, 0)";
+    cases[1].file.normals = {0, 0, 1, 0, 0, 1, 0, std::nanf(""), 1};
+    cases[1].says = "a vertex normal of node \"Box\" is not finite: (0, NaN, 1)";
+    cases[2].file.uvs = {0, 0, -inf, 0, 0, 1};
+    cases[2].says = "a texture coordinate of node \"Box\" is not finite: (-Infinity, 1)"; // as Assimp gives it
+    // JSON has no infinity: a number past a float's range becomes one.
+    cases[3].file.nodeExtra = ",\"translation\":[1e39,0,0]";
+    cases[3].says = "the matrix of node \"Box\" holds a number that is not finite: Infinity";
+    cases[4].file.nodeExtra = ",\"scale\":[1,-1e39,1]";
+    cases[4].says = "the matrix of node \"Box\" holds a number that is not finite: NaN"; // 0 times infinity
+    cases[5].file.materialExtra = ",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,1e39]}";
+    cases[5].says = "the opacity of the material \"paint\" is not finite: Infinity";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        test::TempDir dir;
+        const std::string path = writeTriangleGltf(dir, c.file);
+        try {
+            readModelFile(path, smallShip());
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": " + c.says);
+        }
+    }
+    // The same triangle with finite numbers comes in.
+    test::TempDir dir;
+    TriangleGltf plain;
+    plain.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    plain.uvs = {0, 0, 1, 0, 0, 1};
+    EXPECT_EQ(readModelFile(writeTriangleGltf(dir, plain), smallShip()).triangles, 1);
+}
+
+TEST(ModelImport, FilesOfPointsOrLinesAreRefusedForHoldingNoTriangles)
+{
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int mode : {0, 1, 3}) { // points, lines, a line strip
+        TriangleGltf t;
+        t.mode = mode;
+        files.push_back(writeTriangleGltf(dir, t, "mode" + std::to_string(mode)));
+    }
+    const std::string obj = dir.file("lines.obj");
+    std::ofstream(obj) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\np 1\n";
+    files.push_back(obj);
+    const std::string ply = dir.file("cloud.ply");
+    std::ofstream(ply) << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                          "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+    files.push_back(ply);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        try {
+            readModelFile(path, smallShip());
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": the file holds no triangles (only points or lines)");
+        }
     }
 }
 

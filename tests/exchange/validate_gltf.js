@@ -1,18 +1,23 @@
-// Runs the Khronos glTF validator on one file: node validate_gltf.js VALIDATOR_DIR FILE
-// Prints the errors found (one JSON line) and exits 1 when there is any, 3 when
-// the validator could not run.
+// Runs the Khronos glTF validator on files: node validate_gltf.js VALIDATOR_DIR FILE...
+// Prints one JSON line per file, {"file": FILE, "errors": [the errors found]},
+// and exits 1 when any file has an error, 3 when the validator could not run.
+// One run takes many files: starting node and the validator costs more than
+// checking a small file.
 const fs = require('fs');
 const path = require('path');
 
 const validator = require(path.resolve(process.argv[2]));
-const data = new Uint8Array(fs.readFileSync(process.argv[3]));
-validator.validateBytes(data, {maxIssues: 200})
-    .then((report) => {
+(async () => {
+    let failed = false;
+    for (const file of process.argv.slice(3)) {
+        const data = new Uint8Array(fs.readFileSync(file));
+        const report = await validator.validateBytes(data, {maxIssues: 200});
         const errors = report.issues.messages.filter((m) => m.severity === 0);
-        console.log(JSON.stringify(errors));
-        process.exit(report.issues.numErrors > 0 ? 1 : 0);
-    })
-    .catch((error) => {
-        console.error(String(error));
-        process.exit(3);
-    });
+        console.log(JSON.stringify({file, errors}));
+        failed = failed || report.issues.numErrors > 0;
+    }
+    process.exit(failed ? 1 : 0);
+})().catch((error) => {
+    console.error(String(error));
+    process.exit(3);
+});

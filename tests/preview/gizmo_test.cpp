@@ -12,15 +12,9 @@
 namespace skelvar {
 namespace {
 
+using test::expectNear;
 using test::modelOf;
 using test::squareObject;
-
-void expectNear(const Vector3& a, const Vector3& b, double tolerance = 1e-5)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 double distance(const Vector3& a, const Vector3& b)
 {

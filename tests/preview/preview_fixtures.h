@@ -2,10 +2,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "geometry/model.h"
 #include "preview/preview_scene.h"
 
 namespace skelvar::test {
+
+// Two points or directions alike to within TOLERANCE in each coordinate.
+inline void expectNear(const Vector3& a, const Vector3& b, double tolerance = 1e-5)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
 
 // An object whose polygons are the two triangles of a square of side 2*half
 // in the plane z = 0, centred on the origin, all with one material.

@@ -6,17 +6,13 @@
 #include <utility>
 
 #include "preview/frame_keys.h"
+#include "preview/preview_fixtures.h"
 #include "preview/scene.h"
 
 namespace skelvar {
 namespace {
 
-void expectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using test::expectNear;
 
 // A unit square facing the camera, as two triangles, at depth z.
 MeshHandle squareMesh(float z, float half = 1.0f)

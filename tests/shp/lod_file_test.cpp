@@ -11,13 +11,7 @@
 
 using namespace skelvar;
 using skelvar::test::TempDir;
-
-namespace {
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-} // namespace
+using skelvar::test::writeText;
 
 TEST(LodFile, FallsBackToPeoAndListsTheOtherLevels)
 {

@@ -9,13 +9,9 @@
 
 using namespace skelvar;
 using skelvar::test::TempDir;
+using skelvar::test::writeText;
 
 namespace {
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Answers from a script and records what was asked.
 class ScriptedQuestions : public ShpQuestionHost {

@@ -11,13 +11,9 @@
 using namespace skelvar;
 using skelvar::test::TempDir;
 using skelvar::test::readText;
+using skelvar::test::writeText;
 
 namespace {
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 GunInfo gun(std::int32_t type, float barrel, float recoil)
 {

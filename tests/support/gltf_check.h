@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "exchange/gltf_export.h"
 #include "support/cli_run.h"
@@ -48,9 +49,11 @@ struct ValidatorRun {
     std::string out, err;
 };
 
-// Runs the validator on a file; available is false (with the reason) when
-// node or the validator package is missing, so the caller can skip.
-inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file)
+// Runs the validator once on files: out holds one JSON line per file,
+// {"file": ..., "errors": [...]}, and status is 0 when none has an error.
+// available is false (with the reason) when node or the validator package
+// is missing, so the caller can skip.
+inline ValidatorRun runGltfValidator(const TempDir& dir, const std::vector<std::string>& files)
 {
     ValidatorRun run;
     if (std::system("node --version >/dev/null 2>&1") != 0) {
@@ -63,14 +66,20 @@ inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file
     }
     run.available = true;
     const std::string outPath = dir.file("validator.out"), errPath = dir.file("validator.err");
-    const std::string command = "node " + quoted(SKELVAR_GLTF_VALIDATE_SCRIPT) + " " +
-                                quoted(SKELVAR_GLTF_VALIDATOR_DIR) + " " + quoted(file) + " >" + quoted(outPath) +
-                                " 2>" + quoted(errPath);
+    std::string command = "node " + quoted(SKELVAR_GLTF_VALIDATE_SCRIPT) + " " + quoted(SKELVAR_GLTF_VALIDATOR_DIR);
+    for (const std::string& file : files)
+        command += " " + quoted(file);
+    command += " >" + quoted(outPath) + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readText(outPath);
     run.err = readText(errPath);
     return run;
+}
+
+inline ValidatorRun runGltfValidator(const TempDir& dir, const std::string& file)
+{
+    return runGltfValidator(dir, std::vector<std::string>{file});
 }
 
 // What the validator says of the file the export writes of source (as

@@ -32,6 +32,11 @@ private:
     std::filesystem::path path_;
 };
 
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 inline std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

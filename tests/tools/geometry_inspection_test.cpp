@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <fstream>
 
 #include "base/atomic_file.h"
@@ -134,6 +136,37 @@ TEST(GeometryInspection, DamagedFilesAreReportedNotTrusted)
         EXPECT_THROW(inspectGeometryBytes(Bytes(good.begin(), good.begin() + 67), path), FormatError);
         EXPECT_THROW(inspectGeometryFile(dir.file("missing.peo")), FormatError);
     }
+}
+
+TEST(GeometryInspection, NumbersThatAreNotFiniteAreCountedByRecord)
+{
+    TempDir dir;
+    const std::string path = dir.file("ship.peo");
+    writeShip(smallShip(kVersionFSR, 3), path);
+    Bytes b = readWholeFile(path);
+    EXPECT_TRUE(nonFiniteNumberLines(inspectGeometryBytes(b, path)).empty());
+
+    // FS:R records: vertex list at +24, normal list at +32, the matrix at +52.
+    const std::size_t turret = 68 + 116;
+    const auto list = [&](std::size_t field) { return static_cast<std::size_t>(peekI32(b, turret + field)); };
+    const float inf = std::numeric_limits<float>::infinity();
+    pokeF32(b, list(24) + 0, inf);
+    pokeF32(b, list(24) + 2 * 16 + 8, std::nanf(""));
+    pokeF32(b, list(32) + (3 + 4) * 16 + 4, -inf); // vertex normal 4, after the 3 face normals
+    pokeF32(b, turret + 52 + 4 * 4, std::nanf("")); // file element 4: local element 1
+    // The root's polygon list lies past the end: its other lists are still looked at.
+    pokeI32(b, 68 + 36, 1 << 30);
+
+    const GeometryInspection in = inspectGeometryBytes(b, path);
+    ASSERT_EQ(in.records.size(), 2u);
+    EXPECT_FALSE(in.records[0].nonFinite.found.any());
+    const RecordNumbers& n = in.records[1].nonFinite;
+    EXPECT_EQ(n.found.entries, (std::array<std::int64_t, kNumberKinds>{1, 2, 0, 1, 0}));
+    EXPECT_EQ(n.firstOffset, static_cast<std::int64_t>(turret + 52 + 4 * 4));
+    EXPECT_EQ(nonFiniteNumberLines(in),
+              std::vector<std::string>{"Object 2 \"Turret\": 1 local matrix element, 2 vertex positions, 1 vertex "
+                                       "normal not finite (first: local matrix element 1 holds NaN, at byte offset " +
+                                       std::to_string(turret + 52 + 16) + ")"});
 }
 
 TEST(GeometryInspection, NormalRowsOfARecord)

@@ -125,7 +125,13 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
     const std::vector<Case> cases = {
         {"g a\nv 1 2\n", 4},                    // two numbers
         {"g a\nv 1 2 x\n", 4},                  // not a number
-        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 24}, // a face before any group
+        {"g a\nv 1e39 0 0\n", 4},               // past the range of a float
+        {"g a\nv 0 0 -3.5e38\n", 4},
+        {"g a\nvn 0 +1e39 0\n", 4},
+        {"g a\nv 0 0 0\nvt 0 1e39\n", 12},
+        {"o a\nv 0 0 0\n", 12},                   // no groups, and no face either
+        {"v 0 0 0\nv 1 0 0\nl 1 2\n", 22},        // lines only
+        {"\xff\xfe" "g\n", 0},                    // UTF-16
         {"g a\nv 0 0 0\nf 1 1 2\n", 12},        // vertex 2 does not exist
         {"g a\nv 0 0 0\nf 1 1 0\n", 12},        // vertex numbers start at 1
         {"g a\nv 0 0 0\nf 1/2 1 1\n", 12},      // no texture coordinate 2
@@ -144,6 +150,47 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         } catch (const FormatError& e) {
             EXPECT_EQ(e.offset(), c.offset) << c.text;
         }
+    }
+    try {
+        readObjText("v 0 0 0\nv 1 0 0\np 1\nl 1 2\n", "lines.obj", 0);
+        ADD_FAILURE();
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file holds no triangles (only points or lines)"), std::string::npos)
+            << e.what();
+    }
+}
+
+// Files whose faces come before any group line make their objects of the
+// "o " lines, and of faces before the first one an object named after the
+// file; files that start their faces in a group keep the group rule.
+TEST(ObjReader, FilesWithoutGroupsBeforeTheirFacesTakeTheirObjectLines)
+{
+    const std::string corners = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::size_t> polygons;
+    };
+    const std::vector<Case> cases = {
+        {corners + "f 1 2 3\nf 3 2 1\n", {"box"}, {2}},
+        {"o Hull\n" + corners + "f 1 2 3\no Gun\nf 3 2 1\nf 1 2 3\n", {"Hull", "Gun"}, {1, 2}},
+        {corners + "f 1 2 3\no Gun\nf 3 2 1\n", {"box", "Gun"}, {1, 1}},
+        {"o Hull\n" + corners + "f 1 2 3\ng side\nf 3 2 1\n", {"Hull"}, {2}},
+        {"o Hull\ng Side\n" + corners + "f 1 2 3\no Gun\ng Top\nf 3 2 1\n", {"Side", "Top"}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto obj = readObjText(c.text, "models/box.obj", 0);
+        ASSERT_EQ(obj.objects.size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const PolygonObject& o = obj.objects[i];
+            EXPECT_EQ(o.name, c.names[i]);
+            EXPECT_EQ(o.mother, i == 0 ? 0 : 1);
+            EXPECT_EQ(o.polygons.size(), c.polygons[i]);
+            EXPECT_EQ(o.vertices.size(), 3u);
+            EXPECT_EQ(o.faceNormalCount, static_cast<std::int32_t>(c.polygons[i]));
+        }
+        EXPECT_EQ(obj.infoLines[1], std::to_string(c.names.size()) + "  Number of objects in file: ");
     }
 }
 

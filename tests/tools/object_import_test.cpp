@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "base/atomic_file.h"
 #include "base/event_log.h"
@@ -181,6 +184,51 @@ TEST(ObjectImport, DamagedFilesLeaveTheModelAsItWas)
         pokeI32(b, 40, 30000);
         EXPECT_THROW(readImportSourceBytes(b, other.path, false), FormatError);
         EXPECT_THROW(readImportSourceBytes(Bytes(good.begin(), good.begin() + 60), other.path, false), FormatError);
+    }
+}
+
+// The other file's format allows infinities and NaN; none comes into this
+// ship. The refusal points at the number and names the object.
+TEST(ObjectImport, NumbersThatAreNotFiniteAreRefusedWhereTheyLie)
+{
+    OtherShip other;
+    const Bytes good = readWholeFile(other.path);
+    const std::size_t turret = 68 + 112;
+    const auto list = [&](std::size_t field) { return static_cast<std::size_t>(peekI32(good, turret + field)); };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::size_t at; // where the number lies
+        float value;
+        const char* first;
+        std::size_t reported; // the number, or the start of its record
+    };
+    const std::size_t matrixX = turret + 48 + 4 * 12; // the file holds the transpose
+    const std::size_t vertex1 = list(24) + 16, polygon2 = list(32) + 2 * 40;
+    const Case cases[] = {
+        {matrixX, inf, "local matrix element 3 holds Infinity", matrixX},
+        {vertex1 + 4, std::nanf(""), "vertex position 1 holds NaN", vertex1},
+        {list(28) + 8, -inf, "face normal 0 holds -Infinity", list(28)},
+        {polygon2 + 12 + 12, inf, "the texture coordinates of polygon 2 hold Infinity", polygon2 + 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Bytes b = good;
+        pokeF32(b, c.at, c.value);
+        const ImportSource source = readImportSourceBytes(b, other.path, false);
+        ShipModel model = currentShip(2);
+        const ShipModel before = model;
+        try {
+            importRecords(model, source, {3, 1}, other.current());
+            ADD_FAILURE() << "no error";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(e.offset(), static_cast<std::int64_t>(c.reported));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("ship2.peo"));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("\"Turret\""));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.first));
+        }
+        EXPECT_EQ(model.objects.size(), before.objects.size());
+        EXPECT_EQ(model.materials.size(), before.materials.size());
+        EXPECT_EQ(model.textures.size(), before.textures.size());
     }
 }
 

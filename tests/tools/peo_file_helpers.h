@@ -2,6 +2,7 @@
 // Geometry files for the side-tool tests: a model from ShipBuilder written by
 // the editor's own writer, and little-endian peeks and patches of its bytes.
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,11 @@ inline void pokeI32(Bytes& b, std::size_t offset, std::int32_t value)
 {
     for (int i = 0; i < 4; ++i)
         b.at(offset + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+inline void pokeF32(Bytes& b, std::size_t offset, float value)
+{
+    pokeI32(b, offset, std::bit_cast<std::int32_t>(value));
 }
 
 } // namespace skelvar::test

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QLabel>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -573,8 +574,16 @@ TEST(WindowDetails, ATextureIsRenamedByASlowSecondClickOnItsName)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, width.center());
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, width.center());
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // The editor opens once the double-click interval has passed; on a busy
+    // machine the timer fires late, so wait for it rather than a fixed time.
+    QLineEdit* editor = nullptr;
+    QDeadlineTimer deadline(5000);
+    while (!editor && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                editor = open;
+    }
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), kSampleFinTexture);
     editor->selectAll();

@@ -1,0 +1,435 @@
+#include "batch/folder_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "anim/mad_file.h"
+#include "base/atomic_file.h"
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "base/text.h"
+#include "batch/ship_families.h"
+#include "geometry/geometry_reader.h"
+#include "lif/lif_image.h"
+#include "lif/lif_reader.h"
+#include "mex/mex_file.h"
+#include "shp/lod_file.h"
+#include "shp/relative_name.h"
+#include "shp/shp_questions.h"
+#include "shp/shp_reader.h"
+#include "tools/geometry_inspection.h"
+
+namespace skelvar {
+
+namespace {
+
+// What the family checks need to know of a file once it is read.
+struct FileFacts {
+    bool read = false; // its reader took it
+    // Geometry.
+    std::vector<std::string> objectNames;
+    struct Texture {
+        std::string name;
+        std::vector<int> materials;
+    };
+    std::vector<Texture> textures;
+    // Ship definition.
+    DefinitionFacts definition;
+    // Level-of-detail list.
+    std::vector<std::string> levels;
+    // Animations: the tracks that hold keys.
+    std::vector<std::string> trackNames;
+};
+
+struct CheckedFile {
+    FoundFile file;
+    FileFacts facts;
+    std::vector<CheckProblem> problems;
+};
+
+void add(std::vector<CheckProblem>& to, const std::string& file, std::optional<std::int64_t> offset,
+         std::string message)
+{
+    to.push_back({file, offset, std::move(message)});
+}
+
+std::string listText(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (const int n : numbers)
+        text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+void inspectionProblems(const GeometryInspection& in, CheckedFile& c)
+{
+    const std::string& path = c.file.path;
+    if (in.version != kVersionFS && in.version != kVersionFSR)
+        add(c.problems, path, kHeaderVersionAt,
+            "version " + std::to_string(in.version) + " is neither 1026 (FS) nor 1280 (FS:R); read as FS");
+    if (!in.materialRecordsFit)
+        add(c.problems, path, kHeaderPublicMaterialListAt,
+            "the header's " + std::to_string(in.materialCount) + " material records do not fit in the file");
+    if (in.materialsNeedRepair && in.computedMaterialCount)
+        add(c.problems, path, kHeaderPublicMaterialCountAt,
+            "the header claims " + std::to_string(in.materialCount) + " materials (" +
+                std::to_string(in.publicMaterialCount) + " public + " + std::to_string(in.localMaterialCount) +
+                " local), the file's layout gives " + std::to_string(*in.computedMaterialCount) +
+                (in.materialsRepairable ? " (\"skelvar-cli peo repair-materials\" rewrites the header)"
+                                        : ", a count the header cannot take"));
+    if (in.recordsTruncated)
+        add(c.problems, path, kHeaderObjectCountAt,
+            "the header claims " + std::to_string(in.objectCount) + " objects, only " +
+                std::to_string(in.records.size()) + " records fit in the file");
+}
+
+void readGeometry(const Bytes& data, CheckedFile& c)
+{
+    const std::string& path = c.file.path;
+    catchFailure(
+        [&] {
+            EventLog quiet;
+            quiet.setLogLevel(-1);
+            GeometryReadOptions options;
+            options.objectSharing = true;
+            const ShipModel model = parseGeometryFile(data, path, kVersionFS, options, quiet);
+            for (const PolygonObject& o : model.objects)
+                c.facts.objectNames.push_back(o.name);
+            for (std::size_t t = 0; t < model.textures.size(); ++t) {
+                if (model.textures[t].name == kNoTextureName)
+                    continue;
+                FileFacts::Texture texture{model.textures[t].name, {}};
+                for (std::size_t m = 0; m < model.materials.size(); ++m)
+                    if (model.materials[m].texture == static_cast<int>(t))
+                        texture.materials.push_back(static_cast<int>(m));
+                c.facts.textures.push_back(std::move(texture));
+            }
+            c.facts.read = true;
+        },
+        [&](std::exception_ptr failure) { c.problems.push_back(problemFromFailure(path, failure)); });
+    // The inspection only fails on a file shorter than its header, which the
+    // reader has already named.
+    catchFailure([&] { inspectionProblems(inspectGeometryBytes(data, path), c); }, [](std::exception_ptr) {});
+}
+
+// Why the damage checks find a texture damaged, in the words of its layout.
+std::string textureDamage(const LifImage& header, std::size_t fileSize)
+{
+    const std::int64_t count = static_cast<std::int64_t>(header.width) * header.height;
+    const auto size = static_cast<std::int64_t>(fileSize);
+    std::vector<std::string> why;
+    if (header.flags == 0)
+        why.push_back("its header flags are 0");
+    if (size != count + kLifStandardExtra && !(header.flags & kLifFlagAlpha)) {
+        if (size == 4 * count + kLifHeaderSize)
+            why.push_back("4 colour bytes per pixel without the alpha flag");
+        else if (size == 3 * count + kLifHeaderSize)
+            why.push_back("3 colour bytes per pixel and no palette");
+        else if (size == count + kLifNoTeamExtra)
+            why.push_back("no team colour tables");
+        else
+            why.push_back(std::to_string(size) + " bytes where the standard layout of " +
+                          std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels has " +
+                          std::to_string(count + kLifStandardExtra));
+    }
+    std::string text;
+    for (const std::string& w : why)
+        text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
+void readTexture(const Bytes& data, CheckedFile& c)
+{
+    LifImage header;
+    const LifReadResult result = parseLifFile(data, c.file.path, false, header);
+    if (result.damaged)
+        add(c.problems, c.file.path, std::nullopt,
+            "damaged texture (\"3dex\"): " + textureDamage(header, data.size()) +
+                " (\"skelvar-cli lif repair\" writes a repaired copy)");
+    LifImage image;
+    if (!parseLifFile(data, c.file.path, true, image).ok)
+        add(c.problems, c.file.path, kLifWidthOffset,
+            "holds no pixels (" + std::to_string(header.width) + " x " + std::to_string(header.height) + ")");
+}
+
+std::string textOf(const Bytes& data) { return std::string(data.begin(), data.end()); }
+
+void readShipFile(CheckedFile& c)
+{
+    const std::string& path = c.file.path;
+    catchFailure(
+        [&] {
+            const Bytes data = readWholeFile(path);
+            switch (c.file.kind) {
+            case ShipFileKind::Geometry:
+                readGeometry(data, c);
+                return; // it reports its own failures
+            case ShipFileKind::Extension:
+                parseMexFile(data, path);
+                break;
+            case ShipFileKind::Animation: {
+                EventLog quiet;
+                quiet.setLogLevel(-1);
+                for (const AnimationTrack& t : parseAnimationFile(data, path, quiet).tracks)
+                    if (t.keyCount() > 0 && t.name != kDeletedName)
+                        c.facts.trackNames.push_back(t.name);
+                break;
+            }
+            case ShipFileKind::Texture:
+                readTexture(data, c);
+                break;
+            case ShipFileKind::Definition: {
+                FixedShpAnswers keep(true);
+                const ShpFileContents shp = parseShpFile(textOf(data), path, keep);
+                c.facts.definition = {shp.lodFilePath, shp.mexPath, shp.madPath};
+                for (const std::string& w : shp.warnings)
+                    add(c.problems, path, std::nullopt, w);
+                break;
+            }
+            case ShipFileKind::LevelList:
+                for (const LodLevel& level : parseLodFile(textOf(data), path).levels)
+                    c.facts.levels.push_back(level.path);
+                break;
+            case ShipFileKind::Other:
+                break;
+            }
+            c.facts.read = true;
+        },
+        [&](std::exception_ptr failure) { c.problems.push_back(problemFromFailure(path, failure)); });
+}
+
+std::string outcomeOf(const CheckedFile& c)
+{
+    if (c.problems.empty())
+        return "ok";
+    return std::to_string(c.problems.size()) + (c.problems.size() == 1 ? " problem" : " problems");
+}
+
+// The files of a family that the files read so far name.
+std::vector<std::string> namedFiles(const CheckedFile& c)
+{
+    std::vector<std::string> named;
+    const FileFacts& f = c.facts;
+    switch (c.file.kind) {
+    case ShipFileKind::Definition:
+        named = {f.definition.lodFilePath, f.definition.mexPath, f.definition.madPath};
+        break;
+    case ShipFileKind::LevelList:
+        named = f.levels;
+        break;
+    case ShipFileKind::Geometry:
+        named = {fileBaseOf(c.file.path) + "mex", fileBaseOf(c.file.path) + "mad"};
+        for (const FileFacts::Texture& t : f.textures)
+            if (isSafeFileComponent(t.name))
+                named.push_back(folderOf(c.file.path) + t.name + ".lif");
+        break;
+    default:
+        break;
+    }
+    return named;
+}
+
+class FolderCheck {
+public:
+    explicit FolderCheck(const BatchRunOptions& options) : options_(options) {}
+
+    FolderCheckReport run(const std::vector<std::string>& paths)
+    {
+        FileSearchOptions search;
+        search.shipFilesOnly = true;
+        FileSearch found = findFiles(paths, search);
+        for (const PassedOverPath& p : found.passedOver) {
+            if (p.failure)
+                add(report_.problems, p.path, std::nullopt, p.reason);
+            else
+                report_.notes.push_back(p);
+        }
+        std::vector<FoundFile> next = std::move(found.files);
+        // Each round reads the files the last one named and nobody gave.
+        while (!next.empty()) {
+            if (!readRound(next)) {
+                report_.stopped = true;
+                break;
+            }
+            next = unreadNamedFiles();
+        }
+        if (!report_.stopped)
+            checkFamilies();
+        report_.files = checked_.size();
+        finish();
+        return std::move(report_);
+    }
+
+private:
+    bool readRound(std::vector<FoundFile>& files)
+    {
+        const std::size_t first = checked_.size();
+        for (FoundFile& f : files) {
+            known_[pathKey(f.path)] = checked_.size();
+            checked_.push_back(CheckedFile{std::move(f), {}, {}});
+        }
+        const std::size_t count = checked_.size() - first;
+        std::vector<char> ran(count, 0); // one byte each: workers write their own
+        const bool all = runBatch(
+            count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
+            [&](std::size_t i) {
+                readShipFile(checked_[first + i]);
+                ran[i] = 1;
+                return outcomeOf(checked_[first + i]);
+            });
+        if (!all) {
+            // Files never started are not counted as read.
+            std::vector<CheckedFile> kept(checked_.begin(), checked_.begin() + static_cast<std::ptrdiff_t>(first));
+            for (std::size_t i = 0; i < count; ++i)
+                if (ran[i])
+                    kept.push_back(std::move(checked_[first + i]));
+            checked_ = std::move(kept);
+            known_.clear();
+        }
+        return all;
+    }
+
+    std::vector<FoundFile> unreadNamedFiles()
+    {
+        std::vector<FoundFile> more;
+        std::set<std::string> added;
+        for (const CheckedFile& c : checked_) {
+            for (const std::string& path : namedFiles(c)) {
+                const std::string key = pathKey(path);
+                if (path.empty() || known_.count(key) || added.count(key) || !std::filesystem::is_regular_file(path))
+                    continue;
+                added.insert(key);
+                more.push_back({path, fileNameOf(path), shipFileKindOf(path)});
+            }
+        }
+        std::sort(more.begin(), more.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+        return more;
+    }
+
+    const CheckedFile* lookUp(const std::string& path) const
+    {
+        const auto it = known_.find(pathKey(path));
+        return it == known_.end() ? nullptr : &checked_[it->second];
+    }
+
+    // Exists as far as the run knows: read (whatever came of it), or on disk.
+    bool exists(const std::string& path) const { return lookUp(path) || fileExists(path); }
+
+    const FileFacts* readFacts(const std::string& path) const
+    {
+        const CheckedFile* c = lookUp(path);
+        return c && c->facts.read ? &c->facts : nullptr;
+    }
+
+    void checkFamilies()
+    {
+        FamilyLinks links;
+        std::vector<FoundFile> files;
+        for (const CheckedFile& c : checked_) {
+            files.push_back(c.file);
+            if (!c.facts.read)
+                continue;
+            if (c.file.kind == ShipFileKind::Definition)
+                links.definitions[pathKey(c.file.path)] = c.facts.definition;
+            else if (c.file.kind == ShipFileKind::LevelList)
+                links.levelLists[pathKey(c.file.path)] = c.facts.levels;
+        }
+        const std::vector<ShipFamily> families = groupShipFamilies(files, links);
+        report_.ships = families.size();
+        for (const ShipFamily& family : families)
+            checkFamily(family, links);
+    }
+
+    void checkFamily(const ShipFamily& family, const FamilyLinks& links)
+    {
+        auto& out = familyProblems_;
+        if (!family.definition.empty()) {
+            const auto it = links.definitions.find(pathKey(family.definition));
+            if (it != links.definitions.end()) {
+                const DefinitionFacts& d = it->second;
+                if (d.lodFilePath.empty())
+                    add(out, family.definition, std::nullopt,
+                        "names no level-of-detail file (no \"LODFile\" line): the editor cannot open this ship");
+                else if (!exists(d.lodFilePath))
+                    add(out, family.definition, std::nullopt,
+                        "\"LODFile\" names " + d.lodFilePath + ", which is missing");
+                if (!d.mexPath.empty() && !exists(d.mexPath))
+                    add(out, family.definition, std::nullopt,
+                        "\"pMexData\" names " + d.mexPath + ", which is missing");
+            }
+        }
+        if (!family.levelList.empty()) {
+            if (family.geometries.empty())
+                add(out, family.levelList, std::nullopt, "names no geometry file (no \"pMeshFile\" line)");
+            for (const std::string& level : family.geometries)
+                if (!exists(level))
+                    add(out, family.levelList, std::nullopt, "\"pMeshFile\" names " + level + ", which is missing");
+        }
+        for (const std::string& geometry : family.geometries)
+            if (const FileFacts* g = readFacts(geometry))
+                checkTextures(geometry, *g);
+        if (family.geometries.empty())
+            return;
+        const FileFacts* main = readFacts(family.geometries.front());
+        const FileFacts* animation = readFacts(family.animation);
+        if (!main || !animation)
+            return;
+        const std::set<std::string> objects(main->objectNames.begin(), main->objectNames.end());
+        for (const std::string& track : animation->trackNames)
+            if (!objects.count(track))
+                add(out, family.animation, std::nullopt,
+                    "the track \"" + track + "\" names an object " + family.geometries.front() + " lacks");
+    }
+
+    void checkTextures(const std::string& geometry, const FileFacts& g)
+    {
+        for (const FileFacts::Texture& t : g.textures) {
+            const std::string users = t.materials.size() == 1 ? "material " + listText(t.materials) + " names"
+                                                              : "materials " + listText(t.materials) + " name";
+            if (!isSafeFileComponent(t.name))
+                add(familyProblems_, geometry, std::nullopt,
+                    users + " the texture \"" + escapeControlCharacters(t.name) +
+                        "\", which cannot be a file name beside it");
+            else if (const std::string lif = folderOf(geometry) + t.name + ".lif"; !exists(lif))
+                add(familyProblems_, geometry, std::nullopt, users + " the texture \"" + t.name + "\"; " + lif +
+                                                                 " is missing");
+        }
+    }
+
+    void finish()
+    {
+        std::vector<CheckProblem> all = std::move(report_.problems);
+        for (CheckedFile& c : checked_)
+            for (CheckProblem& p : c.problems)
+                all.push_back(std::move(p));
+        for (CheckProblem& p : familyProblems_)
+            all.push_back(std::move(p));
+        std::stable_sort(all.begin(), all.end(),
+                         [](const CheckProblem& a, const CheckProblem& b) { return a.file < b.file; });
+        // A file two families share is checked by both; its findings are
+        // shown once.
+        std::set<std::pair<std::string, std::string>> seen;
+        for (CheckProblem& p : all)
+            if (seen.insert({p.file, p.message}).second)
+                report_.problems.push_back(std::move(p));
+        if (options_.progress)
+            options_.progress->finished();
+    }
+
+    const BatchRunOptions& options_;
+    FolderCheckReport report_;
+    std::vector<CheckedFile> checked_;
+    std::map<std::string, std::size_t> known_; // path key -> index in checked_
+    std::vector<CheckProblem> familyProblems_;
+};
+
+} // namespace
+
+FolderCheckReport checkFolders(const std::vector<std::string>& paths, const BatchRunOptions& options)
+{
+    return FolderCheck(options).run(paths);
+}
+
+} // namespace skelvar

@@ -1,0 +1,91 @@
+#include "batch/job_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace skelvar {
+
+int defaultJobCount()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+bool runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job, const JobEvents& events,
+             const std::atomic<bool>* stop)
+{
+    if (count == 0)
+        return true;
+    const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, threads)));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::size_t> finished;
+    std::size_t running = workers;
+    std::size_t done = 0;
+    std::exception_ptr escaped;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> abandon{false};
+
+    const auto work = [&] {
+        for (;;) {
+            if (abandon.load() || (stop && stop->load()))
+                break;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count)
+                break;
+            try {
+                job(i);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!escaped)
+                    escaped = std::current_exception();
+                abandon = true;
+            }
+            const std::lock_guard lock(mutex);
+            finished.push_back(i);
+            changed.notify_one();
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        changed.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(workers);
+    for (std::size_t t = 0; t < workers; ++t)
+        pool.emplace_back(work);
+
+    // The reports are made here, outside the lock, so a slow terminal never
+    // holds up a worker.
+    std::deque<std::size_t> batch;
+    for (bool last = false; !last;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return !finished.empty() || running == 0; });
+            batch.swap(finished);
+            last = running == 0 && batch.empty();
+        }
+        for (const std::size_t i : batch) {
+            ++done;
+            if (events.finished)
+                events.finished(i);
+        }
+        batch.clear();
+        if (events.tick)
+            events.tick();
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (escaped)
+        std::rethrow_exception(escaped);
+    return done == count;
+}
+
+} // namespace skelvar

@@ -1,0 +1,70 @@
+#include "batch/ship_families.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "shp/relative_name.h"
+
+namespace skelvar {
+
+std::string pathKey(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, const FamilyLinks& links)
+{
+    std::vector<ShipFamily> families;
+    std::set<std::string> claimed;
+    const auto levelsOf = [&](const std::string& lod) -> const std::vector<std::string>* {
+        const auto it = links.levelLists.find(pathKey(lod));
+        return it == links.levelLists.end() ? nullptr : &it->second;
+    };
+    const auto takeLevels = [&](ShipFamily& family, const std::string& lod) {
+        const std::vector<std::string>* levels = levelsOf(lod);
+        if (!levels)
+            return;
+        family.levelList = lod;
+        family.geometries = *levels;
+        claimed.insert(pathKey(lod));
+        for (const std::string& level : *levels)
+            claimed.insert(pathKey(level));
+    };
+
+    // Ships start from each kind in turn; a file an earlier ship claims is
+    // no ship of its own.
+    const auto startFrom = [&](ShipFileKind kind, const std::function<void(ShipFamily&)>& fill) {
+        for (const FoundFile& f : files) {
+            if (f.kind != kind || claimed.count(pathKey(f.path)))
+                continue;
+            ShipFamily family;
+            family.start = f.path;
+            fill(family);
+            families.push_back(std::move(family));
+        }
+    };
+    startFrom(ShipFileKind::Definition, [&](ShipFamily& family) {
+        family.definition = family.start;
+        if (const auto it = links.definitions.find(pathKey(family.start)); it != links.definitions.end()) {
+            family.animation = it->second.madPath;
+            if (!it->second.lodFilePath.empty())
+                takeLevels(family, it->second.lodFilePath);
+        }
+    });
+    startFrom(ShipFileKind::LevelList, [&](ShipFamily& family) {
+        takeLevels(family, family.start);
+        if (!family.geometries.empty())
+            family.animation = fileBaseOf(family.geometries.front()) + "mad";
+    });
+    startFrom(ShipFileKind::Geometry, [&](ShipFamily& family) {
+        family.geometries = {family.start};
+        family.animation = fileBaseOf(family.start) + "mad";
+    });
+    std::sort(families.begin(), families.end(),
+              [](const ShipFamily& a, const ShipFamily& b) { return a.start < b.start; });
+    return families;
+}
+
+} // namespace skelvar

@@ -1,0 +1,48 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/ship_files.h"
+
+namespace skelvar {
+
+// What a ship definition file says about its family.
+struct DefinitionFacts {
+    std::string lodFilePath; // folder + the "LODFile" name; empty when there is no such line
+    std::string mexPath;     // folder + the "pMexData" name; empty when none
+    std::string madPath;     // the file's base + "mad"
+};
+
+// The facts of the text files that tie a family together, by path key.
+struct FamilyLinks {
+    std::map<std::string, DefinitionFacts> definitions;
+    std::map<std::string, std::vector<std::string>> levelLists; // full path of each level, in order
+};
+
+// One ship as the editor's load pipeline meets it.
+struct ShipFamily {
+    // The file the ship is opened from: its ship definition file, else its
+    // level-of-detail file, else its geometry file.
+    std::string start;
+    std::string definition; // empty when the ship has none
+    std::string levelList;  // empty when there is none (or it could not be read)
+    // The geometry files, level by level; the first is the one the editor
+    // loads (and links the animations to).
+    std::vector<std::string> geometries;
+    // The animation file the editor reads with the first level: the ship
+    // definition file's base + "mad", else the geometry file's.
+    std::string animation;
+};
+
+// The key under which a path is looked up: the same file named as
+// "mod/./a.peo" or "mod/a.peo" has one key.
+std::string pathKey(const std::string& path);
+
+// The ships among the files: one for every ship definition file (with the
+// level-of-detail file it names and that file's levels), one for every
+// level-of-detail file no definition names, and one for every geometry file
+// that neither names. Ordered by their start file's path.
+std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, const FamilyLinks& links);
+
+} // namespace skelvar

@@ -1,0 +1,70 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skelvar {
+
+// What a file of a ship family is, by its extension (any case).
+enum class ShipFileKind {
+    Geometry,   // .peo, .geo
+    Extension,  // .mex
+    Animation,  // .mad
+    Texture,    // .lif
+    Definition, // .shp
+    LevelList,  // .lod
+    Other,      // anything else: copied by a conversion, not read
+};
+
+ShipFileKind shipFileKindOf(std::string_view path);
+
+// The kinds a conversion rewrites in the other game's variant.
+bool isConvertedKind(ShipFileKind kind);
+
+// One file found under the paths a folder command was given.
+struct FoundFile {
+    // The path to open: the folder as given joined with `relative`, or the
+    // file as given.
+    std::string path;
+    // Where it lies under the folder it was found in ('/' between folders);
+    // for a file given by itself, its name. When several paths are given,
+    // each one's name comes first ("mod/ships/a.peo" for a file found in the
+    // folder "mod"), so the files of two folders never meet. Outputs are
+    // placed by this path alone, never by a name read out of a file.
+    std::string relative;
+    ShipFileKind kind = ShipFileKind::Other;
+};
+
+// A path that was not taken: one given that does not exist, a folder that
+// cannot be listed, a symbolic link to a folder (not followed, so a search
+// never leaves the tree or runs in a circle), a device or pipe.
+struct PassedOverPath {
+    std::string path;
+    std::string reason;
+    bool failure = false; // true when something the user asked for cannot be read
+};
+
+struct FileSearchOptions {
+    // Only the seven kinds of ship file (a check); otherwise every regular
+    // file (a conversion copies the others).
+    bool shipFilesOnly = false;
+    // Files named "Backup of ..." are left alone (a conversion in place makes
+    // them and must not convert its own backups).
+    bool skipBackups = false;
+    // A folder never searched: the output folder of a conversion that lies
+    // inside its input.
+    std::string excludedFolder;
+};
+
+struct FileSearch {
+    std::vector<FoundFile> files;          // sorted by path, each file once
+    std::vector<PassedOverPath> passedOver; // sorted by path
+};
+
+// Every file under the given files and folders, folders searched to the
+// bottom. A file given by itself is taken whatever its extension when
+// shipFilesOnly is false, and only when it is a ship file otherwise. The
+// order of the result depends on the names alone.
+FileSearch findFiles(const std::vector<std::string>& paths, const FileSearchOptions& options = {});
+
+} // namespace skelvar

@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "anim/mad_file.h"
+#include "base/atomic_file.h"
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "batch/folder_check.h"
+#include "support/mod_fixture.h"
+#include "support/temp_dir.h"
+#include "tools/sample_ship.h"
+
+namespace skelvar {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+BatchRunOptions withJobs(int jobs)
+{
+    BatchRunOptions options;
+    options.jobs = jobs;
+    return options;
+}
+
+std::vector<std::string> lines(const FolderCheckReport& report)
+{
+    std::vector<std::string> out;
+    for (const CheckProblem& p : report.problems)
+        out.push_back(problemLine(p));
+    return out;
+}
+
+TEST(FolderCheck, NamesExactlyTheFaultyFilesOfAModWithTheirReasonsWhateverTheThreads)
+{
+    test::TempDir dir;
+    const test::ModFixture mod = test::writeMod(dir.file("mod"));
+    const FolderCheckReport report = checkFolders({mod.root}, withJobs(1));
+
+    std::map<std::string, std::vector<CheckProblem>> byFile;
+    for (const CheckProblem& p : report.problems)
+        byFile[p.file].push_back(p);
+    ASSERT_EQ(byFile.size(), 3u) << ::testing::PrintToString(lines(report));
+
+    ASSERT_EQ(byFile[mod.damagedTexture].size(), 1u);
+    EXPECT_THAT(byFile[mod.damagedTexture][0].message,
+                HasSubstr("damaged texture (\"3dex\"): its header flags are 0, 3 colour bytes per pixel"));
+
+    ASSERT_EQ(byFile[mod.truncatedGeometry].size(), 1u);
+    const CheckProblem& cut = byFile[mod.truncatedGeometry][0];
+    ASSERT_TRUE(cut.offset.has_value());
+    EXPECT_THAT(cut.message, HasSubstr("at byte offset " + std::to_string(*cut.offset) + ": expected"));
+
+    const std::string missingLod = std::filesystem::path(mod.definitionNamingMissingFile).replace_extension(".lod");
+    ASSERT_EQ(byFile[mod.definitionNamingMissingFile].size(), 1u);
+    EXPECT_EQ(byFile[mod.definitionNamingMissingFile][0].message,
+              "\"LODFile\" names " + missingLod + ", which is missing");
+
+    // 12 ship files in each family, the removed level-of-detail file
+    // missing from the third; its two geometry files, no longer named by
+    // it, are ships of their own.
+    EXPECT_EQ(report.files, 35u);
+    EXPECT_EQ(report.ships, 5u);
+    EXPECT_FALSE(report.stopped);
+
+    EXPECT_EQ(lines(checkFolders({mod.root}, withJobs(4))), lines(report));
+}
+
+// One fault made in the sample family, and the line it must give.
+struct FamilyFault {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    const char* file;    // the file the problem names, in the family's folder
+    const char* message; // a part of its message
+};
+
+void renameFirstTrack(const std::string& folder)
+{
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    const std::string mad = folder + "sample.mad";
+    AnimationSet set = parseAnimationFile(readWholeFile(mad), mad, quiet);
+    set.tracks.at(0).name = "Ghost";
+    writeFileAtomically(mad, *encodeAnimationFile(set, tracksAsLinkedNames(set), {}, quiet));
+}
+
+TEST(FolderCheck, MeetsEachShipAsTheLoadPipelineWould)
+{
+    const std::vector<FamilyFault> faults = {
+        {"a texture file missing", [](const std::string& f) { std::filesystem::remove(f + "sample_damaged.lif"); },
+         "sample.peo", "sample_damaged.lif is missing"},
+        {"a track naming an object the geometry lacks", renameFirstTrack, "sample.mad",
+         "the track \"Ghost\" names an object "},
+        {"a level naming a missing geometry file",
+         [](const std::string& f) {
+             writeFileAtomically(f + "sample.lod", test::readText(f + "sample.lod") + "pMeshFile   gone.geo\r\n");
+         },
+         "sample.lod", "gone.peo, which is missing"},
+        {"an extension file cut short",
+         [](const std::string& f) {
+             Bytes mex = readWholeFile(f + "sample.mex");
+             mex.resize(20);
+             writeFileAtomically(f + "sample.mex", mex);
+         },
+         "sample.mex", "at byte offset "},
+    };
+    for (const FamilyFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        test::TempDir dir;
+        const std::string folder = dir.file("ship") + "/";
+        EventLog quiet;
+        quiet.setLogLevel(-1);
+        writeSampleFamily(folder, SampleOptions{}, quiet);
+        fault.make(folder);
+        const FolderCheckReport report = checkFolders({dir.path().string()}, withJobs(2));
+        std::vector<std::string> found;
+        for (const CheckProblem& p : report.problems)
+            if (p.file == folder + fault.file)
+                found.push_back(p.message);
+        EXPECT_THAT(found, ElementsAre(HasSubstr(fault.message))) << ::testing::PrintToString(lines(report));
+    }
+}
+
+TEST(FolderCheck, AShipDefinitionFileGivenAloneBringsItsWholeFamily)
+{
+    test::TempDir dir;
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    writeSampleFamily(dir.path().string(), SampleOptions{}, quiet);
+    const FolderCheckReport report = checkFolders({dir.file("sample.shp")}, withJobs(2));
+    EXPECT_EQ(report.files, 12u) << "the definition, its level-of-detail file, both levels, their textures, "
+                                    "the extension and animation files";
+    EXPECT_EQ(report.ships, 1u);
+    EXPECT_THAT(lines(report), ElementsAre(HasSubstr("sample_damaged.lif: damaged texture")));
+}
+
+TEST(FolderCheck, APathThatCannotBeReadIsAProblemAndTheRestIsStillChecked)
+{
+    test::TempDir dir;
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    writeSampleFamily(dir.file("ship"), SampleOptions{}, quiet);
+    std::filesystem::create_symlink(dir.file("nowhere.peo"), dir.file("ship/broken.peo"));
+    const FolderCheckReport report = checkFolders({dir.file("missing"), dir.file("ship")}, withJobs(2));
+    EXPECT_THAT(lines(report), ElementsAre(dir.file("missing") + ": No such file or directory",
+                                           HasSubstr("broken.peo: cannot be read: No such file or directory"),
+                                           HasSubstr("sample_damaged.lif: damaged texture")));
+    EXPECT_EQ(report.files, 13u);
+}
+
+} // namespace
+} // namespace skelvar

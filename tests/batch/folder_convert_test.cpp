@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/atomic_file.h"
+#include "base/byte_io.h"
+#include "base/event_log.h"
+#include "base/format_error.h"
+#include "batch/file_conversion.h"
+#include "batch/folder_convert.h"
+#include "batch/ship_files.h"
+#include "support/temp_dir.h"
+#include "tools/sample_ship.h"
+
+namespace skelvar {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+void writeText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    writeFileAtomically(path, text);
+}
+
+std::string writeSample(const std::string& folder)
+{
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    writeSampleFamily(folder, SampleOptions{}, quiet);
+    return folder;
+}
+
+TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
+{
+    test::TempDir dir;
+    const std::string root = dir.file("mod");
+    writeText(root + "/a.peo", "a");
+    writeText(root + "/sub/b.LIF", "b");
+    writeText(root + "/sub/readme.txt", "c");
+    writeText(root + "/.a.peo.skelvar-tmp-99-0", "a killed save's leftover");
+    writeText(root + "/out/c.peo", "an earlier output");
+    writeText(dir.file("elsewhere/d.peo"), "outside");
+    fs::create_symlink(dir.file("elsewhere/d.peo"), root + "/link.peo");
+    fs::create_symlink(dir.file("elsewhere"), root + "/linkdir");
+
+    FileSearchOptions options;
+    options.shipFilesOnly = true;
+    options.excludedFolder = root + "/out";
+    const FileSearch found = findFiles({root, root + "/a.peo", dir.file("missing")}, options);
+
+    std::vector<std::string> relatives;
+    for (const FoundFile& f : found.files)
+        relatives.push_back(f.relative);
+    // Several paths given: each one's files under its name.
+    EXPECT_THAT(relatives, ElementsAre("mod/a.peo", "mod/link.peo", "mod/sub/b.LIF"));
+    EXPECT_EQ(found.files[2].path, root + "/sub/b.LIF");
+    EXPECT_EQ(found.files[2].kind, ShipFileKind::Texture);
+
+    ASSERT_EQ(found.passedOver.size(), 2u);
+    EXPECT_EQ(found.passedOver[0].path, dir.file("missing"));
+    EXPECT_TRUE(found.passedOver[0].failure);
+    EXPECT_EQ(found.passedOver[1].path, root + "/linkdir");
+    EXPECT_FALSE(found.passedOver[1].failure) << found.passedOver[1].reason;
+
+    // One folder given: the paths under it. A conversion copies the other
+    // files too.
+    options.shipFilesOnly = false;
+    const FileSearch all = findFiles({root + "/"}, options);
+    ASSERT_EQ(all.files.size(), 4u);
+    EXPECT_EQ(all.files[0].relative, "a.peo");
+    EXPECT_EQ(all.files[0].path, root + "/a.peo");
+}
+
+TEST(FolderConvert, NothingIsWrittenThroughALinkOutsideTheOutputFolder)
+{
+    test::TempDir dir;
+    const std::string mod = writeSample(dir.file("mod"));
+    const std::string out = dir.file("out");
+    const std::string outside = dir.file("outside");
+    fs::create_directories(outside);
+    fs::create_directories(out);
+    writeText(outside + "/sample.mex", "not to be touched");
+    // An output folder given with --force that holds a link to a file
+    // elsewhere, and one to a folder elsewhere.
+    fs::create_symlink(outside + "/sample.mex", out + "/sample.mex");
+    fs::create_directories(mod + "/textures");
+    writeText(mod + "/textures/note.txt", "copied");
+    fs::create_symlink(outside, out + "/textures");
+
+    FolderConvertRequest request;
+    request.paths = {mod};
+    request.riftfall = true;
+    request.outFolder = out;
+    request.force = true;
+    const BatchWriteReport report = convertFolders(request);
+
+    std::vector<std::string> failed;
+    for (const FileResult& r : report.results)
+        if (r.outcome == FileOutcome::Failed)
+            failed.push_back(r.input + ": " + r.message);
+    EXPECT_THAT(failed, ElementsAre(HasSubstr("sample.mex: Cannot write " + out + "/sample.mex: it is a symbolic link"),
+                                    HasSubstr("note.txt: Cannot write " + out + "/textures: it is a symbolic link")));
+    EXPECT_EQ(test::readText(outside + "/sample.mex"), "not to be touched");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_EQ(report.count(FileOutcome::Converted), 3u) << "two geometry files and the animation file";
+    EXPECT_EQ(readWholeFile(out + "/sample.peo"),
+              convertGeometryBytes(readWholeFile(mod + "/sample.peo"), mod + "/sample.peo", true).bytes);
+}
+
+TEST(FolderConvert, AnOutputFolderThatExistsIsRefusedWithoutForce)
+{
+    test::TempDir dir;
+    const std::string mod = writeSample(dir.file("mod"));
+    fs::create_directories(dir.file("out"));
+    FolderConvertRequest request;
+    request.paths = {mod};
+    request.outFolder = dir.file("out");
+    EXPECT_THROW(convertFolders(request), SaveError);
+    EXPECT_TRUE(fs::is_empty(dir.file("out")));
+
+    request.outFolder = mod;
+    request.force = true;
+    EXPECT_THROW(convertFolders(request), SaveError) << "the input folder itself";
+}
+
+TEST(FolderConvert, InPlaceEachFileIsReplacedAfterItsBackup)
+{
+    test::TempDir dir;
+    const std::string mod = writeSample(dir.file("mod"));
+    const Bytes peo = readWholeFile(mod + "/sample.peo");
+    const Bytes texture = readWholeFile(mod + "/sample_damaged.lif");
+    FolderConvertRequest request;
+    request.paths = {mod};
+    request.riftfall = true;
+    request.inPlace = true;
+    const BatchWriteReport report = convertFolders(request);
+    EXPECT_EQ(report.count(FileOutcome::Converted), 4u) << "two geometry, the extension and the animation file";
+    EXPECT_FALSE(report.anyFailure());
+
+    EXPECT_EQ(readWholeFile(mod + "/Backup of sample.peo"), peo);
+    EXPECT_EQ(readWholeFile(mod + "/sample.peo"), convertGeometryBytes(peo, mod + "/sample.peo", true).bytes);
+    EXPECT_EQ(readWholeFile(mod + "/sample_damaged.lif"), texture) << "other files are left alone";
+    EXPECT_FALSE(fs::exists(mod + "/Backup of sample_damaged.lif"));
+
+    // A second run converts the files, not the backups the first one made.
+    request.riftfall = false;
+    EXPECT_EQ(convertFolders(request).results.size(), 4u);
+    EXPECT_FALSE(fs::exists(mod + "/Backup of Backup of sample.peo"));
+}
+
+} // namespace
+} // namespace skelvar
