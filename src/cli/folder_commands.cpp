@@ -226,7 +226,7 @@ int checkCommand(const std::vector<std::string>& args)
     });
 }
 
-const Registration checkRegistration{"check", "Check every ship file and ship under folders (in parallel)",
+const Registration folderCheckRegistration{"check", "Check every ship file and ship under folders (in parallel)",
                                      checkCommand};
 
 // ---- what convert and export print ----
@@ -354,7 +354,7 @@ int exportCommand(const std::vector<std::string>& args)
     });
 }
 
-const Registration exportRegistration{"export", "Export every texture (PNG) or ship (glTF) under folders",
+const Registration folderExportRegistration{"export", "Export every texture (PNG) or ship (glTF) under folders",
                                       exportCommand};
 
 } // namespace
