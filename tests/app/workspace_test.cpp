@@ -197,3 +197,27 @@ TEST(Workspace, BackupRemindersYesNoYes)
     EXPECT_TRUE(ws.panels.controls.revertFromBackup);
     EXPECT_FALSE(ws.panels.controls.createBackup);
 }
+
+// A save for Riftfall gives every object vertex normals; saved for Farstead
+// again, the ship's geometry file is the one saved for Farstead before.
+TEST(Workspace, SavingForRiftfallAndBackForFarsteadWritesTheFarsteadFileAsBefore)
+{
+    test::TempDir dir;
+    EventLog log;
+    writeSampleFamily(dir.path().string(), SampleOptions{}, log);
+    ScriptedUiHost host;
+    Preferences prefs;
+    prefs.AlwaysShowBackup = false;
+    Workspace ws(host, prefs, log);
+    ASSERT_TRUE(ws.openChosen({dir.file("sample.shp"), 2}));
+    const std::string peo = dir.file("sample.peo");
+    ws.setSaveFormat(false);
+    ASSERT_TRUE(ws.saveAll());
+    const Bytes farstead = readWholeFile(peo);
+    ws.setSaveFormat(true);
+    ASSERT_TRUE(ws.saveAll());
+    ASSERT_TRUE(readWholeFile(peo) != farstead);
+    ws.setSaveFormat(false);
+    ASSERT_TRUE(ws.saveAll());
+    EXPECT_TRUE(readWholeFile(peo) == farstead);
+}
