@@ -24,6 +24,7 @@
 
 #include "anim/mad_file.h"
 #include "app/preferences.h"
+#include "app/scripted_ui_host.h"
 #include "app/workspace.h"
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
@@ -54,7 +55,15 @@ std::uint64_t monkeyNumber(const char* variable, std::uint64_t fallback)
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// The walk's own home: nothing the dialogs remember leaves the test folder.
+// The walks' own home: nothing the dialogs remember leaves the test's
+// folders. One for the whole program: Mesa takes its shader cache folder
+// from the first window's environment and keeps it.
+const fs::path& monkeyHomeFolder()
+{
+    static const test::TempDir home;
+    return home.path();
+}
+
 class MonkeyHome {
 public:
     explicit MonkeyHome(const fs::path& home)
@@ -117,42 +126,83 @@ void writeFiles(const fs::path& folder, const std::map<std::string, Bytes>& file
         writeFileAtomically((folder / name).string(), std::string(bytes.begin(), bytes.end()));
 }
 
-// The sample family with damage: files cut short or with bytes flipped. The
-// geometry file is only flipped, and only where it still reads, so there is
-// a ship to walk on.
-std::map<std::string, Bytes> damagedCopy(const std::map<std::string, Bytes>& sample, std::uint64_t seed)
-{
-    std::mt19937_64 rng(seed);
-    const auto below = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
-    const auto flip = [&](Bytes b, std::size_t from) {
+// Damage to one file: cut short or with bytes flipped (from `from` on).
+class Damage {
+public:
+    explicit Damage(std::uint64_t seed) : rng_(seed) {}
+
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng_() % n); }
+
+    Bytes flipped(Bytes b, std::size_t from)
+    {
         for (std::size_t i = 0, n = 1 + below(6); i < n && b.size() > from; ++i)
             b[from + below(b.size() - from)] ^= static_cast<std::uint8_t>(1 + below(255));
         return b;
-    };
-    EventLog quiet;
-    quiet.setLogLevel(-1);
-    std::map<std::string, Bytes> damaged;
-    for (const auto& [name, bytes] : sample) {
-        if (name == std::string(kSampleBaseName) + ".peo") {
-            damaged[name] = bytes;
-            for (int attempt = 0; attempt < 50; ++attempt) {
-                Bytes candidate = flip(bytes, 68);
-                try {
-                    parseGeometryFile(candidate, name, kVersionFS, {}, quiet);
-                    damaged[name] = std::move(candidate);
-                    break;
-                } catch (const std::exception&) {
-                }
-            }
-            continue;
-        }
+    }
+
+    Bytes any(const Bytes& b)
+    {
         switch (below(3)) {
-        case 0: damaged[name] = bytes; break;
-        case 1: damaged[name] = Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(below(bytes.size()))); break;
-        default: damaged[name] = flip(bytes, 0); break;
+        case 0: return b;
+        case 1: return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(below(b.size())));
+        default: return flipped(b, 0);
         }
     }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+// The file whose damage stops the ship in `folder` from opening ("" when it
+// opens), as the window's load reports it.
+std::string fileThatStopsTheLoad(const fs::path& folder)
+{
+    ScriptedUiHost host;
+    Preferences prefs;
+    prefs.AlwaysShowBackup = false;
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    Workspace ws(host, prefs, quiet);
+    if (ws.openChosen({(folder / (std::string(kSampleBaseName) + ".peo")).string(), 1}))
+        return {};
+    static const std::string cannot = "Cannot open: ";
+    for (const std::string& m : host.messages)
+        if (m.rfind(cannot, 0) == 0)
+            return fs::path(m.substr(cannot.size(), m.find(": ", cannot.size()) - cannot.size())).filename().string();
+    return kSampleBaseName + std::string(".peo");
+}
+
+// The sample family with damage that still opens: files cut short or with
+// bytes flipped where the load takes them (textures, levels of detail), and
+// flipped only where the ship still opens for the files the load refuses
+// when damaged (geometry, extensions, animations).
+std::map<std::string, Bytes> damagedCopy(const std::map<std::string, Bytes>& sample, std::uint64_t seed,
+                                         const fs::path& folder)
+{
+    Damage damage(seed);
+    std::map<std::string, Bytes> damaged;
+    for (const auto& [name, bytes] : sample)
+        damaged[name] = damage.any(bytes);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        writeFiles(folder, damaged);
+        const std::string stops = fileThatStopsTheLoad(folder);
+        if (stops.empty() || !sample.count(stops))
+            break;
+        // The header of the geometry file stays: the rest is where the walk finds damage.
+        const std::size_t from = fs::path(stops).extension() == ".peo" ? 68 : 0;
+        damaged[stops] = attempt < 30 ? damage.flipped(sample.at(stops), from) : sample.at(stops);
+    }
     return damaged;
+}
+
+// The sample family with damage of any kind, most of it refused.
+std::map<std::string, Bytes> brokenCopy(const std::map<std::string, Bytes>& sample, std::uint64_t seed)
+{
+    Damage damage(seed ^ 0xb0c4);
+    std::map<std::string, Bytes> broken;
+    for (const auto& [name, bytes] : sample)
+        broken[name] = damage.any(bytes);
+    return broken;
 }
 
 // A small OBJ file for the import entries.
@@ -175,14 +225,17 @@ struct WalkStart {
 
 class MonkeyStage {
 public:
-    explicit MonkeyStage(std::uint64_t seed) : home_(dir_.path() / "home"), record_(), rng_(seed ^ 0x5eed)
+    explicit MonkeyStage(std::uint64_t seed) : home_(monkeyHomeFolder()), record_(), rng_(seed ^ 0x5eed)
     {
         test::guiApplication();
         EventLog quiet;
         quiet.setLogLevel(-1);
         writeSampleFamily(dir_.file("ship"), SampleOptions{}, quiet);
-        damaged_ = damagedCopy(filesOf(dir_.path() / "ship"), seed);
+        const std::map<std::string, Bytes> sample = filesOf(dir_.path() / "ship");
+        damaged_ = damagedCopy(sample, seed, dir_.path() / "damaged");
+        broken_ = brokenCopy(sample, seed);
         writeFiles(dir_.path() / "damaged", damaged_);
+        writeFiles(dir_.path() / "broken", broken_);
         fs::create_directories(dir_.path() / "exports");
         writeFileAtomically(dir_.file("exports/plate.obj"), std::string(kMonkeyObj));
 
@@ -352,7 +405,7 @@ private:
     std::vector<std::string> openableFiles() const
     {
         std::vector<std::string> files;
-        for (const char* folder : {"ship", "damaged", "exports"})
+        for (const char* folder : {"ship", "damaged", "broken", "exports"})
             for (const auto& entry : fs::directory_iterator(dir_.path() / folder))
                 if (entry.is_regular_file())
                     files.push_back(entry.path().string());
@@ -367,6 +420,8 @@ private:
     {
         if (walk_)
             walk_->note("  " + line);
+        else
+            record_.add("  " + line);
     }
 
     // The patterns of one entry of a dialog filter ("Name|*.a;*.b|...").
@@ -416,9 +471,9 @@ private:
         const int filterIndex = chance(80) ? request.filterIndex : 1 + below(std::max(1, filters));
         // Another damaged ship is a fresh damaged copy, as the user would
         // fetch one, unless it is the one open.
-        const std::string damagedFolder = file("damaged");
-        if (path.rfind(damagedFolder, 0) == 0 && ws().currentGeometryPath.rfind(damagedFolder, 0) != 0)
-            writeFiles(damagedFolder, damaged_);
+        for (const auto& [folder, files] : {std::pair{file("damaged"), &damaged_}, std::pair{file("broken"), &broken_}})
+            if (path.rfind(folder, 0) == 0 && ws().currentGeometryPath.rfind(folder, 0) != 0)
+                writeFiles(folder, *files);
         note("file dialog \"" + request.title + "\": " + path + " (filter " + std::to_string(filterIndex) + ")");
         return ChosenFile{path, filterIndex};
     }
@@ -480,7 +535,7 @@ private:
     MonkeyHome home_;
     WalkRecord record_;
     std::mt19937_64 rng_;
-    std::map<std::string, Bytes> damaged_;
+    std::map<std::string, Bytes> damaged_, broken_;
     std::unique_ptr<SettingsPreferenceStore> store_;
     std::unique_ptr<MainWindow> window_;
     LoadWatch loads_;
@@ -488,6 +543,26 @@ private:
     std::vector<std::string> said_;
     bool scripted_ = false;
     WalkStart start_;
+};
+
+// Prints how long the walk took, and its record when the test failed, on
+// whichever way the test leaves.
+class WalkSummary {
+public:
+    explicit WalkSummary(MonkeyStage& stage) : stage_(stage) {}
+    ~WalkSummary()
+    {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+        std::printf("%s: %d gestures in %.1f s\n", stage_.record().heading().c_str(), stage_.gestures(), seconds);
+        if (::testing::Test::HasFailure())
+            std::fputs(stage_.record().text().c_str(), stderr);
+    }
+    WalkSummary(const WalkSummary&) = delete;
+    WalkSummary& operator=(const WalkSummary&) = delete;
+
+private:
+    MonkeyStage& stage_;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 };
 
 void walkOnShip(const char* walkName, const char* shipFile, bool savesUnchanged)
@@ -499,17 +574,13 @@ void walkOnShip(const char* walkName, const char* shipFile, bool savesUnchanged)
     stage.record().start(seed, walkName);
     const DyingWords dying(stage.record());
     const WalkWatchdog watchdog(stage.record(), std::chrono::seconds(10));
-    const auto began = std::chrono::steady_clock::now();
+    const WalkSummary summary(stage);
 
     ASSERT_TRUE(stage.open(stage.file(shipFile))) << shipFile;
     stage.takeStart(savesUnchanged);
     stage.walk(seed, actions);
     stage.checkTheFilesAfterTheWalk();
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("%s: %d gestures in %.1f s\n", stage.record().heading().c_str(), stage.gestures(), seconds);
-    if (::testing::Test::HasFailure())
-        std::fputs(stage.record().text().c_str(), stderr);
 }
 
 // The sample as written, its save giving the same bytes: undo leads back to
