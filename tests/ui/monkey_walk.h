@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -231,6 +232,28 @@ inline const std::vector<std::string>& typedValues()
         "\xCE\xA9mega\xE5\x90\x8D\xE5\x89\x8D", std::string(300, 'x'), "../escape", "a/b", "%s%n", "\"quoted\"",
         "Gun0", "Dmg0", "sample"};
     return values;
+}
+
+// Types `text` as a keyboard would: QTest's key clicks know only ASCII keys,
+// so every other character comes as the text of a key without a name, as an
+// input method delivers it.
+inline void typeText(QWidget* target, const QString& text)
+{
+    QPointer<QWidget> w(target);
+    for (const QChar c : text) {
+        if (!w)
+            return;
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        if (!w)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
 }
 
 // The dialog or menu in front: what alone takes the user's input.
@@ -591,7 +614,7 @@ private:
                     if (!e)
                         return;
                     QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-                    QTest::keyClicks(e, QString::fromStdString(text));
+                    typeText(e, QString::fromStdString(text));
                     const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return,
                                             Qt::Key_Tab,    Qt::Key_Escape};
                     if (finish < 6)
@@ -732,7 +755,7 @@ private:
                         if (!editor || !editor->isVisible())
                             return;
                         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-                        QTest::keyClicks(editor, QString::fromStdString(text));
+                        typeText(editor, QString::fromStdString(text));
                         QTest::keyClick(editor, keep ? Qt::Key_Return : Qt::Key_Escape);
                     });
         } else if (kind < 93 && qobject_cast<HierarchyTree*>(view)) {
