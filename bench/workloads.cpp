@@ -5,11 +5,14 @@
 // several runs, ours and the anchor taking turns, so a busy machine slows
 // both alike.
 //
-//   bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB] [--json FILE]
+//   bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB]
+//                   [--programs BUILD --sample SAMPLE_DIR] [--json FILE]
 //
 // DIR holds sample.peo from `skelvar-cli make-sample DIR --objects 100
 // --polygons 9999`; the PLY and OBJ copies of it are written next to it, and
 // the mod of 200 sample ships the folder check is timed on, in DIR/ships-200.
+// BUILD holds skelvar-cli and skelvar-thumbnailer, SAMPLE_DIR the sample
+// ship of `skelvar-cli make-sample`, for the thumbnail row.
 // Prints one table and writes the same rows as JSON. scripts/bench runs it.
 
 #include <malloc.h>
@@ -35,6 +38,9 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiny_obj_loader.h>
 #include <unistd.h>
 
@@ -301,8 +307,9 @@ struct Options {
     std::string dir;
     int repeats = 5;
     double peakInfoKb = 0, peakRenderKb = 0;
+    std::string programs, sample;
     std::string json;
-    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline, batch), for profiling
+    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline, thumbnail, batch), for profiling
 };
 
 void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
@@ -674,6 +681,55 @@ void memoryRows(const Options& opt, double fileBytes)
                  opt.peakInfoKb * 1024 / fileBytes, true, 2);
 }
 
+// The processor time of a whole program run (every thread of it, the
+// kernel's work included), or a negative value when it failed.
+double programSeconds(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (failed)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The file manager's thumbnail of the sample ship against drawing the same
+// picture with `skelvar-cli render`: each a whole program, start-up included.
+void thumbnailRow(const Options& opt)
+{
+    if (opt.programs.empty() || opt.sample.empty())
+        return;
+    const std::string peo = opt.sample + "/sample.peo";
+    const std::vector<std::string> thumbnail = {opt.programs + "/skelvar-thumbnailer", "-s", "256", peo,
+                                                opt.sample + "/thumbnail.png"};
+    const std::vector<std::string> render = {opt.programs + "/skelvar-cli", "render", peo, opt.sample + "/render.png",
+                                             "--width", "256", "--height", "256", "--no-gizmos"};
+    // In turns, the least of each; a failed run counts as -1 and shows.
+    Pair p;
+    for (int i = 0; i < opt.repeats; ++i) {
+        p.ours = std::min(p.ours, programSeconds(thumbnail));
+        p.anchor = std::min(p.anchor, programSeconds(render));
+    }
+    if (p.ours <= 0 || p.anchor <= 0) {
+        std::cerr << "the thumbnail row needs both programs to run (render needs a display: run under xvfb-run)\n";
+        return;
+    }
+    addRatio("thumbnail of the sample ship, 256 x 256, the whole program (times faster)",
+             "`skelvar-cli render` of it at that size", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false, 5);
+}
+
 std::string jsonText(const std::string& s)
 {
     std::string out = "\"";
@@ -742,6 +798,8 @@ int run(const Options& opt)
         frameRow(opt, model);
 #endif
     memoryRows(opt, fileBytes);
+    if (runs("thumbnail"))
+        thumbnailRow(opt);
     if (runs("pipeline"))
         pipelineRows(opt, peo);
     if (runs("batch"))
@@ -771,6 +829,10 @@ int main(int argc, char** argv)
             opt.peakInfoKb = std::stod(value);
         else if (key == "--peak-render")
             opt.peakRenderKb = std::stod(value);
+        else if (key == "--programs")
+            opt.programs = value;
+        else if (key == "--sample")
+            opt.sample = value;
         else if (key == "--json")
             opt.json = value;
         else if (key == "--only")

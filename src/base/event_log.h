@@ -49,7 +49,7 @@ public:
     ~EventLog();
 
     // 0 Normal, 1 Extra, 2 Verbose, 3 Debug. A line is written when its level
-    // is at most this.
+    // is at most this. Below 0 nothing is written, and no ship log is opened.
     void setLogLevel(int level) { logLevel_ = level; }
     int logLevel() const { return logLevel_; }
     bool wants(int level) const { return level <= logLevel_; }

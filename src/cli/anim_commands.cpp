@@ -126,7 +126,7 @@ int convertMad(const std::vector<std::string>& args)
     std::string in, out;
     MadWriteOptions options;
     app.add_option("IN", in, "The animation file to read (.mad)")->required();
-    app.add_option("OUT", out, "The animation file to write")->required();
+    takesFiles(app.add_option("OUT", out, "The animation file to write")->required(), {".mad"});
     app.add_flag("--invert-x", options.invertXRotation,
                  "Save keyframes with inverted X rotation (the H angles are written negated)");
     int code = 0;
@@ -210,9 +210,9 @@ int smdCommand(const std::vector<std::string>& args)
                   "animates that object");
     std::string shipPath, smdPath, outPath;
     bool yes = false;
-    importCommand->add_option("SHIP", shipPath, "The ship's geometry file (.peo/.geo)")->required();
-    importCommand->add_option("FILE", smdPath, "The sequence file (.smd)")->required();
-    importCommand->add_option("OUT", outPath, "The animation file to write (.mad)")->required();
+    takesFiles(importCommand->add_option("SHIP", shipPath, "The ship's geometry file (.peo/.geo)")->required(), {".peo", ".geo"});
+    takesFiles(importCommand->add_option("FILE", smdPath, "The sequence file (.smd)")->required(), {".smd"});
+    takesFiles(importCommand->add_option("OUT", outPath, "The animation file to write (.mad)")->required(), {".mad"});
     importCommand->add_flag("--yes,-y", yes,
                      "Answer Yes to the import's questions (rotation order, unmatched bone names); without it a "
                      "question ends the import with status 1");

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include "base/byte_io.h"
 #include "base/format_error.h"
 #include "base/text.h"
+#include "cli/command_tree.h"
+#include "skelvar_version.h"
 
 namespace skelvar::cli {
 
@@ -47,11 +50,162 @@ std::string extensionOf(const std::string& path)
 
 void printUsage(std::ostream& out)
 {
-    out << "Usage: skelvar-cli COMMAND [ARGS...]\n\n"
+    out << "Usage: skelvar-cli COMMAND [ARGS...]\n"
+           "  or:  skelvar-cli --help | --version\n\n"
            "The command-line companion of the Skelvar ship model editor.\n"
-           "Run 'skelvar-cli COMMAND --help' for the options of a command.\n\nCommands:\n";
+           "Run 'skelvar-cli COMMAND --help' for the options of a command.\n\n"
+           "Options:\n"
+           "  -h, --help     Print this help and exit\n"
+           "      --version  Print the version and exit\n\n"
+           "Commands:\n";
     for (const auto& [name, entry] : commands())
         out << "  " << name << std::string(name.size() < 14 ? 14 - name.size() : 1, ' ') << entry.summary << "\n";
+}
+
+// Set while describeCommands runs a command: parseArgs records the parser
+// here instead of parsing.
+CommandDoc* describing = nullptr;
+
+// The name a file-type mark gives its check, and the one of a folder.
+constexpr const char* kFilesMark = "takes files:";
+constexpr const char* kFolderMark = "takes a folder";
+
+CLI::Validator markOnly(const std::string& name)
+{
+    // No description, so the help does not show it; it lets every value through.
+    return CLI::Validator([](std::string&) { return std::string(); }, "", name);
+}
+
+// The values of an IsMember check: its description is "{A,B,C}".
+std::vector<std::string> choicesOf(const std::string& description)
+{
+    std::vector<std::string> values;
+    if (description.size() < 2 || description.front() != '{' || description.back() != '}')
+        return values;
+    std::stringstream in(description.substr(1, description.size() - 2));
+    std::string value;
+    while (std::getline(in, value, ','))
+        values.push_back(value);
+    return values;
+}
+
+OptionDoc optionDoc(CLI::Option& option)
+{
+    OptionDoc doc;
+    doc.positional = option.get_positional();
+    doc.required = option.get_required();
+    doc.description = option.get_description();
+    doc.repeats = doc.positional && option.get_items_expected_max() > 1;
+    if (doc.positional) {
+        doc.names.push_back(option.get_name());
+        doc.completes = OptionDoc::Completes::Files;
+    }
+    for (const std::string& name : option.get_snames())
+        doc.names.push_back("-" + name);
+    for (const std::string& name : option.get_lnames())
+        doc.names.push_back("--" + name);
+    // A flag expects no value (its type size is not 0 in this CLI11).
+    if (option.get_items_expected_max() != 0) {
+        doc.valueType = option.get_type_name();
+        if (doc.valueType.empty())
+            doc.valueType = "VALUE";
+    }
+    for (int i = 0;; ++i) {
+        CLI::Validator* check = nullptr;
+        try {
+            check = option.get_validator(i);
+        } catch (const CLI::OptionNotFound&) {
+            break;
+        }
+        const std::string& name = check->get_name();
+        if (name.rfind(kFilesMark, 0) == 0) {
+            doc.completes = OptionDoc::Completes::Files;
+            std::stringstream in(name.substr(std::string(kFilesMark).size()));
+            std::string ext;
+            while (in >> ext)
+                doc.extensions.push_back(ext);
+        } else if (name == kFolderMark) {
+            doc.completes = OptionDoc::Completes::Folders;
+        } else if (auto values = choicesOf(check->get_description()); !values.empty()) {
+            doc.choices = std::move(values);
+        }
+    }
+    return doc;
+}
+
+void describeParser(CLI::App& app, CommandDoc& doc)
+{
+    doc.description = app.get_description();
+    for (CLI::Option* option : app.get_options()) {
+        OptionDoc o = optionDoc(*option);
+        (o.positional ? doc.arguments : doc.options).push_back(std::move(o));
+    }
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        CommandDoc subDoc;
+        subDoc.name = sub->get_name();
+        subDoc.summary = sub->get_description();
+        describeParser(*sub, subDoc);
+        doc.subcommands.push_back(std::move(subDoc));
+    }
+}
+
+// Runs a command's function in describing mode, its output swallowed: a
+// command that prints before it parses must not reach the man page.
+CommandDoc describeWith(const CommandFn& fn)
+{
+    CommandDoc doc;
+    std::ostringstream swallowed;
+    auto* out = std::cout.rdbuf(swallowed.rdbuf());
+    auto* err = std::cerr.rdbuf(swallowed.rdbuf());
+    describing = &doc;
+    try {
+        fn({});
+    } catch (...) {
+    }
+    describing = nullptr;
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    return doc;
+}
+
+// "convert" hands its arguments to the converter of the input's type, or to
+// the folder conversion: each converter is a form of it, whose input takes
+// that converter's types, and the folder conversion is one more.
+void addConverters(CommandDoc& convert)
+{
+    std::vector<std::pair<CommandDoc, std::vector<std::string>>> kinds; // one per converter
+    for (const auto& [ext, fn] : converters()) {
+        CommandDoc doc = describeWith(fn);
+        auto same = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const auto& k) { return k.first.description == doc.description; });
+        if (same == kinds.end())
+            kinds.push_back({std::move(doc), {ext}});
+        else
+            same->second.push_back(ext);
+    }
+    for (auto& [doc, exts] : kinds) {
+        std::string types;
+        for (const std::string& ext : exts)
+            types += (types.empty() ? "" : ", ") + ext;
+        doc.name = convert.name;
+        doc.summary = "For " + types + " files";
+        if (!doc.arguments.empty()) {
+            doc.arguments.front().completes = OptionDoc::Completes::Files;
+            doc.arguments.front().extensions = exts;
+        }
+        convert.forms.push_back(std::move(doc));
+    }
+    // With --out or --in-place it converts every file of those types under
+    // its paths, which are those files or folders.
+    CommandDoc folders = describeWith(runFolderConvert);
+    folders.name = convert.name;
+    folders.summary = "For files and folders, with --out or --in-place";
+    if (!folders.arguments.empty()) {
+        folders.arguments.front().completes = OptionDoc::Completes::Files;
+        for (const auto& [ext, fn] : converters())
+            folders.arguments.front().extensions.push_back(ext);
+    }
+    convert.forms.push_back(std::move(folders));
 }
 
 int infoCommand(const std::vector<std::string>& args)
@@ -63,7 +217,10 @@ int infoCommand(const std::vector<std::string>& args)
                  "skelvar-cli info"};
     std::string path;
     bool json = false;
-    app.add_option("FILE", path, "The file to describe")->required();
+    std::vector<std::string> types;
+    for (const auto& entry : infoPrinters())
+        types.push_back(entry.first);
+    takesFiles(app.add_option("FILE", path, "The file to describe")->required(), types);
     app.add_flag("--json", json, "Print JSON with the format's field names");
     int code = 0;
     if (!parseArgs(app, args, code))
@@ -141,8 +298,39 @@ ConvertRegistration::ConvertRegistration(std::vector<std::string> extensions, Co
         converters()[ext] = fn;
 }
 
+CLI::Option* takesFiles(CLI::Option* option, const std::vector<std::string>& extensions)
+{
+    std::string name = kFilesMark;
+    for (const std::string& ext : extensions)
+        name += " " + ext;
+    return option->check(markOnly(name));
+}
+
+CLI::Option* takesFolder(CLI::Option* option) { return option->check(markOnly(kFolderMark)); }
+
+std::vector<CommandDoc> describeCommands()
+{
+    std::vector<CommandDoc> docs;
+    for (const auto& [name, entry] : commands()) {
+        CommandDoc doc = describeWith(entry.fn);
+        doc.name = name;
+        doc.summary = entry.summary;
+        if (name == "convert")
+            addConverters(doc);
+        docs.push_back(std::move(doc));
+    }
+    return docs;
+}
+
+bool describingCommands() { return describing != nullptr; }
+
 bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode)
 {
+    if (describing) {
+        describeParser(app, *describing);
+        exitCode = kExitOk;
+        return false;
+    }
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -204,6 +392,15 @@ int run(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(std::cout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::cout << "skelvar-cli " << SKELVAR_VERSION << "\n";
+        return kExitOk;
+    }
+    // Not listed: the build makes the man page's command sections with it.
+    if (name == "--help-man") {
+        std::cout << manPageCommands(describeCommands());
         return kExitOk;
     }
     auto it = commands().find(name);

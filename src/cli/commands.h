@@ -41,10 +41,23 @@ struct ConvertRegistration {
 
 int run(int argc, char** argv);
 
+// Marks an argument or an option as naming a file of these types (".peo";
+// none: any file) or a folder, so the shell completion offers those. Nothing
+// is checked when the command runs: the command says what is wrong with a
+// file it cannot use. Returns the option.
+CLI::Option* takesFiles(CLI::Option* option, const std::vector<std::string>& extensions = {});
+CLI::Option* takesFolder(CLI::Option* option);
+
 // Parses args with app; on --help prints help and returns kExitOk through
 // exitCode, on a usage error prints it and returns kExitUsage. Returns true
 // when the command should go on.
 bool parseArgs(CLI::App& app, const std::vector<std::string>& args, int& exitCode);
+
+// True while the commands are run to describe them for the man page and the
+// completion: a text that holds a fact of this machine (its number of cores)
+// leaves it out there, since the page is made on the machine that builds the
+// package, not the one that reads it.
+bool describingCommands();
 
 // Runs body and turns the errors a bad file or a failed save raise into a
 // one-line message on stderr and kExitBadInput.

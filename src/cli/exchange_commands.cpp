@@ -33,8 +33,8 @@ int exportGltf(const std::vector<std::string>& args)
                  "skelvar-cli export-gltf"};
     std::string input, output;
     bool teamColours = false;
-    app.add_option("SHIP", input, "The geometry or ship definition file")->required();
-    app.add_option("OUT", output, "The .glb file to write")->required();
+    takesFiles(app.add_option("SHIP", input, "The geometry or ship definition file")->required(), {".peo", ".geo", ".shp"});
+    takesFiles(app.add_option("OUT", output, "The .glb file to write")->required(), {".glb"});
     app.add_flag("--team-colours", teamColours, "Draw the team colour layers into the textures");
     int code = 0;
     if (!parseArgs(app, args, code))
@@ -61,7 +61,7 @@ int importModel(const std::vector<std::string>& args)
                  "skelvar-cli import-model"};
     std::string input, output, variant = "FS";
     app.add_option("IN", input, "The 3D file to read")->required();
-    app.add_option("OUT", output, "The geometry file to write (.peo)")->required();
+    takesFiles(app.add_option("OUT", output, "The geometry file to write (.peo)")->required(), {".peo"});
     app.add_option("--variant", variant, "FS (Farstead, version 1026, the default) or FSR (Farstead:Riftfall)")
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
     int code = 0;

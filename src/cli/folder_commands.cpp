@@ -126,8 +126,8 @@ struct RunArguments {
 
     void addTo(CLI::App& app)
     {
-        app.add_option("--jobs,-j", jobs, "Files handled at once (default: the number of cores, here " +
-                                              std::to_string(defaultJobCount()) + ")")
+        const std::string here = describingCommands() ? "" : ", here " + std::to_string(defaultJobCount());
+        app.add_option("--jobs,-j", jobs, "Files handled at once (default: the number of cores" + here + ")")
             ->check(CLI::Range(1, 1024));
         app.add_flag("--quiet,-q", quiet, "Show no progress");
         app.footer("Progress goes to stderr: a bar on a terminal, one line per file otherwise. Ctrl+C stops the "
@@ -276,8 +276,8 @@ int folderConvertCommand(const std::vector<std::string>& args)
     app.add_option("--variant", variant, "FS (Farstead) or FSR (Farstead:Riftfall)")
         ->required()
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));
-    auto* outOption = app.add_option("--out", out, "The folder to write the converted mod into (must not exist)")
-                          ->type_name("DIR");
+    auto* outOption = takesFolder(
+        app.add_option("--out", out, "The folder to write the converted mod into (must not exist)")->type_name("DIR"));
     auto* inPlaceOption =
         app.add_flag("--in-place", inPlace, "Convert where the files are, each after its backup \"Backup of NAME\"");
     outOption->excludes(inPlaceOption);
@@ -329,9 +329,9 @@ int exportCommand(const std::vector<std::string>& args)
     app.add_option("--to", to, "png (every texture) or gltf (every ship)")
         ->required()
         ->check(CLI::IsMember({"png", "gltf"}));
-    app.add_option("--out", request.outFolder, "The folder to write into (must not exist)")
-        ->required()
-        ->type_name("DIR");
+    takesFolder(app.add_option("--out", request.outFolder, "The folder to write into (must not exist)")
+                    ->required()
+                    ->type_name("DIR"));
     app.add_flag("--force", request.force, "Write into an output folder that exists");
     app.add_flag("--team-colours", request.teamColours, "Draw the team colour layers in");
     run.addTo(app);

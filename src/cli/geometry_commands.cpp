@@ -210,7 +210,7 @@ int geometryConvert(const std::vector<std::string>& args)
     int crease = 90;
     bool checkExisting = false;
     app.add_option("IN", in, "The geometry file to read (.peo or .geo)")->required();
-    app.add_option("OUT", out, "The geometry file to write")->required();
+    takesFiles(app.add_option("OUT", out, "The geometry file to write")->required(), {".peo", ".geo"});
     app.add_option("--variant", variant, "FS (Farstead, version 1026) or FSR (Farstead:Riftfall, version 1280)")
         ->required()
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));

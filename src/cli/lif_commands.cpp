@@ -251,8 +251,8 @@ int lifCommand(const std::vector<std::string>& args)
     std::string exportIn, exportOut, base, stripe, background;
     int mode = 1;
     auto* exportApp = app.add_subcommand("export", "Write one view of a texture as a PNG or BMP picture");
-    exportApp->add_option("IN", exportIn, "The texture file")->required();
-    exportApp->add_option("OUT", exportOut, "The picture to write (.png or .bmp)")->required();
+    takesFiles(exportApp->add_option("IN", exportIn, "The texture file")->required(), {".lif"});
+    takesFiles(exportApp->add_option("OUT", exportOut, "The picture to write (.png or .bmp)")->required(), {".png", ".bmp"});
     exportApp->add_option("--mode", mode,
                           "View: 1 base layer, 2 alpha layer, 3 team 0 layer, 4 team 1 layer, 5 base + team 0, "
                           "6 base + team 1, 7 all")
@@ -267,11 +267,11 @@ int lifCommand(const std::vector<std::string>& args)
     std::string repairIn;
     auto* repairApp = app.add_subcommand(
         "repair", "Write IN.new in the standard paletted layout; the old file is not changed");
-    repairApp->add_option("IN", repairIn, "The damaged texture file")->required();
+    takesFiles(repairApp->add_option("IN", repairIn, "The damaged texture file")->required(), {".lif"});
 
     std::string headerPath, flags, paletteCrc, imageCrc;
     auto* headerApp = app.add_subcommand("set-header", "Overwrite the flags and the two stored checksums");
-    headerApp->add_option("FILE", headerPath, "The texture file, changed in place")->required();
+    takesFiles(headerApp->add_option("FILE", headerPath, "The texture file, changed in place")->required(), {".lif"});
     headerApp->add_option("--flags", flags, "Layer flags (2 palette, 8 alpha, 16 team 0, 32 team 1)")
         ->check(headerValueValidator());
     headerApp->add_option("--palette-crc", paletteCrc, "Palette checksum")->check(headerValueValidator());

@@ -118,7 +118,7 @@ int convertMex(const std::vector<std::string>& args)
                  "skelvar-cli convert"};
     std::string in, out, variant;
     app.add_option("IN", in, "The extension file to read (.mex)")->required();
-    app.add_option("OUT", out, "The extension file to write")->required();
+    takesFiles(app.add_option("OUT", out, "The extension file to write")->required(), {".mex"});
     app.add_option("--variant", variant, "FS (Farstead, 258) or FSR (Farstead:Riftfall, 262)")
         ->required()
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));

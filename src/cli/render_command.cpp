@@ -12,13 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/preferences.h"
-#include "app/scripted_ui_host.h"
-#include "app/workspace.h"
+#include "app/headless_ship.h"
 #include "base/atomic_file.h"
-#include "base/event_log.h"
 #include "base/format_error.h"
-#include "base/text.h"
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "render/offscreen_renderer.h"
@@ -51,39 +47,16 @@ int renderShip(const RenderOptions& o)
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
 
-    // No questions and no backup copies: the load runs as the editor's would,
-    // with the default preferences.
+    // The load runs as the editor's would, with the default preferences.
     Preferences prefs;
-    prefs.AlwaysShowBackup = false;
     prefs.RenderBackground = static_cast<std::int16_t>(o.background);
-    EventLog log;
-    log.setLogLevel(-1);
-    ScriptedUiHost host;
-    host.defaultAnswer = false;
-    Workspace ws(host, prefs, log);
-
-    PreviewScene preview;
-    initScene(preview, o.background);
-    preview.scene.viewport().setSize(o.width, o.height);
-    MouseDragState drag;
-    PreviewWorkspaceScene::Options sceneOptions;
-    sceneOptions.originAxes = !o.noGizmos;
-    auto owned = std::make_unique<PreviewWorkspaceScene>(preview, drag, sceneOptions);
-    PreviewWorkspaceScene* scene = owned.get();
-    ws.setScene(std::move(owned));
-
-    bool loaded = false;
-    if (endsWithNoCase(o.input, ".peo") || endsWithNoCase(o.input, ".geo")) {
-        ws.currentGeometryPath = o.input;
-        loaded = ws.runLoadPipeline();
-    } else {
-        loaded = ws.startWith(o.input);
-    }
-    if (!loaded) {
-        std::cerr << "skelvar-cli render: " << o.input << ": "
-                  << (host.messages.empty() ? std::string("no ship could be loaded from this file")
-                                            : host.messages.back())
-                  << "\n";
+    HeadlessShipPreview view(o.width, o.height, o.background, !o.noGizmos, prefs);
+    PreviewScene& preview = view.preview;
+    MouseDragState& drag = view.drag;
+    Workspace& ws = view.ship.workspace();
+    PreviewWorkspaceScene* scene = view.scene;
+    if (const auto why = view.ship.load(o.input)) {
+        std::cerr << "skelvar-cli render: " << o.input << ": " << *why << "\n";
         return kExitBadInput;
     }
     if (!o.noGizmos)
@@ -93,12 +66,8 @@ int renderShip(const RenderOptions& o)
         setRenderStyle(preview, false);
     }
     resetView(preview, drag, -1, -1, ws.mex.chunks);
-    if (o.turnX != 0 || o.turnY != 0) {
-        const float cx = static_cast<float>(o.width) / 2, cy = static_cast<float>(o.height) / 2;
-        mousePress(preview, drag, cx, cy);
-        mouseMove(preview, drag, 0, mouseMasks(0).turn, 0, cx + o.turnX, cy + o.turnY);
-        drag.dragging = false;
-    }
+    if (o.turnX != 0 || o.turnY != 0)
+        view.turn(o.turnX, o.turnY);
 
     QString why;
     auto renderer = OffscreenRenderer::create(o.width, o.height, &why);
@@ -132,8 +101,8 @@ int renderCommand(const std::vector<std::string>& args)
     std::string input, output;
     int width = 800, height = 600, background = 1;
     bool wireframe = false, noGizmos = false;
-    app.add_option("FILE", input, "The geometry or ship definition file")->required();
-    app.add_option("OUT", output, "The PNG file to write")->required();
+    takesFiles(app.add_option("FILE", input, "The geometry or ship definition file")->required(), {".peo", ".geo", ".shp"});
+    takesFiles(app.add_option("OUT", output, "The PNG file to write")->required(), {".png"});
     app.add_option("--width", width, "Picture width in pixels")->check(CLI::Range(1, kMaxPictureSide));
     app.add_option("--height", height, "Picture height in pixels")->check(CLI::Range(1, kMaxPictureSide));
     app.add_flag("--wireframe", wireframe, "Draw the objects as wireframe (\"&Wireframe\")");

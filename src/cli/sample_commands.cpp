@@ -23,7 +23,7 @@ int makeSample(const std::vector<std::string>& args)
     std::string variant = "FS";
     int objects = 0;
     int polygons = 0;
-    app.add_option("DIR", folder, "The folder to write into (created when missing)")->required();
+    takesFolder(app.add_option("DIR", folder, "The folder to write into (created when missing)")->required());
     app.add_option("--variant", variant, "FS (Farstead, the default) or FSR (Farstead:Riftfall) for the geometry "
                                          "and extension files")
         ->check(CLI::IsMember({"FS", "FSR", "FS:R"}));

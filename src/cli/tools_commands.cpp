@@ -192,14 +192,14 @@ int peoCommand(const std::vector<std::string>& args)
     std::string inspectPath;
     bool json = false;
     int object = 0;
-    inspect->add_option("FILE", inspectPath, "The geometry file")->required();
+    takesFiles(inspect->add_option("FILE", inspectPath, "The geometry file")->required(), {".peo", ".geo"});
     inspect->add_flag("--json", json, "Print JSON");
     inspect->add_option("--object", object, "Also list the normal rows of this object record (from 1)");
     CLI::App* repair = app.add_subcommand(
         "repair-materials", "Write the material count that the file's layout gives into the header (public "
                             "materials; local materials 0), when the header disagrees");
     std::string repairPath;
-    repair->add_option("FILE", repairPath, "The geometry file, replaced in one step")->required();
+    takesFiles(repair->add_option("FILE", repairPath, "The geometry file, replaced in one step")->required(), {".peo", ".geo"});
     int code = 0;
     if (!parseArgs(app, args, code))
         return code;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/preferences.h"
 #include "base/event_log.h"
 #include "support/temp_dir.h"
@@ -84,6 +87,20 @@ TEST(EventLog, LevelRuleAndPrefix)
         EXPECT_EQ(text.find("[0] Tovash's Skelvar v1.35 log opened: "), 0u);
         EXPECT_NE(text.find("[0] ------------------------------\n"), std::string::npos);
         EXPECT_EQ(info, std::vector<std::string>{"info line"});
+    }
+    // Below level 0 nothing is logged: the log a ship already has stays as it
+    // is (a command that only reads the ship must not empty it).
+    {
+        std::ofstream(dir.file("hull.log")) << "kept\n";
+        EventLog quiet;
+        quiet.setLogLevel(-1);
+        quiet.startShipLog(geometry);
+        quiet.logLine(0, "normal line");
+        quiet.flush();
+        EXPECT_EQ(test::readText(dir.file("hull.log")), "kept\n");
+        std::filesystem::remove(dir.file("hull.log"));
+        quiet.startShipLog(geometry);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("hull.log")));
     }
     EXPECT_EQ(EventLog::shipLogPathFor("noext"), "noext.log");
     EXPECT_EQ(EventLog::shipLogPathFor("/a/b.c/hull.peo"), "/a/b.c/hull.log");

@@ -39,6 +39,7 @@ namespace skelvar {
 namespace {
 
 namespace fs = std::filesystem;
+using test::lineCount;
 
 const fs::path kCorpus = "/usr/share/assimp/models";
 
@@ -115,8 +116,6 @@ AssimpView assimpView(const fs::path& file)
     }
     return view;
 }
-
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // What one kind of file gave, printed for the record.
 struct Tally {

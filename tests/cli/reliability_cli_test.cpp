@@ -23,10 +23,9 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using test::lineCount;
 using test::quoted;
 using test::runCli;
-
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 void writeShip(const std::string& path, const std::string& textureName)
 {

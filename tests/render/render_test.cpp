@@ -8,6 +8,7 @@
 #include "preview/scene.h"
 #include "render/scene_renderer.h"
 #include "support/gl_app.h"
+#include "support/one_mesh_scene.h"
 
 namespace skelvar {
 namespace {
@@ -16,37 +17,10 @@ constexpr int kSize = 64;
 
 // A camera 5 units in front of the z = 0 plane, looking along +Z with +Y up:
 // the 2 x 2 square below covers the middle half of a 64 x 64 picture.
-struct Stage {
-    Scene scene;
-    FrameHandle frame;
-    MeshHandle mesh = Mesh::create();
+struct Stage : test::OneMeshScene {
+    Stage() : OneMeshScene(kSize, 0x000000) { scene.viewport().camera()->setPosition(nullptr, {0, 0, -4}); }
 
-    Stage()
-    {
-        scene.root()->setBackground(0x000000);
-        scene.viewport().setSize(kSize, kSize);
-        scene.viewport().camera()->setPosition(nullptr, {0, 0, -4});
-        frame = Frame::create(scene.root());
-        frame->addVisual(mesh);
-    }
-
-    // Corners clockwise as the camera sees them: the front side.
-    void addSquare(bool front, PackedColour colour = 0xFFFFFF)
-    {
-        Face f;
-        f.addCorner(-1, -1, 0);
-        if (front) {
-            f.addCorner(-1, 1, 0);
-            f.addCorner(1, 1, 0);
-            f.addCorner(1, -1, 0);
-        } else {
-            f.addCorner(1, -1, 0);
-            f.addCorner(1, 1, 0);
-            f.addCorner(-1, 1, 0);
-        }
-        f.setColour(colour);
-        mesh->addFace(f);
-    }
+    void addSquare(bool front, PackedColour colour = 0xFFFFFF) { mesh->addFace(square(0, 1, colour, front)); }
 };
 
 bool isWhite(QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the skelvar-cli program built with the tests (SKELVAR_CLI_PATH) and
 // keeps its exit status and what it printed.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -20,15 +21,22 @@ struct CliRun {
     std::string out, err;
 };
 
+// The number of lines a program printed.
+inline std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 // The path in single quotes, for a shell command line.
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-// args is inserted into a shell command line as it is; quote paths with quoted().
-inline CliRun runCli(const TempDir& dir, const std::string& args)
+// Runs a program the tests were built with (its path). args is inserted
+// into a shell command line as it is; quote paths with quoted().
+inline CliRun runProgram(const TempDir& dir, const std::string& program, const std::string& args)
 {
     const std::string outPath = dir.file("cli.out"), errPath = dir.file("cli.err");
     const std::string command =
-        quoted(SKELVAR_CLI_PATH) + " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
+        quoted(program) + " " + args + " >" + quoted(outPath) + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     CliRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -36,6 +44,8 @@ inline CliRun runCli(const TempDir& dir, const std::string& args)
     run.err = readText(errPath);
     return run;
 }
+
+inline CliRun runCli(const TempDir& dir, const std::string& args) { return runProgram(dir, SKELVAR_CLI_PATH, args); }
 
 // Runs `skelvar-cli run -` with XDG_DATA_HOME=dataHome, feeds it `lines`
 // and an "autosave" line through a pipe that stays open, and kills it with
