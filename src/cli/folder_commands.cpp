@@ -226,7 +226,7 @@ int checkCommand(const std::vector<std::string>& args)
     });
 }
 
-const Registration folderCheckRegistration{"check", "Check every ship file and ship under folders (in parallel)",
+const Registration checkRegistration{"check", "Check every ship file and ship under folders (in parallel)",
                                      checkCommand};
 
 // ---- what convert and export print ----
