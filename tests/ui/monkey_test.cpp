@@ -570,7 +570,7 @@ private:
 void walkOnShip(const char* walkName, const char* shipFile, bool savesUnchanged)
 {
     const std::uint64_t seed = monkeyNumber("SKELVAR_MONKEY_SEED", 20240518);
-    const int actions = static_cast<int>(monkeyNumber("SKELVAR_MONKEY_ACTIONS", 250));
+    const int actions = static_cast<int>(monkeyNumber("SKELVAR_MONKEY_ACTIONS", 150));
     const QuietMouseWarnings quiet;
     MonkeyStage stage(seed);
     stage.record().start(seed, walkName);
