@@ -5,12 +5,16 @@
 // several runs, ours and the anchor taking turns, so a busy machine slows
 // both alike.
 //
-//   bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB]
-//                   [--programs BUILD --sample SAMPLE_DIR] [--json FILE]
+//   bench_workloads --dir DIR [--repeats N] [--window SKELVAR] [--cli SKELVAR_CLI]
+//                   [--small SHIP] [--programs BUILD --sample SAMPLE_DIR] [--json FILE] [--only GROUP]
 //
 // DIR holds sample.peo from `skelvar-cli make-sample DIR --objects 100
 // --polygons 9999`; the PLY and OBJ copies of it are written next to it, and
 // the mod of 200 sample ships the folder check is timed on, in DIR/ships-200.
+// With the programs given, the window (`skelvar`) and `skelvar-cli` are run
+// on it as a user runs them: their processor time and peak memory come from
+// the kernel's account of each finished process. SHIP is the two-object
+// sample, the floor of `render`'s memory.
 // BUILD holds skelvar-cli and skelvar-thumbnailer, SAMPLE_DIR the sample
 // ship of `skelvar-cli make-sample`, for the thumbnail row.
 // Prints one table and writes the same rows as JSON. scripts/bench runs it.
@@ -24,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -303,13 +308,22 @@ struct ShipPreview {
     void build(const ShipModel& model) { bench::buildShipPreview(preview, drag, model, log); }
 };
 
+// The drag that turns the view in the turning rows, the window's as the bare
+// program's: a press at a quarter of the width, then a move of 3 pixels to
+// the right for each frame.
+constexpr int kTurnFrames = 30;
+constexpr float kTurnStep = 3;
+
 struct Options {
     std::string dir;
     int repeats = 5;
-    double peakInfoKb = 0, peakRenderKb = 0;
-    std::string programs, sample;
+    std::string windowProgram, cliProgram; // `skelvar` and `skelvar-cli`, for the rows that run them
+    std::string smallShip;                 // the two-object sample
+    std::string programs, sample;          // for the thumbnail row
     std::string json;
-    std::string only; // one group of rows (read, normals, obj, compose, scene, frame, pipeline, thumbnail, batch), for profiling
+    // One group of rows (read, normals, obj, compose, scene, frame, programs,
+    // thumbnail, pipeline, batch), for profiling.
+    std::string only;
 };
 
 void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
@@ -482,7 +496,9 @@ void pipelineRows(const Options& opt, const std::string& peo)
         level3 = std::min(level3, load(3));
     addRatio("the whole load pipeline (log level 1, scene included)", "the read floor", ms(level1), ms(floor),
              level1 / floor, true, 5);
-    addRatio("the same at log level 3", "the pipeline at level 1", ms(level3), ms(level1), level3 / level1, true, 4);
+    // A diagnostic: what it costs is the text it writes (bench/NOTES.md).
+    rows.push_back({"the same at log level 3 (a diagnostic: measured, no target)", "the pipeline at level 1", ms(level3),
+                    ms(level1), level3 / level1, "-", true});
 }
 
 #ifdef SKELVAR_WITH_QT
@@ -595,13 +611,18 @@ private:
     const Viewport* viewport_ = nullptr;
 };
 
-void frameRow(const Options& opt, const ShipModel& model)
+void makeGuiApplication()
 {
     chooseGlPlatform();
     static int argc = 1;
     static char name[] = "bench_workloads";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
+}
+
+void frameRow(const Options& opt, const ShipModel& model)
+{
+    makeGuiApplication();
     QString why;
     auto renderer = OffscreenRenderer::create(1024, 768, &why);
     if (!renderer) {
@@ -621,6 +642,31 @@ void frameRow(const Options& opt, const ShipModel& model)
     addRatio("one frame of the ship, software OpenGL, 1024 x 768 (frame rate)",
              "a bare OpenGL program drawing the same buffers", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false,
              0.95);
+}
+
+// The processor time of kTurnFrames frames of the bare program at the
+// canvas's size, each after one step of the window's drag (see
+// src/ui/window_measure.cpp), so both draw the same views.
+double bareTurnSeconds(const ShipModel& model, int width, int height)
+{
+    makeGuiApplication();
+    QString why;
+    auto target = OffscreenRenderer::create(width, height, &why);
+    if (!target)
+        throw std::runtime_error("no OpenGL context for the bare program: " + why.toStdString());
+    ShipPreview ship(width, height);
+    ship.build(model);
+    // The renderer's framebuffer is bound and its context current.
+    target->draw(ship.preview.scene);
+    BareDrawer bare(ship.preview.scene);
+    const float x = static_cast<float>(width) / 4, y = static_cast<float>(height) / 2;
+    mousePress(ship.preview, ship.drag, x, y);
+    return secondsOf([&] {
+        for (int i = 1; i <= kTurnFrames; ++i) {
+            mouseMove(ship.preview, ship.drag, 0, mouseMasks(0).turn, 0, x + kTurnStep * static_cast<float>(i), y);
+            bare.draw(width, height);
+        }
+    });
 }
 
 #endif
@@ -671,14 +717,184 @@ void batchRows(const Options& opt)
              ms(floor.anchor), floor.ours / floor.anchor, true, 3);
 }
 
-void memoryRows(const Options& opt, double fileBytes)
+// ---- The programs as a user runs them ----
+
+// One finished run of a program: what it printed (both streams), the
+// processor time of all its threads and its peak resident size, as the
+// kernel accounts them. The program runs under /usr/bin/time: a process
+// started straight from this one would count this one's resident size in
+// its peak (it shares this process's memory until it starts the program).
+struct ProgramRun {
+    std::string output;
+    double seconds = 0;
+    double peakBytes = 0;
+};
+
+// The number after " key=" in the program's line that starts with prefix.
+double measured(const ProgramRun& run, const std::string& prefix, const std::string& key)
 {
-    if (opt.peakRenderKb > 0)
-        addRatio("peak memory of `render` on the ship", "the file's size", mb(opt.peakRenderKb * 1024), mb(fileBytes),
-                 opt.peakRenderKb * 1024 / fileBytes, true, 3.5);
-    if (opt.peakInfoKb > 0)
-        addRatio("peak memory of `info` on the ship", "the file's size", mb(opt.peakInfoKb * 1024), mb(fileBytes),
-                 opt.peakInfoKb * 1024 / fileBytes, true, 2);
+    const std::size_t line = run.output.find(prefix);
+    const std::size_t end = run.output.find('\n', line);
+    const std::size_t at = line == std::string::npos ? line : run.output.find(" " + key + "=", line);
+    if (at == std::string::npos || at > end)
+        throw std::runtime_error("no " + key + " in the program's output:\n" + run.output);
+    return std::stod(run.output.substr(at + key.size() + 2));
+}
+
+ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    for (const std::string& add : extraEnvironment) {
+        const std::string name = add.substr(0, add.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        environment.push_back(add);
+    }
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> p;
+        for (std::string& v : strings)
+            p.push_back(v.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<std::string> argStrings{"/usr/bin/time", "-f", "skelvar-rusage user=%U system=%S peak-kb=%M"};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv = pointers(argStrings), envp = pointers(environment);
+
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe for " + args.front());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        throw std::runtime_error("cannot start " + args.front());
+    }
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args.front() + " failed:\n" + run.output);
+    run.seconds = measured(run, "skelvar-rusage", "user") + measured(run, "skelvar-rusage", "system");
+    run.peakBytes = measured(run, "skelvar-rusage", "peak-kb") * 1024;
+    return run;
+}
+
+struct ProgramRows {
+    const Options& opt;
+    std::string ship;
+    std::string home; // settings, data and caches of the runs: never the user's
+    double fileBytes = 0;
+
+    // The window in its measuring mode (see src/ui/window_measure.h).
+    ProgramRun window(const std::string& measure, bool withShip) const
+    {
+        std::vector<std::string> args{opt.windowProgram};
+        if (withShip)
+            args.push_back(ship);
+        return runProgram(args, {"SKELVAR_MEASURE=" + measure, "XDG_CONFIG_HOME=" + home + "/config",
+                                 "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache"});
+    }
+    ProgramRun cli(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> all{opt.cliProgram};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram(all, {"XDG_CACHE_HOME=" + home + "/cache"});
+    }
+    ProgramRun render(const std::string& file, int width, int height) const
+    {
+        return cli({"render", file, opt.dir + "/frame.png", "--width", std::to_string(width), "--height",
+                    std::to_string(height)});
+    }
+};
+
+void programRows(const Options& opt, const std::string& peo, double fileBytes, const ShipModel& model)
+{
+    if (opt.cliProgram.empty())
+        return;
+    ProgramRows p{opt, peo, opt.dir + "/home", fileBytes};
+    // The window's settings: no backup question at the load (the anchor asks none).
+    std::filesystem::create_directories(p.home + "/config/Farstead Tools");
+    std::ofstream(p.home + "/config/Farstead Tools/Skelvar.conf") << "[Preferences]\nAlwaysShowBackup=0\n";
+
+    double info = 1e300;
+    for (int i = 0; i < 3; ++i)
+        info = std::min(info, p.cli({"info", peo}).peakBytes);
+    addRatio("peak memory of `info` on the ship", "the file's size", mb(info), mb(fileBytes), info / fileBytes, true, 2);
+
+    // Without a window program, `render` at the size the bench always drew.
+    int width = 1024, height = 768;
+    if (!opt.windowProgram.empty()) {
+        // A first run, not counted, gives the canvas's size and fills the
+        // shader cache, as the user's earlier runs have.
+        const ProgramRun first = p.window("first-frame", true);
+        width = static_cast<int>(measured(first, "skelvar-measure first-frame", "canvas"));
+        const std::size_t x = first.output.find('x', first.output.find("canvas="));
+        height = std::stoi(first.output.substr(x + 1));
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+
+    double renderShip = 1e300, renderPeak = 1e300, renderSmall = 1e300;
+    double window = 1e300, gapThread = 1e300, gapWall = 1e300, frameThread = 1e300, turnWindow = 1e300, windowPeak = 1e300, empty = 1e300;
+    for (int i = 0; i < opt.repeats; ++i) {
+        if (!opt.windowProgram.empty()) {
+            const ProgramRun w = p.window("first-frame", true);
+            window = std::min(window, w.seconds);
+            gapThread = std::min(gapThread, measured(w, "skelvar-measure first-frame", "gap-thread-ms"));
+            gapWall = std::min(gapWall, measured(w, "skelvar-measure first-frame", "gap-wall-ms"));
+            frameThread = std::min(frameThread, measured(w, "skelvar-measure first-frame", "frame-thread-ms"));
+        }
+        const ProgramRun r = p.render(peo, width, height);
+        renderShip = std::min(renderShip, r.seconds);
+        renderPeak = std::min(renderPeak, r.peakBytes);
+    }
+    for (int i = 0; i < 3; ++i)
+        renderSmall = std::min(renderSmall, p.render(opt.smallShip.empty() ? peo : opt.smallShip, width, height).peakBytes);
+    if (!opt.smallShip.empty())
+        addRatio("peak memory of `render` on the ship, minus its peak on the two-object sample", "the file's size",
+                 mb(renderPeak - renderSmall), mb(fileBytes), (renderPeak - renderSmall) / fileBytes, true, 3.5);
+    if (opt.windowProgram.empty())
+        return;
+
+    addRatio("open to first frame: `skelvar SHIP` until its canvas has drawn the ship (" + size + ")",
+             "`skelvar-cli render` of the ship to a PNG of that size", ms(window), ms(renderShip), window / renderShip,
+             true, 1.5);
+    std::ostringstream waits;
+    waits << "(on the clock: " << std::fixed << std::setprecision(1) << gapWall
+          << " ms; the wait for the first frame's drawing after it: " << frameThread << " ms)";
+    rows.push_back({"longest wait of the window's event loop while it loads (read, build, buffers sent to the GPU), "
+                    "interface thread's processor time " +
+                        waits.str(),
+                    "-", ms(gapThread / 1000), "-", gapThread, "<= 100 ms", gapThread <= 100});
+
+    for (int i = 0; i < 3; ++i)
+        empty = std::min(empty, p.window("first-frame", false).peakBytes);
+#ifdef SKELVAR_WITH_QT
+    double bare = 1e300;
+    for (int i = 0; i < std::max(2, opt.repeats / 2); ++i) {
+        const ProgramRun w = p.window("turn:" + std::to_string(kTurnFrames), true);
+        turnWindow = std::min(turnWindow, measured(w, "skelvar-measure turn", "cpu-ms") / 1000 / kTurnFrames);
+        windowPeak = std::min(windowPeak, w.peakBytes);
+        bare = std::min(bare, bareTurnSeconds(model, width, height) / kTurnFrames);
+    }
+    addRatio("turning the view with the mouse in the window (frame rate, " + size + ")",
+             "the bare OpenGL program drawing the same buffers, turned the same way", ms(turnWindow), ms(bare),
+             bare / turnWindow, false, 0.9);
+#endif
+    addRatio("peak memory of the window on the ship, minus its peak on an empty workspace", "the file's size",
+             mb(windowPeak - empty), mb(fileBytes), (windowPeak - empty) / fileBytes, true, 3);
 }
 
 // The processor time of a whole program run (every thread of it, the
@@ -749,7 +965,7 @@ void printTable(std::ostream& out)
         ratio << std::fixed << std::setprecision(2) << r.ratio;
         out << "| " << r.workload << " | " << r.oursText << " | " << r.anchor
             << (r.anchorText == "-" ? "" : ": " + r.anchorText) << " | " << ratio.str() << " | " << r.target << " | "
-            << (r.holds ? "yes" : "**no**") << " |\n";
+            << (r.target == "-" ? "-" : r.holds ? "yes" : "**no**") << " |\n";
     }
 }
 
@@ -762,7 +978,7 @@ void writeJson(const std::string& path)
         out << "  {\"workload\": " << jsonText(r.workload) << ", \"ours\": " << jsonText(r.oursText)
             << ", \"anchor\": " << jsonText(r.anchor) << ", \"anchor_value\": " << jsonText(r.anchorText)
             << ", \"ratio\": " << r.ratio << ", \"target\": " << jsonText(r.target)
-            << ", \"holds\": " << (r.holds ? "true" : "false") << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
+            << ", \"holds\": " << (r.target == "-" ? "null" : r.holds ? "true" : "false") << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
     }
     out << "]\n";
 }
@@ -797,7 +1013,8 @@ int run(const Options& opt)
     if (runs("frame"))
         frameRow(opt, model);
 #endif
-    memoryRows(opt, fileBytes);
+    if (runs("programs"))
+        programRows(opt, peo, fileBytes, model);
     if (runs("thumbnail"))
         thumbnailRow(opt);
     if (runs("pipeline"))
@@ -825,10 +1042,12 @@ int main(int argc, char** argv)
             opt.dir = value;
         else if (key == "--repeats")
             opt.repeats = std::max(1, std::stoi(value));
-        else if (key == "--peak-info")
-            opt.peakInfoKb = std::stod(value);
-        else if (key == "--peak-render")
-            opt.peakRenderKb = std::stod(value);
+        else if (key == "--window")
+            opt.windowProgram = value;
+        else if (key == "--cli")
+            opt.cliProgram = value;
+        else if (key == "--small")
+            opt.smallShip = value;
         else if (key == "--programs")
             opt.programs = value;
         else if (key == "--sample")
@@ -839,7 +1058,8 @@ int main(int argc, char** argv)
             opt.only = value;
     }
     if (opt.dir.empty()) {
-        std::cerr << "usage: bench_workloads --dir DIR [--repeats N] [--peak-info KB] [--peak-render KB] [--json FILE]\n";
+        std::cerr << "usage: bench_workloads --dir DIR [--repeats N] [--window SKELVAR] [--cli SKELVAR_CLI] [--small SHIP]"
+                     " [--programs BUILD --sample SAMPLE_DIR] [--json FILE] [--only GROUP]\n";
         return 2;
     }
     try {

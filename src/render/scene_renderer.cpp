@@ -223,6 +223,29 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
     return g;
 }
 
+bool SceneRenderer::uploaded(const Mesh& mesh) const
+{
+    const auto it = meshes_.find(mesh.id());
+    return it != meshes_.end() && it->second.geometryRevision == mesh.geometryRevision();
+}
+
+bool SceneRenderer::uploadChanged(const Scene& scene, std::chrono::nanoseconds budget)
+{
+    if (!gl_)
+        return true;
+    const auto start = std::chrono::steady_clock::now();
+    // The buffers of meshes gone (the previous ship) go first.
+    dropExpired();
+    for (const DrawItem& item : collectDrawList(scene).items) {
+        if (item.mesh->faceCount() == 0 || uploaded(*item.mesh))
+            continue;
+        if (std::chrono::steady_clock::now() - start >= budget)
+            return false;
+        gpuMesh(item.mesh);
+    }
+    return true;
+}
+
 void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 {
     // The outline waits until the mesh is drawn as wireframe (most never are).
@@ -396,6 +419,14 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
 
     const SceneColour bg = unpackColour(scene.root()->background());
     gl_->glViewport(0, 0, std::max(1, pixelWidth), std::max(1, pixelHeight));
+    // The state the drawing relies on, whatever the context's other users
+    // (the window's compositor) left behind: with depth writes off, every
+    // hidden face is shaded too.
+    gl_->glDepthMask(GL_TRUE);
+    gl_->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_->glDisable(GL_BLEND);
+    gl_->glDisable(GL_SCISSOR_TEST);
+    gl_->glDisable(GL_STENCIL_TEST);
     gl_->glClearColor(bg.r, bg.g, bg.b, 1.0f);
     gl_->glClearDepth(1.0);
     gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

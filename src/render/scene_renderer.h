@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,13 @@ public:
     // Draws the scene into the bound framebuffer, of this size in device pixels.
     void render(const Scene& scene, int pixelWidth, int pixelHeight);
 
+    // Uploads the buffers of the scene's meshes that changed since they were
+    // last sent, until budget has passed on the clock (a mesh is never split);
+    // true when none is left. The context must be current. A window calls it
+    // between frames, so a big ship goes up in steps with its event loop
+    // turning in between; render() sends whatever is still left.
+    bool uploadChanged(const Scene& scene, std::chrono::nanoseconds budget);
+
     // Frees every GPU object; the context must be current.
     void releaseResources();
 
@@ -63,6 +71,7 @@ public:
     static constexpr int kVariantCount = 4;
 
 private:
+    bool uploaded(const Mesh& mesh) const;
     struct GpuMesh {
         std::weak_ptr<Mesh> mesh;
         std::uint64_t geometryRevision = 0;

@@ -45,6 +45,9 @@ GlCanvas::GlCanvas(QWidget* parent) : QOpenGLWidget(parent)
     setFormat(coreProfileFormat());
     setMouseTracking(false);
     setObjectName(QStringLiteral("RMCanvas1"));
+    uploadTimer_.setSingleShot(true);
+    uploadTimer_.setInterval(0);
+    connect(&uploadTimer_, &QTimer::timeout, this, &GlCanvas::uploadStep);
 }
 
 GlCanvas::~GlCanvas()
@@ -74,8 +77,35 @@ void GlCanvas::setPreview(PreviewScene* preview, MouseDragState* drag)
     preview_ = preview;
     drag_ = drag;
     if (preview_) {
-        preview_->renderHook = [this] { update(); };
+        preview_->renderHook = [this] { scheduleFrame(); };
         preview_->scene.viewport().setSize(width(), height());
+    }
+    update();
+}
+
+void GlCanvas::scheduleFrame()
+{
+    if (!renderer_.isInitialized() || !preview_) {
+        update();
+        return;
+    }
+    if (!uploadTimer_.isActive())
+        uploadTimer_.start();
+}
+
+void GlCanvas::uploadStep()
+{
+    // About two frames' worth of a display's time: the event loop turns
+    // between the steps.
+    constexpr std::chrono::milliseconds kUploadStep{30};
+    if (preview_ && renderer_.isInitialized() && context()) {
+        makeCurrent();
+        const bool done = renderer_.uploadChanged(preview_->scene, kUploadStep);
+        doneCurrent();
+        if (!done) {
+            uploadTimer_.start();
+            return;
+        }
     }
     update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QOpenGLWidget>
 #include <QString>
+#include <QTimer>
 
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
@@ -32,8 +33,10 @@ public:
     void setRunner(CommandRunner run) { run_ = std::move(run); }
     // The MouseControl preference (0 "3dex", 1 "FS").
     void setMouseControl(int value) { mouseControl_ = value; }
-    // Schedules a redraw (renderNow).
-    void renderNow() { update(); }
+    // Schedules a redraw (renderNow). Meshes the scene changed go up to the
+    // GPU first, a few at each turn of the event loop, so the window answers
+    // while a big ship is sent; the frame follows when all are there.
+    void renderNow() { scheduleFrame(); }
 
     // Empty until the GL start failed; then the reason.
     const QString& startError() const { return startError_; }
@@ -59,6 +62,8 @@ protected:
 
 private:
     void releaseGl();
+    void scheduleFrame();
+    void uploadStep();
     // False when the window refused (another command runs).
     bool moveView(const std::function<void()>& move);
 
@@ -68,6 +73,7 @@ private:
     CommandRunner run_;
     SceneRenderer renderer_;
     QString startError_;
+    QTimer uploadTimer_;
 };
 
 // The mouse buttons of an event as the navigation's mask (1 left, 2 right,

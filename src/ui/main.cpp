@@ -11,6 +11,7 @@
 #include "skelvar_version.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
+#include "ui/window_measure.h"
 
 namespace {
 
@@ -57,11 +58,15 @@ int main(int argc, char* argv[])
     window.show();
     const QStringList args = QApplication::arguments();
     const QString path = args.size() > 1 ? args.at(1) : QString();
+    skelvar::WindowMeasure* measure = skelvar::WindowMeasure::fromEnvironment(window, !path.isEmpty());
     // The window paints first; the load then shows its progress in it. Changes
     // a crashed session left come first: once restored, they are what is open.
-    QTimer::singleShot(0, &window, [&window, path] {
-        if (!window.offerRecovery() && !path.isEmpty())
+    QTimer::singleShot(0, &window, [&window, path, measure] {
+        if (!window.offerRecovery() && !path.isEmpty()) {
+            if (measure)
+                measure->loadStarting();
             window.startWith(path);
+        }
     });
     return app.exec();
 }

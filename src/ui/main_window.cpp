@@ -209,6 +209,7 @@ bool MainWindow::beginCommand(CommandKind kind)
         prgLoadTextures->show();
         prgStatus2->show();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        host_.setPacing(true);
     }
     return true;
 }
@@ -216,6 +217,7 @@ bool MainWindow::beginCommand(CommandKind kind)
 void MainWindow::endCommand(CommandKind kind)
 {
     if (kind == CommandKind::Long) {
+        host_.setPacing(false);
         QApplication::restoreOverrideCursor();
         prgLoadTextures->hide();
         prgStatus2->hide();

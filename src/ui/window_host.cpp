@@ -1,10 +1,12 @@
 #include "ui/window_host.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -206,12 +208,79 @@ void WindowUiHost::setStatusPanel(int panel, const std::string& text)
 
 void WindowUiHost::processEvents()
 {
-    // Readers call this per element; painting a few dozen times a second is
-    // what keeps the window alive, more only costs time.
+    // Readers call this per element; handling events a few dozen times a
+    // second is what keeps the window answering, more only costs time.
     if (pumpClock_.elapsed() < 30)
         return;
     pumpClock_.restart();
+    pacer_.pump();
+}
+
+namespace {
+
+double interfaceThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+} // namespace
+
+RedrawPacer::RedrawPacer(QWidget* window) : window_(window)
+{
+    sinceRedraw_.start();
+    workAtRedraw_ = interfaceThreadSeconds();
+    if (window_)
+        window_->installEventFilter(this);
+}
+
+bool RedrawPacer::redrawDue() const
+{
+    return sinceRedraw_.elapsed() >= kRedrawWait || interfaceThreadSeconds() - workAtRedraw_ >= kRedrawWork;
+}
+
+void RedrawPacer::setPacing(bool pacing)
+{
+    pacing_ = pacing;
+    if (!pacing_)
+        releaseHeld();
+}
+
+void RedrawPacer::releaseHeld()
+{
+    if (!held_ || !window_)
+        return;
+    // The window asks for its redraw once until it gets it: the request held
+    // back goes to the queue again.
+    held_ = false;
+    QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void RedrawPacer::pump()
+{
     QCoreApplication::processEvents();
+    releaseHeld();
+}
+
+bool RedrawPacer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != window_)
+        return false;
+    if (event->type() == QEvent::WindowBlocked) {
+        // A dialog opens over the window: what it hides is drawn first.
+        releaseHeld();
+        return false;
+    }
+    if (event->type() != QEvent::UpdateRequest)
+        return false;
+    if (pacing_ && !QApplication::activeModalWidget() && !redrawDue()) {
+        held_ = true;
+        return true;
+    }
+    sinceRedraw_.restart();
+    workAtRedraw_ = interfaceThreadSeconds();
+    return false;
 }
 
 } // namespace skelvar

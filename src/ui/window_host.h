@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 #include "app/ui_host.h"
@@ -22,13 +23,47 @@ struct StatusWidgets {
     std::array<QLabel*, 4> panels{};   // StatusBar1
 };
 
+// Spaces out the window's redraws while a long command runs. A window that
+// holds an OpenGL canvas is composed whole at every redraw; with a software
+// driver that costs more than a bar's step is worth (a progress bar asks for
+// its redraw at once, at every step). So while pacing, a redraw waits until
+// the command has worked kRedrawWork of the interface thread's processor
+// time, or kRedrawWait has passed on the clock, since the last one. Input and
+// timers are handled at every pump all the same, and nothing is held back
+// while a dialog is open or once the command is done.
+class RedrawPacer : public QObject {
+public:
+    static constexpr double kRedrawWork = 0.2;  // seconds of the interface thread's processor time
+    static constexpr qint64 kRedrawWait = 1000; // milliseconds on the clock
+
+    explicit RedrawPacer(QWidget* window);
+    // Redraws are paced from now until setPacing(false).
+    void setPacing(bool pacing);
+    // Handles the events waiting.
+    void pump();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool redrawDue() const;
+
+    QWidget* window_;
+    void releaseHeld();
+
+    bool pacing_ = false;
+    bool held_ = false;
+    QElapsedTimer sinceRedraw_;
+    double workAtRedraw_ = 0;
+};
+
 // The UiHost of the main window: message boxes with the workspace's texts
 // and buttons, the file dialog, the colour dialog, the status labels and
 // progress bars, and the event pump that keeps the window painting while a
 // long command runs.
 class WindowUiHost : public UiHost {
 public:
-    explicit WindowUiHost(QWidget* parent) : parent_(parent) { pumpClock_.start(); }
+    explicit WindowUiHost(QWidget* parent) : parent_(parent), pacer_(parent) { pumpClock_.start(); }
 
     void setWidgets(const StatusWidgets& widgets) { widgets_ = widgets; }
     // Called when the workspace asks for a render.
@@ -50,6 +85,8 @@ public:
     void setProgress(ProgressBar bar, int value) override;
     void setStatusPanel(int panel, const std::string& text) override;
     void processEvents() override;
+    // A long command runs: the window's redraws are spaced out (see RedrawPacer).
+    void setPacing(bool pacing) { pacer_.setPacing(pacing); }
 
     // Colour dialogs open as this child of the window, so a test can answer
     // the real dialog.
@@ -84,6 +121,7 @@ private:
     std::function<void()> reporting_;
     ChosenFile lastChosen_;
     QElapsedTimer pumpClock_;
+    RedrawPacer pacer_;
 };
 
 // "Name (*.a)|*.a|Other (*.b)|*.b" as a Qt filter list "Name (*.a);;Other (*.b)".

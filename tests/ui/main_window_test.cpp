@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -480,6 +481,65 @@ TEST(WindowUiHost, FiltersBecomeQtFilterLists)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(qtFileFilter(in).toStdString(), out) << in;
+}
+
+// A window that counts its paints.
+class PacedPaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+double pacerTestThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+TEST(RedrawPacer, HoldsRedrawsWhilePacingUntilDueAndNeverLosesOne)
+{
+    test::guiApplication();
+    PacedPaintCounter window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.paints > 0);
+    RedrawPacer pacer(&window);
+
+    // Not paced: a redraw asked for is drawn at the next pump.
+    int before = window.paints;
+    window.update();
+    pacer.pump();
+    EXPECT_GT(window.paints, before);
+
+    // Paced, right after a redraw: held at every pump...
+    pacer.setPacing(true);
+    before = window.paints;
+    window.update();
+    for (int i = 0; i < 3; ++i)
+        pacer.pump();
+    EXPECT_EQ(window.paints, before);
+    // ...until the command has worked long enough: then it is drawn.
+    const double start = pacerTestThreadSeconds();
+    while (pacerTestThreadSeconds() - start < RedrawPacer::kRedrawWork) {
+    }
+    pacer.pump();
+    EXPECT_GT(window.paints, before);
+
+    // One held when the command ends is drawn by the event loop.
+    before = window.paints;
+    window.update();
+    pacer.pump();
+    EXPECT_EQ(window.paints, before);
+    pacer.setPacing(false);
+    QTRY_VERIFY(window.paints > before);
+    // And the window asks for its redraws as before.
+    before = window.paints;
+    window.update();
+    QTRY_VERIFY(window.paints > before);
 }
 
 TEST(SettingsStore, RecentFilesKeepTheNewestFirstWithoutRepeats)
