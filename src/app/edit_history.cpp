@@ -48,6 +48,21 @@ bool MeshScope::covers(int index) const
     return allObjects || std::find(objects.begin(), objects.end(), index) != objects.end();
 }
 
+MeshScope MeshScope::usingMaterials(const ShipModel& model, const std::vector<int>& materials)
+{
+    MeshScope scope;
+    if (materials.empty())
+        return scope;
+    for (std::size_t i = 0; i < model.objects.size(); ++i) {
+        const auto& polygons = model.objects[i].polygons;
+        if (std::any_of(polygons.begin(), polygons.end(), [&](const Polygon& p) {
+                return std::find(materials.begin(), materials.end(), p.material) != materials.end();
+            }))
+            scope.objects.push_back(static_cast<int>(i));
+    }
+    return scope;
+}
+
 DocumentState DocumentState::capture(Workspace& ws, const MeshScope& scope, std::size_t meshesFrom)
 {
     DocumentState s;

@@ -26,6 +26,11 @@ struct MeshScope {
     static MeshScope none() { return {}; }
     static MeshScope all() { return {true, {}}; }
     static MeshScope of(std::vector<int> indices) { return {false, std::move(indices)}; }
+    // The objects with a polygon of one of `materials`. A save rebuilds the
+    // vertex normals of the objects with a smoothed material and points their
+    // vertices at them; a step that changes a material's smoothing keeps
+    // those meshes, so that after undo a save writes what it wrote before.
+    static MeshScope usingMaterials(const ShipModel& model, const std::vector<int>& materials);
     bool covers(int index) const;
 };
 

@@ -185,7 +185,9 @@ bool setMaterial(Workspace& ws, int index, const ObjectMaterial& material)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= ws.model.materials.size())
         return false;
-    EditRecorder edit(ws, "Edit Material " + std::to_string(index));
+    const bool smoothingChanges = material.smoothing != ws.model.materials[static_cast<std::size_t>(index)].smoothing;
+    EditRecorder edit(ws, "Edit Material " + std::to_string(index),
+                      smoothingChanges ? MeshScope::usingMaterials(ws.model, {index}) : MeshScope::none());
     // The record in the geometry file is patched at once; undo and redo put
     // its bytes back with the material in memory.
     ObjectMaterial m = material;

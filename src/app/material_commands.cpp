@@ -89,9 +89,13 @@ bool smoothMaterials(Workspace& ws, bool all)
     if (!ws.shipLoaded)
         return false;
     std::vector<bool> before;
-    for (const ObjectMaterial& m : ws.model.materials)
+    std::vector<int> flat;
+    for (const ObjectMaterial& m : ws.model.materials) {
+        if (!m.smoothing)
+            flat.push_back(static_cast<int>(before.size()));
         before.push_back(m.smoothing);
-    EditRecorder edit(ws, all ? "Smooth All" : "Smooth Selected");
+    }
+    EditRecorder edit(ws, all ? "Smooth All" : "Smooth Selected", MeshScope::usingMaterials(ws.model, flat));
     if (all)
         smoothAllMaterials(ws.model);
     else

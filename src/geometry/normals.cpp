@@ -223,6 +223,27 @@ std::vector<Vector3> summedVertexNormals(const PolygonObject& object, double cre
     return normals;
 }
 
+// An object saved without vertex normals may still have vertices pointing
+// past its face normals, at the vertex normals an earlier save gave it (it
+// was smoothed then, or saved for Riftfall, where every object has them).
+// Such a vertex would point past the object's normals in the file; it points
+// at the face normal of its first polygon instead, as an imported object's
+// vertices do. Vertices that point at a face normal keep it.
+void pointVerticesAtFaceNormals(PolygonObject& object)
+{
+    const auto dangling = [&](std::int32_t v) {
+        return v >= 0 && static_cast<std::size_t>(v) < object.vertices.size() &&
+               object.vertices[static_cast<std::size_t>(v)].normalIndex >= object.faceNormalCount;
+    };
+    for (const Polygon& p : object.polygons)
+        for (const std::int32_t v : {p.vertex0, p.vertex1, p.vertex2})
+            if (dangling(v))
+                object.vertices[static_cast<std::size_t>(v)].normalIndex = p.faceNormal;
+    for (Vertex& v : object.vertices)
+        if (v.normalIndex >= object.faceNormalCount)
+            v.normalIndex = 0;
+}
+
 } // namespace
 
 Vector3 faceNormalOf(const PolygonObject& object, int polygonIndex)
@@ -268,6 +289,7 @@ void computeVertexNormals(ShipModel& model, bool allObjects, const NormalsOption
     for (PolygonObject& object : model.objects) {
         if (!allObjects && !usesSmoothedMaterial(model, object)) {
             object.vertexNormalCount = 0;
+            pointVerticesAtFaceNormals(object);
             continue;
         }
         object.vertexNormals = options.checkExisting ? creasedVertexNormals(object, crease, log)

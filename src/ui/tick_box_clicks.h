@@ -19,7 +19,7 @@ namespace skelvar {
 class TickBoxClicks : public QObject {
 public:
     TickBoxClicks(QAbstractItemView* view, std::function<void(const QModelIndex&, bool)> ticked)
-        : QObject(view), view_(view), ticked_(std::move(ticked))
+        : QObject(view), view_(view), viewport_(view->viewport()), ticked_(std::move(ticked))
     {
         view->viewport()->installEventFilter(this);
     }
@@ -41,7 +41,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != view_->viewport())
+        // Compared with the viewport kept from the start: while the view is
+        // taken down its children still send events here, and the view is
+        // no longer a scroll area to ask.
+        if (watched != viewport_)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -87,6 +90,7 @@ private:
     }
 
     QAbstractItemView* view_;
+    const QObject* viewport_;
     std::function<void(const QModelIndex&, bool)> ticked_;
     QPersistentModelIndex pressed_;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/edits.h"
 #include "app/material_commands.h"
 #include "base/atomic_file.h"
 #include "base/number_format.h"
@@ -288,4 +289,43 @@ TEST(MaterialCommands, SmoothingButtonsSetTheFlagsAsOneUndoStep)
     EXPECT_FALSE(smoothMaterials(ws, true)) << "already smooth: no step";
     ASSERT_TRUE(ws.undo());
     EXPECT_EQ(flags(), "001");
+}
+
+// A save rebuilds the vertex normals of every object with a smoothed
+// material and points its vertices at them. Undoing a step that smoothed a
+// material must take those back too: saved again, the file is the one saved
+// before the step, byte for byte.
+TEST(MaterialCommands, UndoingASmoothingStepAfterASaveGivesBackTheFileSavedBeforeIt)
+{
+    const struct {
+        const char* what;
+        std::function<bool(Workspace&)> smooth;
+    } cases[] = {
+        {"Smooth All", [](Workspace& ws) { return smoothMaterials(ws, true); }},
+        {"Smooth Selected",
+         [](Workspace& ws) {
+             ws.selectedObject = 0; // Hull: its polygons use the first material
+             return smoothMaterials(ws, false);
+         }},
+        {"Apply with the smoothing box ticked",
+         [](Workspace& ws) {
+             ObjectMaterial m = ws.model.materials[0];
+             m.smoothing = true;
+             return setMaterial(ws, 0, m);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditFixture f;
+        Workspace& ws = *f.ws;
+        ASSERT_FALSE(ws.model.materials[0].smoothing);
+        ASSERT_TRUE(ws.savePeoOnly());
+        const Bytes before = readWholeFile(f.peo);
+        ASSERT_TRUE(c.smooth(ws));
+        ASSERT_TRUE(ws.savePeoOnly());
+        ASSERT_TRUE(readWholeFile(f.peo) != before) << "the smoothed ship saves other normals";
+        ASSERT_TRUE(ws.undo());
+        ASSERT_TRUE(ws.savePeoOnly());
+        EXPECT_TRUE(readWholeFile(f.peo) == before) << "saved after undo";
+    }
 }

@@ -48,6 +48,22 @@ struct Fixture {
     }
 };
 
+// The sample family in a folder and a workspace not yet holding it.
+struct SampleFolder {
+    test::TempDir dir;
+    EventLog log;
+    ScriptedUiHost host;
+    Preferences prefs;
+    std::unique_ptr<Workspace> ws;
+
+    SampleFolder()
+    {
+        writeSampleFamily(dir.path().string(), SampleOptions{}, log);
+        prefs.AlwaysShowBackup = false;
+        ws = std::make_unique<Workspace>(host, prefs, log);
+    }
+};
+
 } // namespace
 
 TEST(Workspace, OpenDragSaveAndReload)
@@ -144,13 +160,9 @@ TEST(Workspace, LevelOfDetailEntriesAndApply)
 
 TEST(Workspace, OpensTheSampleShipThroughItsShipDefinition)
 {
-    test::TempDir dir;
-    EventLog log;
-    writeSampleFamily(dir.path().string(), SampleOptions{}, log);
-    ScriptedUiHost host;
-    Preferences prefs;
-    prefs.AlwaysShowBackup = false;
-    Workspace ws(host, prefs, log);
+    SampleFolder s;
+    const test::TempDir& dir = s.dir;
+    Workspace& ws = *s.ws;
     EXPECT_EQ(ws.panels.tools.txtScaleAmount, "6000");
 
     ASSERT_TRUE(ws.openChosen({dir.file("sample.shp"), 2}));
@@ -162,7 +174,7 @@ TEST(Workspace, OpensTheSampleShipThroughItsShipDefinition)
     EXPECT_TRUE(ws.mexRead);
     EXPECT_TRUE(ws.madRead);
     EXPECT_FALSE(ws.guns.empty());
-    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(s.host.questions.empty());
 
     // Everything saved comes back as it was.
     const ShipModel before = ws.model;
@@ -196,4 +208,23 @@ TEST(Workspace, BackupRemindersYesNoYes)
     // The animation file, checked last, has a backup now.
     EXPECT_TRUE(ws.panels.controls.revertFromBackup);
     EXPECT_FALSE(ws.panels.controls.createBackup);
+}
+
+// A save for Riftfall gives every object vertex normals; saved for Farstead
+// again, the ship's geometry file is the one saved for Farstead before.
+TEST(Workspace, SavingForRiftfallAndBackForFarsteadWritesTheFarsteadFileAsBefore)
+{
+    SampleFolder s;
+    Workspace& ws = *s.ws;
+    ASSERT_TRUE(ws.openChosen({s.dir.file("sample.shp"), 2}));
+    const std::string peo = s.dir.file("sample.peo");
+    ws.setSaveFormat(false);
+    ASSERT_TRUE(ws.saveAll());
+    const Bytes farstead = readWholeFile(peo);
+    ws.setSaveFormat(true);
+    ASSERT_TRUE(ws.saveAll());
+    ASSERT_TRUE(readWholeFile(peo) != farstead);
+    ws.setSaveFormat(false);
+    ASSERT_TRUE(ws.saveAll());
+    EXPECT_TRUE(readWholeFile(peo) == farstead);
 }

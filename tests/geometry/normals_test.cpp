@@ -129,6 +129,37 @@ TEST(VertexNormals, RiftfallVariantSmoothsEveryObjectDeletedOnesIncluded)
     EXPECT_EQ(model.objects[0].vertexNormals[0], (Vector3{0, 0, 1}));
 }
 
+// Vertex normals an earlier save gave an object (smoothed then, or saved for
+// Riftfall) are gone once it is saved flat for Farstead: its vertices point
+// at face normals again, the face normal of their first polygon, and never
+// past the object's normals.
+TEST(VertexNormals, AnObjectSavedFlatAfterASmoothSavePointsItsVerticesAtFaceNormals)
+{
+    test::ShipBuilder b;
+    const int plain = b.material("plain");
+    b.object("Root", -1, 3, plain);
+    b.at(0).vertices.emplace_back(); // used by no polygon
+    ShipModel model = b.build();
+    const std::vector<Vertex> asBuilt = model.objects[0].vertices;
+
+    EventLog log;
+    computeVertexNormals(model, true, NormalsOptions{}, log);
+    ASSERT_EQ(model.objects[0].vertices.back().normalIndex, 3 + 5);
+    computeVertexNormals(model, false, NormalsOptions{}, log);
+
+    const PolygonObject& root = model.objects[0];
+    EXPECT_EQ(root.vertexNormalCount, 0);
+    std::vector<std::int32_t> indices;
+    for (const Vertex& v : root.vertices)
+        indices.push_back(v.normalIndex);
+    // The strip's triangles are (0 1 2), (1 2 3), (2 3 4); vertex 5 is unused.
+    EXPECT_THAT(indices, ElementsAre(0, 0, 0, 1, 2, 0));
+    // A flat object's own indices, pointing at face normals, stay.
+    model.objects[0].vertices = asBuilt;
+    computeVertexNormals(model, false, NormalsOptions{}, log);
+    EXPECT_EQ(model.objects[0].vertices, asBuilt);
+}
+
 TEST(VertexNormals, CreaseComparesWithTheFirstAcceptedFace)
 {
     const Vector3 up{0, 0, 1}, side{1, 0, 0};

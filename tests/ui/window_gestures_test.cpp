@@ -630,8 +630,11 @@ TEST(ScreenReaders, EveryLabelOfTheWindowAndItsSideWindowsIsReadAsItShows)
     EXPECT_TRUE(w.statusPanels[0]->accessibleName().isEmpty());
     EXPECT_EQ(w.statusPanels[0]->accessibleDescription(), "Geometry file");
     // Those made when they open.
-    for (const auto& [name, entry] : {std::pair{"frmImport", "mnuImportPeo"}, std::pair{"frmRepair", "mnuRepair"},
-                                      std::pair{"frmAbout", "mnuAbout"}}) {
+    for (const auto& side : {std::pair{"frmImport", "mnuImportPeo"}, std::pair{"frmRepair", "mnuRepair"},
+                             std::pair{"frmAbout", "mnuAbout"}}) {
+        // Named copies: clang 14 does not let a lambda capture a structured binding.
+        const char* const name = side.first;
+        const char* const entry = side.second;
         const bool shown = WindowStage::withModal(
             name, [&] { w.findChild<QAction*>(entry)->trigger(); },
             [&](QDialog& d) { expectLabelsReadAsShown(d, name); });
