@@ -90,9 +90,18 @@ void makeScroll(QAbstractItemView* view, int rows)
 
 void focusIn(MainWindow& w, QWidget* widget)
 {
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    // A dialog closed just before may hand the activation on after our
+    // request, so ask again until the window has it.
+    const bool active = QTest::qWaitFor(
+        [&] {
+            if (w.isActiveWindow())
+                return true;
+            w.activateWindow();
+            QApplication::setActiveWindow(&w);
+            return false;
+        },
+        5000);
+    EXPECT_TRUE(active);
     widget->setFocus(Qt::MouseFocusReason);
     WindowStage::settle();
 }
