@@ -9,6 +9,10 @@
 #include "base/event_log.h"
 #include "base/number_format.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace skelvar {
 
 namespace {
@@ -184,43 +188,114 @@ std::vector<Vector3> creasedVertexNormals(const PolygonObject& object, double cr
     return normals;
 }
 
+// Four float lanes, the fourth unused: a vertex's sum of face normals, so
+// that a corner's addition is one vector add and one aligned store. Each lane
+// adds exactly as a single float would.
+typedef float Lanes __attribute__((vector_size(16)));
+
+// A polygon that names a vertex the object does not have, or the traced
+// vertex, corner by corner (out of line, so that the loop over the usual
+// polygons keeps its pointers in registers).
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void addToCornersOneByOne(const PolygonObject& object, std::int32_t polygon, Lanes* sums,
+                          std::vector<std::int32_t>& polygonsOfTraced)
+{
+    const Polygon& p = object.polygons[static_cast<std::size_t>(polygon)];
+    const std::size_t vertexCount = object.vertices.size();
+    const Vector3 n = storedFaceNormal(object, polygon);
+    const Lanes f{n.x, n.y, n.z, 0.0f};
+    for (const std::int32_t v : {p.vertex0, p.vertex1, p.vertex2}) {
+        if (static_cast<std::uint64_t>(v) >= vertexCount) // a negative index is a large unsigned one
+            continue;
+        if (static_cast<std::size_t>(v) == kTracedVertex)
+            polygonsOfTraced.push_back(polygon);
+        sums[static_cast<std::size_t>(v)] += f;
+    }
+}
+
+// The sums normalised into out: a zero sum (a vertex no polygon uses, or
+// normals that cancel) gives a zero normal. The same operations as
+// normalised(), in the same order; sqrt and division are exact to the last
+// bit in the vector unit as in the scalar one, so four lengths are taken at
+// once and a normal takes one division instead of three.
+void normaliseSums(const Lanes* sums, std::size_t count, Vector3* out)
+{
+    std::size_t v = 0;
+#if defined(__SSE2__)
+    // Four at a time; a normal is stored as four lanes, the fourth spilling
+    // into the next normal, which is written after it: the last group stops
+    // short of the end.
+    for (; v + 4 < count; v += 4) {
+        __m128 s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm_load_ps(reinterpret_cast<const float*>(sums + v + static_cast<std::size_t>(k)));
+        __m128 x = _mm_mul_ps(s[0], s[0]), y = _mm_mul_ps(s[1], s[1]), z = _mm_mul_ps(s[2], s[2]),
+               w = _mm_mul_ps(s[3], s[3]);
+        _MM_TRANSPOSE4_PS(x, y, z, w); // x holds the four squares of x, and so on
+        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(x, y), z));
+        const __m128 drawn = _mm_cmpgt_ps(length, _mm_setzero_ps()); // false for zero and NaN
+        alignas(16) float lengths[4];
+        alignas(16) std::uint32_t keep[4];
+        _mm_store_ps(lengths, length);
+        _mm_store_ps(reinterpret_cast<float*>(keep), drawn);
+        for (int k = 0; k < 4; ++k) {
+            const __m128 n = _mm_and_ps(_mm_div_ps(s[k], _mm_set1_ps(lengths[k])),
+                                        _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(keep[k]))));
+            _mm_storeu_ps(&out[v + static_cast<std::size_t>(k)].x, n);
+        }
+    }
+#endif
+    for (; v < count; ++v)
+        out[v] = normalised(Vector3{sums[v][0], sums[v][1], sums[v][2]});
+}
+
 // Without it a vertex's normal is the normalised sum of its polygons' normals.
 // One pass over the polygons adds each polygon's normal to its corners: every
 // vertex receives its terms in polygon order and corner order, the order of
 // the per-vertex walk, so the sums come out bit for bit the same. The traced
-// vertex still takes the walk, for its log lines.
-std::vector<Vector3> summedVertexNormals(const PolygonObject& object, double crease, EventLog& log)
+// vertex still takes the walk, for its log lines. The normals go into out,
+// whose room is reused when it already has one entry per vertex (every entry
+// is written).
+void summedVertexNormals(const PolygonObject& object, double crease, EventLog& log, std::vector<Vector3>& out)
 {
-    // Four lanes per sum, the fourth unused, so that a corner's addition is
-    // one vector add and one aligned store; each lane adds exactly as a
-    // single float would.
-    typedef float Lanes __attribute__((vector_size(16)));
     const std::size_t vertexCount = object.vertices.size();
     std::vector<Lanes> sums(vertexCount, Lanes{0.0f, 0.0f, 0.0f, 0.0f});
     std::vector<std::int32_t> polygonsOfTraced;
     const std::size_t polygonCount = object.polygons.size();
+    const Polygon* polygons = object.polygons.data();
+    const Vector3* faceNormals = object.faceNormals.data();
+    const std::size_t faceNormalCount = object.faceNormals.size();
+    Lanes* sum = sums.data();
+    const auto inside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) < vertexCount; };
     for (std::size_t i = 0; i < polygonCount; ++i) {
-        const Polygon& p = object.polygons[i];
-        const Vector3 n = storedFaceNormal(object, static_cast<std::int32_t>(i));
-        const Lanes f{n.x, n.y, n.z, 0.0f};
-        for (const std::int32_t v : {p.vertex0, p.vertex1, p.vertex2}) {
-            if (v < 0 || static_cast<std::size_t>(v) >= vertexCount)
-                continue;
-            if (static_cast<std::size_t>(v) == kTracedVertex) [[unlikely]]
-                polygonsOfTraced.push_back(static_cast<std::int32_t>(i));
-            sums[static_cast<std::size_t>(v)] += f;
+        const Polygon& p = polygons[i];
+        // As storedFaceNormal: a polygon pointing past the face normal list
+        // contributes a zero normal instead of reading outside the list.
+        Lanes f{0.0f, 0.0f, 0.0f, 0.0f};
+        if (static_cast<std::uint64_t>(p.faceNormal) < faceNormalCount) {
+            const Vector3& n = faceNormals[static_cast<std::size_t>(p.faceNormal)];
+            f = Lanes{n.x, n.y, n.z, 0.0f};
+        }
+        const std::int32_t a = p.vertex0, b = p.vertex1, c = p.vertex2;
+        constexpr auto traced = static_cast<std::int32_t>(kTracedVertex);
+        if (inside(a) && inside(b) && inside(c) && a != traced && b != traced && c != traced) [[likely]] {
+            sum[a] += f;
+            sum[b] += f;
+            sum[c] += f;
+        } else {
+            addToCornersOneByOne(object, static_cast<std::int32_t>(i), sum, polygonsOfTraced);
         }
     }
-    // A vertex no polygon uses keeps a zero sum, and a zero sum normalises to zero.
-    std::vector<Vector3> normals(vertexCount);
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        normals[v] = normalised(Vector3{sums[v][0], sums[v][1], sums[v][2]});
+    if (out.size() != vertexCount)
+        out = std::vector<Vector3>(vertexCount);
+    normaliseSums(sum, vertexCount, out.data());
     if (kTracedVertex < vertexCount) {
         VertexNormalBuilder builder(object, crease, false, log);
-        normals[kTracedVertex] = builder.normalOf(kTracedVertex, polygonsOfTraced.data(),
-                                                  polygonsOfTraced.data() + polygonsOfTraced.size());
+        out[kTracedVertex] = builder.normalOf(kTracedVertex, polygonsOfTraced.data(),
+                                              polygonsOfTraced.data() + polygonsOfTraced.size());
     }
-    return normals;
 }
 
 // An object saved without vertex normals may still have vertices pointing
@@ -292,8 +367,10 @@ void computeVertexNormals(ShipModel& model, bool allObjects, const NormalsOption
             pointVerticesAtFaceNormals(object);
             continue;
         }
-        object.vertexNormals = options.checkExisting ? creasedVertexNormals(object, crease, log)
-                                                     : summedVertexNormals(object, crease, log);
+        if (options.checkExisting)
+            object.vertexNormals = creasedVertexNormals(object, crease, log);
+        else
+            summedVertexNormals(object, crease, log, object.vertexNormals);
         const std::size_t vertexCount = object.vertices.size();
         for (std::size_t v = 0; v < vertexCount; ++v)
             object.vertices[v].normalIndex = object.faceNormalCount + static_cast<std::int32_t>(v);

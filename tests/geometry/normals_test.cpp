@@ -415,6 +415,10 @@ TEST(VertexNormals, CornerIndexMatchesTheQuadraticScanBitForBit)
             for (int crease : {90, 45, 0, 150, 180}) {
                 ShipModel model;
                 model.objects.push_back(randomObject(seed));
+                // Normals left from before, one per vertex (their room is
+                // reused) or fewer: none of them may show through.
+                const std::size_t stale = seed == 2 ? model.objects[0].vertices.size() : seed == 3 ? 7 : 0;
+                model.objects[0].vertexNormals.assign(stale, Vector3{std::nanf(""), 5.0f, -1.0f});
                 const std::vector<Vector3> expected = quadraticReference(model.objects[0], crease, checkExisting);
                 EventLog log;
                 computeVertexNormals(model, true, NormalsOptions{crease, checkExisting}, log);
