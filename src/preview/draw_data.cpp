@@ -24,7 +24,7 @@ void collect(const FrameHandle& frame, const RigidTransform& parentWorld, DrawLi
 
 } // namespace
 
-Vec3d faceNormal(const std::vector<FaceCorner>& corners, const FaceRecord& face)
+Vec3d faceNormal(const CornerArray& corners, const FaceRecord& face)
 {
     const Vec3d a = position(corners[face.firstCorner]);
     for (std::uint32_t k = 1; k + 1 < face.cornerCount; ++k) {

@@ -45,7 +45,7 @@ struct MeshDrawData {
 // The normal of a face: the unit normal of its first fan triangle that has
 // area (a triangle whose cross product is tiny next to its sides' lengths has
 // none); zero for a face without area.
-Vec3d faceNormal(const std::vector<FaceCorner>& corners, const FaceRecord& face);
+Vec3d faceNormal(const CornerArray& corners, const FaceRecord& face);
 
 MeshDrawData buildMeshDrawData(const Mesh& mesh);
 // Its two halves: everything but the edges (left empty), which a mesh drawn

@@ -200,40 +200,37 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         kind.twoSided = m.twoSided;
         return kind;
     };
-    mesh->appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
-        // Polygons come in runs of one material: its kind is looked up when
-        // the run changes.
-        std::int32_t runMaterial = 0;
-        const MaterialFaces* runKind = nullptr;
-        const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
-        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-            const Polygon& p = o.polygons[k];
-            // A polygon naming a vertex the object does not have cannot be
-            // drawn (a negative index turns into a large unsigned one).
-            if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2))
-                continue;
-            const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
-            const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
-            const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
-            const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
-            const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
-            const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-            if (!runKind || p.material != runMaterial) {
-                runMaterial = p.material;
-                runKind = &kindOf(p.material);
-            }
-            const MaterialFaces& kind = *runKind;
-            if (kind.twoSided && !twoSidedCounted)
-                makeRoomForBackFaces(k);
-            addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
-            if (kind.twoSided)
-                addTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
-            if (k % kPolygonsPerEventPass == 0) {
-                status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
-                status.processEvents();
-            }
+    // Polygons come in runs of one material: each run is appended in one
+    // call, in pieces of at most kPolygonsPerEventPass polygons between
+    // which the window gets its events.
+    const std::size_t polygonCount = o.polygons.size();
+    const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
+    for (std::size_t k = 0; k < polygonCount;) {
+        // A polygon naming a vertex the object does not have cannot be drawn
+        // (a negative index turns into a large unsigned one). A run starts at
+        // one that can, so that a material's slots are taken at its first
+        // face; inside a run appendPolygons leaves such polygons out.
+        const Polygon& p = o.polygons[k];
+        if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2)) {
+            ++k;
+            continue;
         }
-    });
+        const std::int32_t material = p.material;
+        const MaterialFaces& kind = kindOf(material);
+        const std::size_t pieceEnd = std::min(polygonCount, (k / kPolygonsPerEventPass + 1) * kPolygonsPerEventPass);
+        std::size_t end = k + 1;
+        while (end < pieceEnd && o.polygons[end].material == material)
+            ++end;
+        if (kind.twoSided && !twoSidedCounted)
+            makeRoomForBackFaces(k);
+        mesh->appendPolygons(o.vertices.data(), o.vertices.size(), o.polygons.data() + k, o.polygons.data() + end,
+                             kind.twoSided, kind.textureSlot, kind.materialSlot, objectColour);
+        if (k % kPolygonsPerEventPass == 0) {
+            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+            status.processEvents();
+        }
+        k = end;
+    }
     mesh->finishAppending(objectColour);
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 

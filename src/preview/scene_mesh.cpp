@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+
+#include "geometry/model.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace skelvar {
 
@@ -264,6 +272,162 @@ void Mesh::finishAppending(PackedColour colour)
     finishAppending();
     uniform_ = colour;
     ++colourRevision_;
+}
+
+namespace {
+
+// A triangle's three corners as the appending holds them: where the
+// processor has the vector unit, the first 16 of a corner's 20 bytes (x, y,
+// z, u) in one register and v on its own, read straight from the vertex and
+// the polygon; else the corners themselves.
+#if defined(__SSE2__)
+struct TriangleCorners {
+    __m128 xyzu[3];
+    float v[3];
+};
+
+// x, y, z of the vertex and the corner's u (lane Lane of uvs) in the fourth lane.
+template <int Lane>
+__m128 cornerLanes(const Vertex& vertex, __m128 uvs)
+{
+    static_assert(sizeof(Vertex) == 16 && offsetof(Vertex, x) == 0 && offsetof(Vertex, z) == 8);
+    const __m128 position = _mm_loadu_ps(&vertex.x);                                    // x y z (index)
+    const __m128 zu = _mm_shuffle_ps(position, uvs, _MM_SHUFFLE(Lane, Lane, 2, 2)); // z z u u
+    return _mm_shuffle_ps(position, zu, _MM_SHUFFLE(2, 0, 1, 0));                  // x y z u
+}
+
+TriangleCorners cornersOf(const Vertex* vertices, const Polygon& p)
+{
+    static_assert(offsetof(Polygon, t1) == offsetof(Polygon, s0) + 12 &&
+                  offsetof(Polygon, t2) == offsetof(Polygon, s0) + 20);
+    const auto* uv = reinterpret_cast<const float*>(reinterpret_cast<const char*>(&p) + offsetof(Polygon, s0));
+    const __m128 uv01 = _mm_loadu_ps(uv);                                                   // s0 t0 s1 t1
+    const __m128 uv2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(uv + 4))); // s2 t2
+    return {{cornerLanes<0>(vertices[p.vertex0], uv01), cornerLanes<2>(vertices[p.vertex1], uv01),
+             cornerLanes<0>(vertices[p.vertex2], uv2)},
+            {p.t0, p.t1, p.t2}};
+}
+
+void putCorner(unsigned char* out, const TriangleCorners& c, int k)
+{
+    static_assert(sizeof(FaceCorner) == 20 && offsetof(FaceCorner, u) == 12 && offsetof(FaceCorner, v) == 16);
+    _mm_storeu_ps(reinterpret_cast<float*>(out), c.xyzu[k]);
+    std::memcpy(out + 16, &c.v[k], 4);
+}
+
+// The bounds of a block of faces, as FloatBounds keeps them, with x, y and z
+// in three lanes of one register each for the least and the greatest: a
+// corner takes two instructions instead of six, and the comparisons are the
+// same lane by lane (a corner replaces a bound only when it lies strictly
+// beyond it, so the first of equal values stays and NaN never enters).
+struct BlockBounds {
+    __m128 least, greatest;
+
+    explicit BlockBounds(const Mesh::FloatBounds& b)
+        : least(_mm_setr_ps(b.min[0], b.min[1], b.min[2], 0.0f)),
+          greatest(_mm_setr_ps(b.max[0], b.max[1], b.max[2], 0.0f))
+    {
+    }
+    // The fourth lane (the corner's u) is never read.
+    void add(const TriangleCorners& c)
+    {
+        for (int k = 0; k < 3; ++k) {
+            least = _mm_min_ps(c.xyzu[k], least);       // corner < least ? corner : least
+            greatest = _mm_max_ps(c.xyzu[k], greatest); // corner > greatest ? corner : greatest
+        }
+    }
+    Mesh::FloatBounds bounds() const
+    {
+        alignas(16) float lo[4], hi[4];
+        _mm_store_ps(lo, least);
+        _mm_store_ps(hi, greatest);
+        Mesh::FloatBounds b;
+        for (int i = 0; i < 3; ++i) {
+            b.min[i] = lo[i];
+            b.max[i] = hi[i];
+        }
+        return b;
+    }
+};
+#else
+struct TriangleCorners {
+    FaceCorner corner[3];
+};
+
+TriangleCorners cornersOf(const Vertex* vertices, const Polygon& p)
+{
+    const auto at = [&](std::int32_t v, float s, float t) {
+        const Vertex& x = vertices[v];
+        return FaceCorner{x.x, x.y, x.z, s, t};
+    };
+    return {{at(p.vertex0, p.s0, p.t0), at(p.vertex1, p.s1, p.t1), at(p.vertex2, p.s2, p.t2)}};
+}
+
+void putCorner(unsigned char* out, const TriangleCorners& c, int k) { std::memcpy(out, &c.corner[k], sizeof(FaceCorner)); }
+
+struct BlockBounds {
+    Mesh::FloatBounds b;
+    explicit BlockBounds(const Mesh::FloatBounds& f) : b(f) {}
+    void add(const TriangleCorners& c)
+    {
+        for (const FaceCorner& k : c.corner)
+            b.add(k);
+    }
+    Mesh::FloatBounds bounds() const { return b; }
+};
+#endif
+
+} // namespace
+
+void Mesh::appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first, const Polygon* last,
+                          bool twoSided, std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour)
+{
+    // The arrays grow once for the whole run, unfilled, and the faces are
+    // written in place through plain pointers; what the left-out polygons
+    // did not use is dropped at the end. Counters and bounds are locals that
+    // no store can reach, so they stay in registers: push_back per corner
+    // kept the arrays' ends in memory and checked their room every time.
+    const std::size_t firstFace = faces_.size(), firstCorner = corners_.size();
+    const std::size_t most = static_cast<std::size_t>(last - first) * (twoSided ? 2 : 1);
+    const bool folding = foldedFaces_ == firstFace;
+    if (folding)
+        foldedBlocks_.reserve(foldedBlocks_.size() + most / kBlockFaces + 1); // no push_back below can fail
+    faces_.resize(firstFace + most);
+    corners_.resize(firstCorner + 3 * most);
+    FaceRecord* face = faces_.data() + firstFace;
+    auto* corner = reinterpret_cast<unsigned char*>(corners_.data() + firstCorner);
+    auto nextCorner = static_cast<std::uint32_t>(firstCorner);
+    std::size_t folded = foldedFaces_;
+    BlockBounds block(foldingBlock_);
+    const auto addFace = [&](const TriangleCorners& corners, int a, int b, int c) {
+        *face++ = FaceRecord{nextCorner, 3, textureSlot, materialSlot, colour};
+        putCorner(corner, corners, a);
+        putCorner(corner + sizeof(FaceCorner), corners, b);
+        putCorner(corner + 2 * sizeof(FaceCorner), corners, c);
+        corner += 3 * sizeof(FaceCorner);
+        nextCorner += 3;
+        if (folding) {
+            block.add(corners);
+            if (++folded % kBlockFaces == 0) {
+                foldedBlocks_.push_back(block.bounds().widened());
+                block = BlockBounds(FloatBounds());
+            }
+        }
+    };
+    const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= vertexCount; };
+    for (const Polygon* p = first; p != last; ++p) {
+        if (outside(p->vertex0) || outside(p->vertex1) || outside(p->vertex2))
+            continue;
+        const TriangleCorners corners = cornersOf(vertices, *p);
+        addFace(corners, 0, 1, 2);
+        if (twoSided)
+            addFace(corners, 0, 2, 1);
+    }
+    faces_.resize(static_cast<std::size_t>(face - faces_.data())); // shrinking: allocates nothing
+    corners_.resize(nextCorner);
+    if (folding)
+        foldedFaces_ = folded;
+    foldingBlock_ = block.bounds();
 }
 
 Bounds Mesh::FloatBounds::widened() const

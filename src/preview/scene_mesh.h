@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geometry/math_types.h"
@@ -11,6 +13,9 @@
 #include "preview/scene_resources.h"
 
 namespace skelvar {
+
+struct Polygon;
+struct Vertex;
 
 // Render modes: fill (64 wireframe, 128 solid) plus 8 for lit.
 inline constexpr int kRenderWireframeUnlit = 64;
@@ -50,6 +55,34 @@ private:
     PackedColour colour_ = 0xFFFFFF;
 };
 
+// The allocator of a mesh's corner and face arrays: as std::allocator, except
+// that growing an array (resize) leaves the new elements unwritten, for the
+// bulk appending that writes every one of them next. Filling them with their
+// defaults first cost as much as the appending itself on a large ship. Only
+// for plain values, which any bytes make.
+template <typename T>
+struct UnfilledOnGrowth : std::allocator<T> {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    template <typename U>
+    struct rebind {
+        using other = UnfilledOnGrowth<U>;
+    };
+    UnfilledOnGrowth() = default;
+    template <typename U>
+    UnfilledOnGrowth(const UnfilledOnGrowth<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U*) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A face as the mesh stores it. Texture and material are slots into the
 // mesh's tables (0 = none, k = entry k - 1), so a million faces do not hold a
 // million shared references.
@@ -60,6 +93,9 @@ struct FaceRecord {
     std::uint32_t materialSlot = 0;
     PackedColour colour = 0xFFFFFF;
 };
+
+using CornerArray = std::vector<FaceCorner, UnfilledOnGrowth<FaceCorner>>;
+using FaceArray = std::vector<FaceRecord, UnfilledOnGrowth<FaceRecord>>;
 
 struct Bounds {
     Vec3d min{1e300, 1e300, 1e300};
@@ -106,6 +142,14 @@ public:
     // as the loop runs), so a million triangles cost no call each.
     template <typename Fill>
     void appendTriangles(Fill&& fill);
+    // Appends a face for each polygon in [first, last) (and a second,
+    // reversed one when twoSided) with the corners' positions from vertices
+    // and their texture coordinates from the polygon, as appendTriangle
+    // would; a polygon naming a vertex outside the vertexCount vertices (a
+    // negative one too) is left out. For a model's run of polygons of one
+    // material.
+    void appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first, const Polygon* last,
+                        bool twoSided, std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour);
     void finishAppending();
     // The same as finishAppending followed by setColour(colour), for a mesh
     // whose faces were all appended in that colour: no pass over the faces.
@@ -128,8 +172,8 @@ public:
     bool perspectiveCorrect() const { return perspective_; }
 
     std::size_t faceCount() const { return faces_.size(); }
-    const std::vector<FaceCorner>& corners() const { return corners_; }
-    const std::vector<FaceRecord>& faces() const { return faces_; }
+    const CornerArray& corners() const { return corners_; }
+    const FaceArray& faces() const { return faces_; }
     const std::vector<TextureHandle>& textureSlots() const { return textures_; }
     const std::vector<MaterialHandle>& materialSlots() const { return materials_; }
     TextureHandle faceTexture(std::size_t face) const;
@@ -183,8 +227,8 @@ private:
     void geometryChanged();
     void updateBlocks() const;
 
-    std::vector<FaceCorner> corners_;
-    std::vector<FaceRecord> faces_;
+    CornerArray corners_;
+    FaceArray faces_;
     std::vector<TextureHandle> textures_;
     std::vector<MaterialHandle> materials_;
     int renderMode_ = kRenderSolidFlatLit;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "geometry/model.h"
 #include "preview/frame_keys.h"
 #include "preview/preview_fixtures.h"
 #include "preview/scene.h"
@@ -134,9 +136,38 @@ TEST(SceneMesh, WholeMeshColourReplacesFaceColoursUntilAFaceIsAdded)
     EXPECT_EQ(mesh->faceColour(2), 0xFFFFFFu);
 }
 
-// Triangles appended in bulk: slots as faces added one by one get them, and
-// bounds (built with the mesh) equal to growing a Bounds corner by corner,
-// whatever the corners hold.
+// A model's vertices and polygons for appendPolygons: three vertices for
+// each triangle of corners (the fourth float of each vertex a NaN that must
+// not reach the bounds), and a polygon naming them with the corners' texture
+// coordinates.
+struct PolygonsOfCorners {
+    std::vector<Vertex> vertices;
+    std::vector<Polygon> polygons;
+
+    explicit PolygonsOfCorners(const std::vector<FaceCorner>& corners)
+    {
+        for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+            Polygon p;
+            const auto first = static_cast<std::int32_t>(vertices.size());
+            p.vertex0 = first;
+            p.vertex1 = first + 1;
+            p.vertex2 = first + 2;
+            p.s0 = corners[i].u, p.t0 = corners[i].v;
+            p.s1 = corners[i + 1].u, p.t1 = corners[i + 1].v;
+            p.s2 = corners[i + 2].u, p.t2 = corners[i + 2].v;
+            polygons.push_back(p);
+            for (std::size_t k = i; k < i + 3; ++k)
+                vertices.push_back(Vertex{corners[k].x, corners[k].y, corners[k].z, 0x7FC00001});
+        }
+    }
+};
+
+bool sameBits(const FaceCorner& a, const FaceCorner& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Triangles appended in bulk, one by one or as a model's polygons: slots as
+// faces added one by one get them, the same corners to the bit, and bounds
+// (built with the mesh) equal to growing a Bounds corner by corner, whatever
+// the corners hold.
 TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
 {
     constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -146,7 +177,7 @@ TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
         std::vector<FaceCorner> corners; // three per triangle
     };
     const std::vector<Case> cases = {
-        {"plain", {{0, 0, 0}, {1, 2, 3}, {-1, 5, 0.5f}}},
+        {"plain", {{0, 0, 0, 0.25f, 0.5f}, {1, 2, 3, 0.75f, 1}, {-1, 5, 0.5f, -2, 3}}},
         {"signed zeros", {{0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {0, 0, 0}}},
         {"infinite", {{kInf, -kInf, 1}, {kInf, 2, 1}, {kInf, 3, -kInf}}},
         {"not a number", {{kNan, 1, 2}, {kNan, kNan, 2}, {kNan, 3, kNan}}},
@@ -166,6 +197,29 @@ TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
             bulk->appendTriangle(k[0], k[1], k[2], texSlot, matSlot, 0x123456);
             single->addTriangle(k[0], k[1], k[2], tex, mat, 0x123456);
         }
+        // The same triangles as polygons, in two runs, with one that names a
+        // vertex the model does not have between them (left out).
+        auto polygons = Mesh::create();
+        polygons->textureSlot(tex);
+        polygons->materialSlot(mat);
+        PolygonsOfCorners model(c.corners);
+        std::vector<Polygon> run(triangles, model.polygons[0]);
+        run.insert(run.begin() + 3, model.polygons[0])->vertex1 = 3;
+        polygons->appendPolygons(model.vertices.data(), 3, run.data(), run.data() + 10, false, texSlot, matSlot,
+                                 0x123456);
+        polygons->appendPolygons(model.vertices.data(), 3, run.data() + 10, run.data() + run.size(), false, texSlot,
+                                 matSlot, 0x123456);
+        polygons->finishAppending();
+        ASSERT_EQ(polygons->faceCount(), triangles) << c.what;
+        for (std::size_t f = 0; f < triangles; ++f) {
+            EXPECT_EQ(polygons->faces()[f].firstCorner, 3 * f) << c.what;
+            EXPECT_EQ(polygons->faceTexture(f), tex) << c.what;
+            EXPECT_EQ(polygons->faceMaterial(f), mat) << c.what;
+            EXPECT_EQ(polygons->faceColour(f), 0x123456u) << c.what;
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_TRUE(sameBits(polygons->corners()[3 * f + k], c.corners[k])) << c.what << " face " << f;
+        }
+
         const std::uint64_t before = bulk->geometryRevision();
         bulk->finishAppending();
         EXPECT_NE(bulk->geometryRevision(), before) << c.what;
@@ -181,7 +235,7 @@ TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
             block.add(Vec3d{k.x, k.y, k.z});
         Bounds whole;
         whole.add(block);
-        for (const Mesh* m : {bulk.get(), single.get()}) {
+        for (const Mesh* m : {bulk.get(), single.get(), polygons.get()}) {
             const Bounds& b = m->bounds();
             for (auto [got, want] : {std::pair{b.min.x, whole.min.x}, std::pair{b.min.y, whole.min.y},
                                      std::pair{b.min.z, whole.min.z}, std::pair{b.max.x, whole.max.x},
@@ -219,13 +273,38 @@ TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
                 add(corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f), 0, 0, 0x102030);
         });
     batched->finishAppending();
+    // As a model's polygons, in runs that end part way through a block, and
+    // twice over with back faces: a back face lies where its front does.
+    std::vector<FaceCorner> corners;
+    for (std::size_t i = 0; i < faces; ++i)
+        for (const FaceCorner& c : {corner(i, 0, 0), corner(i, 0.9f, 0), corner(i, 0, 0.9f)})
+            corners.push_back(c);
+    const PolygonsOfCorners model(corners);
+    auto runs = Mesh::create();
+    auto twoSided = Mesh::create();
+    for (const auto& range : {std::pair<std::size_t, std::size_t>{0, 70}, {70, 71}, {71, faces}}) {
+        for (Mesh* m : {runs.get(), twoSided.get()})
+            m->appendPolygons(model.vertices.data(), model.vertices.size(), model.polygons.data() + range.first,
+                              model.polygons.data() + range.second, m == twoSided.get(), 0, 0, 0x102030);
+    }
+    runs->finishAppending();
+    twoSided->finishAppending();
+    ASSERT_EQ(twoSided->faceCount(), 2 * faces);
+    for (std::size_t i = 0; i < faces; ++i) {
+        const FaceCorner c = corner(i, 0.2f, 0.2f);
+        const auto hit = twoSided->intersectRay(Vec3d{c.x, c.y, 10.0}, Vec3d{0, 0, -1});
+        ASSERT_TRUE(hit.has_value()) << "face " << i;
+        EXPECT_EQ(hit->faceIndex / 2, i);
+        const auto& back = twoSided->corners()[twoSided->faces()[2 * i + 1].firstCorner + 1];
+        EXPECT_TRUE(sameBits(back, corners[3 * i + 2])) << "the back face's second corner is the front's third";
+    }
     const std::uint64_t colourBefore = folded->colourRevision();
     folded->finishAppending(0x102030);
     mixed->finishAppending();
     EXPECT_EQ(folded->uniformColour(), std::optional<PackedColour>(0x102030));
     EXPECT_GT(folded->colourRevision(), colourBefore + 1) << "the geometry and the colour both changed";
     EXPECT_EQ(mixed->uniformColour(), std::nullopt);
-    for (const Mesh* m : {folded.get(), mixed.get(), batched.get()}) {
+    for (const Mesh* m : {folded.get(), mixed.get(), batched.get(), runs.get()}) {
         ASSERT_EQ(m->faceCount(), faces);
         for (std::size_t i = 0; i < faces; ++i) {
             const FaceCorner c = corner(i, 0.2f, 0.2f);
