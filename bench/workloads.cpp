@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -322,7 +323,7 @@ struct Options {
     std::string programs, sample;          // for the thumbnail row
     std::string json;
     // One group of rows (read, normals, obj, compose, scene, frame, programs,
-    // thumbnail, pipeline, batch), for profiling.
+    // thumbnail, pipeline, batch, gltf), for profiling.
     std::string only;
 };
 
@@ -897,6 +898,50 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
              mb(windowPeak - empty), mb(fileBytes), (windowPeak - empty) / fileBytes, true, 3);
 }
 
+// `skelvar-cli export-gltf` of the ship, as a user runs it, beside Assimp
+// converting the same triangles from binary PLY to binary glTF (this program
+// run again with --assimp-glb), as Assimp's own converter does it: both are
+// whole programs that read a file and write a .glb through Assimp's writer.
+// The anchor writes less (one mesh of positions and triangles; ours writes
+// a mesh per object and material with normals and texture positions, the
+// hierarchy, materials and textures).
+void gltfRow(const Options& opt, const std::string& peo, const ShipModel& model)
+{
+    if (opt.cliProgram.empty())
+        return;
+    const std::string ply = opt.dir + "/sample.ply";
+    if (!std::filesystem::exists(ply))
+        writePly(model, ply);
+    const ProgramRows p{opt, peo, opt.dir + "/home", 0};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    Pair t;
+    for (int i = 0; i < opt.repeats; ++i) {
+        t.ours = std::min(t.ours, p.cli({"export-gltf", peo, opt.dir + "/export.glb"}).seconds);
+        t.anchor = std::min(t.anchor, runProgram({self, "--assimp-glb", ply, opt.dir + "/anchor.glb"}, {}).seconds);
+    }
+    // Measured without a target: see bench/NOTES.md ("glTF export").
+    rows.push_back({"export the ship as binary glTF (`skelvar-cli export-gltf`), whole program",
+                    "Assimp converting the same triangles from binary PLY to binary glTF", ms(t.ours), ms(t.anchor),
+                    t.ours / t.anchor, "-", false});
+}
+
+// The anchor of the glTF row: Assimp reads PLY and writes binary glTF.
+int assimpGlb(const std::string& ply, const std::string& out)
+{
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(ply, 0);
+    if (!scene || scene->mNumMeshes == 0) {
+        std::cerr << "Assimp could not read " << ply << "\n";
+        return 1;
+    }
+    Assimp::Exporter exporter;
+    if (exporter.Export(scene, "glb2", out) != AI_SUCCESS) {
+        std::cerr << "Assimp could not write " << out << ": " << exporter.GetErrorString() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 // The processor time of a whole program run (every thread of it, the
 // kernel's work included), or a negative value when it failed.
 double programSeconds(const std::vector<std::string>& args)
@@ -1021,6 +1066,8 @@ int run(const Options& opt)
         pipelineRows(opt, peo);
     if (runs("batch"))
         batchRows(opt);
+    if (runs("gltf"))
+        gltfRow(opt, peo, model);
     std::cout << "Ship: " << peo << ", " << model.objects.size() << " objects, " << triangleCount(model)
               << " triangles, " << mb(fileBytes) << "\n\n";
     printTable(std::cout);
@@ -1034,6 +1081,8 @@ int run(const Options& opt)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--assimp-glb")
+        return skelvar::assimpGlb(argv[2], argv[3]);
     skelvar::Options opt;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
