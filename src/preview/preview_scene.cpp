@@ -20,6 +20,55 @@ PackedColour packed(const std::array<int, 3>& c) { return packColour255(c[0], c[
 
 std::string num(std::int64_t v) { return formatInt(v); }
 
+// What a polygon's material gives its faces: their texture and material
+// slots in the mesh (0 = none) and whether a reversed face goes with each.
+struct MaterialFaces {
+    bool known = false;
+    bool twoSided = false;
+    std::uint32_t textureSlot = 0, materialSlot = 0;
+};
+
+// Appends the faces of the object's polygons, a reversed one after each
+// polygon of a two-sided material. kindOf(material) tells what a material
+// gives; beforeTwoSided(k) runs at each two-sided polygon k before its
+// faces go in, and everyPass(k) at every kPolygonsPerEventPass-th polygon.
+template <typename KindOf, typename BeforeTwoSided, typename EveryPass>
+void appendPolygonFaces(Mesh::TriangleAppender& addTriangle, const PolygonObject& o, PackedColour colour,
+                        KindOf&& kindOf, BeforeTwoSided&& beforeTwoSided, EveryPass&& everyPass)
+{
+    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
+    // Polygons come in runs of one material: its kind is looked up when
+    // the run changes.
+    std::int32_t runMaterial = 0;
+    const MaterialFaces* runKind = nullptr;
+    const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
+    for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+        const Polygon& p = o.polygons[k];
+        // A polygon naming a vertex the object does not have cannot be
+        // drawn (a negative index turns into a large unsigned one).
+        if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2))
+            continue;
+        const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
+        const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
+        const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
+        const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
+        const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
+        const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
+        if (!runKind || p.material != runMaterial) {
+            runMaterial = p.material;
+            runKind = &kindOf(p.material);
+        }
+        const MaterialFaces& kind = *runKind;
+        if (kind.twoSided)
+            beforeTwoSided(k);
+        addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, colour);
+        if (kind.twoSided)
+            addTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, colour);
+        if (k % kPolygonsPerEventPass == 0)
+            everyPass(k);
+    }
+}
+
 } // namespace
 
 // Takes the meshes and frames of the object and chunk records out of the tree.
@@ -169,15 +218,9 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
     const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     const PackedColour objectColour = packColour(t, t, 1 - t);
-    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
     // What a polygon's material gives its faces, worked out at the first
     // polygon that uses the material (slots are numbered in order of first
     // use) and kept for the rest. Index materialCount: polygons without one.
-    struct MaterialFaces {
-        bool known = false;
-        bool twoSided = false;
-        std::uint32_t textureSlot = 0, materialSlot = 0;
-    };
     std::vector<MaterialFaces> faceKinds(static_cast<std::size_t>(std::max(materialCount, 0)) + 1);
     const auto kindOf = [&](std::int32_t materialIndex) -> const MaterialFaces& {
         const bool valid = materialCount > 0 && materialIndex >= 0 && materialIndex < materialCount;
@@ -201,40 +244,31 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         return kind;
     };
     mesh->appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
-        // Polygons come in runs of one material: its kind is looked up when
-        // the run changes.
-        std::int32_t runMaterial = 0;
-        const MaterialFaces* runKind = nullptr;
-        const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
-        for (std::size_t k = 0; k < o.polygons.size(); ++k) {
-            const Polygon& p = o.polygons[k];
-            // A polygon naming a vertex the object does not have cannot be
-            // drawn (a negative index turns into a large unsigned one).
-            if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2))
-                continue;
-            const Vertex& v0 = o.vertices[static_cast<std::size_t>(p.vertex0)];
-            const Vertex& v1 = o.vertices[static_cast<std::size_t>(p.vertex1)];
-            const Vertex& v2 = o.vertices[static_cast<std::size_t>(p.vertex2)];
-            const FaceCorner c0{v0.x, v0.y, v0.z, p.s0, p.t0};
-            const FaceCorner c1{v1.x, v1.y, v1.z, p.s1, p.t1};
-            const FaceCorner c2{v2.x, v2.y, v2.z, p.s2, p.t2};
-            if (!runKind || p.material != runMaterial) {
-                runMaterial = p.material;
-                runKind = &kindOf(p.material);
-            }
-            const MaterialFaces& kind = *runKind;
-            if (kind.twoSided && !twoSidedCounted)
+        appendPolygonFaces(addTriangle, o, objectColour, kindOf, [&](std::size_t k) {
+            if (!twoSidedCounted)
                 makeRoomForBackFaces(k);
-            addTriangle(c0, c1, c2, kind.textureSlot, kind.materialSlot, objectColour);
-            if (kind.twoSided)
-                addTriangle(c0, c2, c1, kind.textureSlot, kind.materialSlot, objectColour);
-            if (k % kPolygonsPerEventPass == 0) {
-                status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
-                status.processEvents();
-            }
-        }
+        }, [&](std::size_t k) {
+            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+            status.processEvents();
+        });
     });
     mesh->finishAppending(objectColour);
+    if (preview.facesFromModel) {
+        // The same faces again, from the polygons as they are then and the
+        // slots worked out now.
+        mesh->setFaceSource([&model, i, materialCount, objectColour, kinds = std::move(faceKinds)](Mesh& m) {
+            if (static_cast<std::size_t>(i) >= model.objects.size())
+                return;
+            const auto kindOf = [&](std::int32_t materialIndex) -> const MaterialFaces& {
+                const bool valid = materialIndex >= 0 && materialIndex < materialCount;
+                return kinds[valid ? static_cast<std::size_t>(materialIndex) : kinds.size() - 1];
+            };
+            m.appendTriangles([&](Mesh::TriangleAppender& addTriangle) {
+                appendPolygonFaces(addTriangle, model.object(i), objectColour, kindOf, [](std::size_t) {},
+                                   [](std::size_t) {});
+            });
+        });
+    }
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 
     mesh->setRenderMode(kRenderSolidFlatLit);

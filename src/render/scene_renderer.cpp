@@ -220,6 +220,9 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         uploadColours(g, *mesh);
     if (isWireframeMode(mesh->renderMode()) && !g.edgesUploaded)
         uploadEdges(g, *mesh);
+    // The driver holds its copy now; a mesh that can build its faces again
+    // lets them go until something reads them.
+    mesh->releaseFaces();
     return g;
 }
 
@@ -405,8 +408,26 @@ void SceneRenderer::flushEvery(std::int64_t triangles)
 {
     if (stats_.trianglesDrawn - flushedAt_ < triangles)
         return;
-    gl_->glFlush();
     flushedAt_ = stats_.trianglesDrawn;
+    // The driver may still be drawing earlier portions while this one goes
+    // over; waiting for the one before it keeps at most two portions' binned
+    // triangles held, however far behind the driver's threads fall (on a
+    // busy machine they fell behind by several).
+    GLsync sent = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl_->glFlush();
+    if (previousPortion_) {
+        GLsync previous = static_cast<GLsync>(previousPortion_);
+        gl_->glClientWaitSync(previous, 0, GL_TIMEOUT_IGNORED);
+        gl_->glDeleteSync(previous);
+    }
+    previousPortion_ = sent;
+}
+
+void SceneRenderer::forgetPortions()
+{
+    if (previousPortion_)
+        gl_->glDeleteSync(static_cast<GLsync>(previousPortion_));
+    previousPortion_ = nullptr;
 }
 
 void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
@@ -468,6 +489,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
         drawMesh(*item.mesh, modelView.data());
         flushEvery(kTrianglesPerFlush);
     }
+    forgetPortions();
     if (boundVariant_ >= 0)
         programs_[static_cast<std::size_t>(boundVariant_)]->release();
     boundVariant_ = -1;

@@ -24,7 +24,9 @@ namespace skelvar {
 // buffer per mesh, faces grouped by texture and material, as worked out by
 // preview/draw_data.h); moving frames
 // only changes the matrices of the next draw, and a whole-mesh colour is a
-// uniform, so selection and playback upload nothing.
+// uniform, so selection and playback upload nothing. Once a mesh's buffers
+// are sent, a mesh that can build its faces again frees them
+// (Mesh::releaseFaces): the driver's copy is the one kept.
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -109,6 +111,8 @@ private:
     void freeMesh(GpuMesh& g);
     // Flushes when this many triangles were drawn since the last flush.
     void flushEvery(std::int64_t triangles);
+    // Deletes the fence of the last portion (the frame is over).
+    void forgetPortions();
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs_;
@@ -119,6 +123,7 @@ private:
     std::map<const Texture*, GpuTexture> textures_;
     Stats stats_;
     std::int64_t flushedAt_ = 0;
+    void* previousPortion_ = nullptr; // the fence (GLsync) after the portion sent last
 };
 
 } // namespace skelvar
