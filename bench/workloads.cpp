@@ -548,25 +548,31 @@ public:
             throw std::runtime_error("the bare program's shaders did not build");
         list_ = collectDrawList(scene);
         for (const DrawItem& item : list_.items) {
-            const MeshDrawData data = buildMeshDrawData(*item.mesh);
+            // Packed as the renderer sends them.
+            const PackedMeshBuffers data = packMeshBuffers(buildMeshFillData(*item.mesh));
+            const auto stride = static_cast<GLsizei>(data.vertexStride());
             Buffers b;
             gl_->glGenVertexArrays(1, &b.vao);
             gl_->glGenBuffers(2, b.buffers);
             gl_->glBindVertexArray(b.vao);
             gl_->glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
-            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(DrawVertex)),
+            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
                               data.vertices.data(), GL_STATIC_DRAW);
-            for (GLuint a = 0; a < 3; ++a)
-                gl_->glEnableVertexAttribArray(a);
-            gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), nullptr);
-            gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(12));
-            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(20));
+            gl_->glEnableVertexAttribArray(0);
+            gl_->glEnableVertexAttribArray(2);
+            gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+            if (data.textured) {
+                gl_->glEnableVertexAttribArray(1);
+                gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                                           reinterpret_cast<void*>(data.uvOffset()));
+            }
+            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.normalOffset()));
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
-            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                              static_cast<GLsizeiptr>(data.triangles.size() * sizeof(std::uint32_t)),
-                              data.triangles.data(), GL_STATIC_DRAW);
+            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
+                              data.indexData(), GL_STATIC_DRAW);
             gl_->glBindVertexArray(0);
-            b.count = static_cast<GLsizei>(data.triangles.size());
+            b.count = static_cast<GLsizei>(data.indexCount());
+            b.type = data.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
             buffers_.push_back(b);
         }
         viewport_ = &scene.viewport();
@@ -591,7 +597,7 @@ public:
             const auto modelView = columnMajorMatrix(view * list_.items[i].world);
             gl_->glUniformMatrix4fv(program_.uniformLocation("uModelView"), 1, GL_FALSE, modelView.data());
             gl_->glBindVertexArray(buffers_[i].vao);
-            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, GL_UNSIGNED_INT, nullptr);
+            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, buffers_[i].type, nullptr);
         }
         gl_->glBindVertexArray(0);
         program_.release();
@@ -603,6 +609,7 @@ private:
         GLuint vao = 0;
         GLuint buffers[2] = {0, 0};
         GLsizei count = 0;
+        GLenum type = GL_UNSIGNED_INT;
     };
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     QOpenGLShaderProgram program_;

@@ -80,6 +80,7 @@ private:
         std::uint64_t colourRevision = 0;
         unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
         std::vector<DrawGroup> groups;
+        bool shortIndices = false; // 16-bit triangle indices
         std::uint32_t edgeIndexCount = 0;
         bool edgesUploaded = false; // the outline goes up the first time it is drawn
         bool coloursUploaded = false;
