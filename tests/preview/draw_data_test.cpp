@@ -175,8 +175,9 @@ TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
             const float* n = p + packed.normalOffset() / sizeof(float);
             EXPECT_TRUE(p[0] == v.x && p[1] == v.y && p[2] == v.z) << "corner " << i;
             EXPECT_TRUE(n[0] == v.nx && n[1] == v.ny && n[2] == v.nz) << "corner " << i;
-            if (c.textured)
+            if (c.textured) {
                 EXPECT_TRUE(p[3] == v.u && p[4] == v.v) << "corner " << i;
+            }
         }
         ASSERT_EQ(packed.indexCount(), data.triangles.size());
         ASSERT_EQ(packed.indexSize(), c.shortIndices ? 2u : 4u);
