@@ -271,7 +271,7 @@ TEST(SceneMesh, ReleasedFacesComeBackTheSameWhenRead)
     const auto samePicks = [&] {
         for (std::size_t i = 0; i < faces; ++i) {
             const auto hit = pickAt(i);
-            if (!hit || hit->faceIndex != i || hit->distance != 10.0 + static_cast<double>(i))
+            if (!hit || hit->faceIndex != i || std::abs(hit->distance - (10.0 + static_cast<double>(i))) > 1e-9)
                 return false;
         }
         return true;
