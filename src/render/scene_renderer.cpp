@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
@@ -421,14 +420,8 @@ void SceneRenderer::flushEvery(std::int64_t triangles)
     // over; waiting for the one before it keeps at most two portions' binned
     // triangles held, however far behind the driver's threads fall (on a
     // busy machine they fell behind by several).
-    static const int depth = std::getenv("XP_DEPTH") ? std::atoi(std::getenv("XP_DEPTH")) : 2;
     GLsync sent = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     gl_->glFlush();
-    if (depth == 1) {
-        gl_->glClientWaitSync(sent, 0, GL_TIMEOUT_IGNORED);
-        gl_->glDeleteSync(sent);
-        return;
-    }
     if (previousPortion_) {
         GLsync previous = static_cast<GLsync>(previousPortion_);
         gl_->glClientWaitSync(previous, 0, GL_TIMEOUT_IGNORED);
@@ -501,8 +494,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
         else
             gl_->glEnable(GL_CULL_FACE);
         drawMesh(*item.mesh, modelView.data());
-        static const std::int64_t portion = std::getenv("XP_PORTION") ? std::atoll(std::getenv("XP_PORTION")) : kTrianglesPerFlush;
-        flushEvery(portion);
+        flushEvery(kTrianglesPerFlush);
     }
     forgetPortions();
     if (boundVariant_ >= 0)
