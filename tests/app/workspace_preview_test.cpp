@@ -231,11 +231,13 @@ TEST(WorkspacePreview, ObjectMeshesGiveUpTheirFacesAndBuildThemAgainFromTheModel
 
     // Baking the gun's place into its vertices rebuilds its mesh.
     releaseAll();
-    selectObject(*s.ws, 1);
+    setSelectedObject(*s.ws, 1);
+    const Matrix4 place = s.ws->model.objects[1].localMatrix;
     ASSERT_TRUE(bakeVertices(*s.ws));
     std::vector<float> baked = gunCorners;
     for (std::size_t k = 0; k < baked.size(); k += 5)
-        baked[k] += 2;
+        for (int axis = 0; axis < 3; ++axis)
+            baked[k + static_cast<std::size_t>(axis)] += place[3 + 4 * axis];
     EXPECT_EQ(cornersOf(1), baked);
 
     releaseAll();
