@@ -6,11 +6,10 @@
 
 namespace skelvar {
 
-void returnLargeBlocksToSystem()
+void returnFreedPages()
 {
 #if defined(__GLIBC__)
-    // The library's own starting threshold, now fixed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "render/scene_renderer.h"
 
+#include "base/memory_release.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -212,7 +214,8 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         g.triangleIndices = buffers[2];
         g.edgeIndices = buffers[3];
     }
-    if (g.geometryRevision != mesh->geometryRevision()) {
+    const bool sent = g.geometryRevision != mesh->geometryRevision();
+    if (sent) {
         uploadGeometry(g, *mesh);
         ++stats_.uploads;
     }
@@ -221,8 +224,10 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
     if (isWireframeMode(mesh->renderMode()) && !g.edgesUploaded)
         uploadEdges(g, *mesh);
     // The driver holds its copy now; a mesh that can build its faces again
-    // lets them go until something reads them.
+    // lets them go until something reads them, and their pages go back.
     mesh->releaseFaces();
+    if (sent && mesh->facesReleased())
+        returnFreedPages();
     return g;
 }
 

@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QTimer>
 
-#include "base/memory_release.h"
 #include "skelvar_version.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
@@ -36,7 +35,6 @@ const char* const kHelp =
 
 int main(int argc, char* argv[])
 {
-    skelvar::returnLargeBlocksToSystem();
     // Answered before the window system is asked for, so they work without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
