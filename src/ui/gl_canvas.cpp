@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
@@ -50,6 +51,10 @@ protected:
         if (isExposed())
             canvas_.paintSurface();
     }
+
+    // A smaller window gets no expose from the window system: the frame
+    // at the new size is asked for here.
+    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
 
     bool event(QEvent* event) override
     {

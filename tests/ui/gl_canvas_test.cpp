@@ -187,7 +187,7 @@ TEST(GlCanvas, InputOnItsNativeWindowReachesTheCanvasHandlersAtTheSamePoint)
     EXPECT_EQ(picks[0], QPointF(40, 40));
 }
 
-TEST(GlCanvas, ItsFramesReachTheScreenInItsPlaceAndComeBackWhenItIsShownAgain)
+TEST(GlCanvas, ItsFramesReachTheScreenInItsPlaceAfterAResizeAndWhenShownAgain)
 {
     test::guiApplication();
     SKELVAR_NEED_GL();
@@ -210,6 +210,14 @@ TEST(GlCanvas, ItsFramesReachTheScreenInItsPlaceAndComeBackWhenItIsShownAgain)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return screenShows().first > 240; }, 5000));
     EXPECT_LT(screenShows().second, 16);
+
+    // Made smaller (the window system shows nothing new then), it draws at
+    // its new size.
+    frames.clear();
+    s.canvas.resize(60, 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    EXPECT_EQ(s.canvas.surface()->size(), QSize(60, 60));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenShows().first > 240; }, 5000));
 
     // Hidden and shown again (as with its tab), it draws again.
     s.canvas.hide();
