@@ -94,8 +94,18 @@ private:
 
     void forwardMouse(QMouseEvent& e)
     {
-        if (e.type() == QEvent::MouseButtonPress && (canvas_.focusPolicy() & Qt::ClickFocus))
-            canvas_.setFocus(Qt::MouseFocusReason);
+        // The window sees every move of the pointer over it; the widget
+        // asks only for drags, and a hover must not cost a frame.
+        if (e.type() == QEvent::MouseMove && e.buttons() == Qt::NoButton && !canvas_.hasMouseTracking())
+            return;
+        if (e.type() == QEvent::MouseButtonPress) {
+            // What a press on any other widget does: its window comes to the
+            // front of the keyboard, the widget takes the focus.
+            if (!canvas_.isActiveWindow())
+                canvas_.activateWindow();
+            if (canvas_.focusPolicy() & Qt::ClickFocus)
+                canvas_.setFocus(Qt::MouseFocusReason);
+        }
         QMouseEvent copy(e.type(), toCanvas(e.position()), toCanvas(e.position()), e.globalPosition(), e.button(),
                          e.buttons(), e.modifiers(), e.pointingDevice());
         copy.setTimestamp(e.timestamp());

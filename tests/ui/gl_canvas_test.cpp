@@ -175,6 +175,12 @@ TEST(GlCanvas, InputOnItsNativeWindowReachesTheCanvasHandlersAtTheSamePoint)
         if (e != &key)
             EXPECT_EQ(log.events[0].second, at);
     }
+    // A move with no button held is no gesture (the canvas tracks no
+    // hover): it reaches no handler and asks for no frame.
+    log.events.clear();
+    QMouseEvent hover(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &hover);
+    EXPECT_TRUE(log.events.empty());
     // A press on the window gives the canvas the focus, as a click on any
     // widget does; the native window itself never takes it.
     EXPECT_EQ(top.focusWidget(), &s.canvas);
