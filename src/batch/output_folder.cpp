@@ -1,5 +1,6 @@
 #include "batch/output_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,14 @@ void prepareOutputFolder(const std::string& folder, bool force, const std::vecto
             throw SaveError("Cannot write into " + folder + ": it is not a folder");
         return;
     }
+    // Nothing can be written when none of the paths is there: each is
+    // reported missing, and no empty folder is left behind to need --force
+    // on the next run.
+    if (std::none_of(inputs.begin(), inputs.end(), [](const std::string& in) {
+            std::error_code missing;
+            return fs::exists(in, missing);
+        }))
+        return;
     fs::create_directories(folder, ec);
     if (ec)
         throw SaveError("Cannot create the output folder " + folder + ": " + ec.message());

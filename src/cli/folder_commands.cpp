@@ -308,7 +308,9 @@ int folderConvertCommand(const std::vector<std::string>& args)
             "Converted " + plural(report.count(FileOutcome::Converted), "file", "files") + " to " +
             (request.riftfall ? "FS:R" : "FS") +
             (inPlace ? " in place" : ", copied " + std::to_string(report.count(FileOutcome::Copied))) +
-            failedText(report) + (inPlace ? "" : ": " + out);
+            failedText(report) +
+            // No folder is made when none of the paths was there.
+            (inPlace || !std::filesystem::exists(out) ? "" : ": " + out);
         return finishWriting(report, summary);
     });
 }

@@ -127,6 +127,18 @@ TEST(FolderConvert, AnOutputFolderThatExistsIsRefusedWithoutForce)
     EXPECT_THROW(convertFolders(request), SaveError) << "the input folder itself";
 }
 
+TEST(FolderConvert, NoOutputFolderIsMadeWhenEveryPathIsMissing)
+{
+    test::TempDir dir;
+    FolderConvertRequest request;
+    request.paths = {dir.file("gone"), dir.file("also-gone.peo")};
+    request.outFolder = dir.file("out");
+    const BatchWriteReport report = convertFolders(request);
+    EXPECT_EQ(report.passedOver.size(), 2u);
+    EXPECT_TRUE(report.results.empty());
+    EXPECT_FALSE(fs::exists(dir.file("out"))) << "a rerun would otherwise need --force";
+}
+
 TEST(FolderConvert, InPlaceEachFileIsReplacedAfterItsBackup)
 {
     test::TempDir dir;

@@ -376,6 +376,10 @@ TEST(Playback, TheSequenceImportAsksItsQuestionsAndPlaysItsPreview)
     stage.openSample();
     MainWindow& w = *stage.window;
     AnimationPages& a = *w.animationPages;
+    // The preview plays once through; a clock that stands still keeps it
+    // playing however slowly the import runs.
+    const double clock = 100;
+    w.previewScene().setClock([&] { return clock; });
     stage.files.push_back({stage.shipFile("sample.smd"), 1});
     for (int i = 0; i < 10; ++i)
         stage.answers.push_back(MessageAnswer::Yes);
