@@ -323,7 +323,8 @@ struct Options {
     std::string programs, sample;          // for the thumbnail row
     std::string json;
     // One group of rows (read, normals, obj, compose, scene, frame, programs,
-    // thumbnail, pipeline, batch, gltf), for profiling.
+    // thumbnail, pipeline, batch, gltf), for profiling; or turn, the turning
+    // row of the window alone.
     std::string only;
 };
 
@@ -549,25 +550,31 @@ public:
             throw std::runtime_error("the bare program's shaders did not build");
         list_ = collectDrawList(scene);
         for (const DrawItem& item : list_.items) {
-            const MeshDrawData data = buildMeshDrawData(*item.mesh);
+            // Packed as the renderer sends them.
+            const PackedMeshBuffers data = packMeshBuffers(buildMeshFillData(*item.mesh));
+            const auto stride = static_cast<GLsizei>(data.vertexStride());
             Buffers b;
             gl_->glGenVertexArrays(1, &b.vao);
             gl_->glGenBuffers(2, b.buffers);
             gl_->glBindVertexArray(b.vao);
             gl_->glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
-            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(DrawVertex)),
+            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
                               data.vertices.data(), GL_STATIC_DRAW);
-            for (GLuint a = 0; a < 3; ++a)
-                gl_->glEnableVertexAttribArray(a);
-            gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), nullptr);
-            gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(12));
-            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(20));
+            gl_->glEnableVertexAttribArray(0);
+            gl_->glEnableVertexAttribArray(2);
+            gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+            if (data.textured) {
+                gl_->glEnableVertexAttribArray(1);
+                gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                                           reinterpret_cast<void*>(data.uvOffset()));
+            }
+            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.normalOffset()));
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
-            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                              static_cast<GLsizeiptr>(data.triangles.size() * sizeof(std::uint32_t)),
-                              data.triangles.data(), GL_STATIC_DRAW);
+            gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
+                              data.indexData(), GL_STATIC_DRAW);
             gl_->glBindVertexArray(0);
-            b.count = static_cast<GLsizei>(data.triangles.size());
+            b.count = static_cast<GLsizei>(data.indexCount());
+            b.type = data.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
             buffers_.push_back(b);
         }
         viewport_ = &scene.viewport();
@@ -592,7 +599,7 @@ public:
             const auto modelView = columnMajorMatrix(view * list_.items[i].world);
             gl_->glUniformMatrix4fv(program_.uniformLocation("uModelView"), 1, GL_FALSE, modelView.data());
             gl_->glBindVertexArray(buffers_[i].vao);
-            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, GL_UNSIGNED_INT, nullptr);
+            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, buffers_[i].type, nullptr);
         }
         gl_->glBindVertexArray(0);
         program_.release();
@@ -604,6 +611,7 @@ private:
         GLuint vao = 0;
         GLuint buffers[2] = {0, 0};
         GLsizei count = 0;
+        GLenum type = GL_UNSIGNED_INT;
     };
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     QOpenGLShaderProgram program_;
@@ -793,6 +801,13 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<st
     return run;
 }
 
+// The canvas's size in device pixels; without a window, the size the bench
+// always drew at.
+struct CanvasSize {
+    int width = 1024, height = 768;
+    std::string text() const { return std::to_string(width) + " x " + std::to_string(height); }
+};
+
 struct ProgramRows {
     const Options& opt;
     std::string ship;
@@ -819,7 +834,44 @@ struct ProgramRows {
         return cli({"render", file, opt.dir + "/frame.png", "--width", std::to_string(width), "--height",
                     std::to_string(height)});
     }
+    // A first run of the window, not counted, gives the canvas's size and
+    // fills the shader cache, as the user's earlier runs have.
+    CanvasSize canvasSize() const
+    {
+        const ProgramRun first = window("first-frame", true);
+        CanvasSize size;
+        size.width = static_cast<int>(measured(first, "skelvar-measure first-frame", "canvas"));
+        const std::size_t x = first.output.find('x', first.output.find("canvas="));
+        size.height = std::stoi(first.output.substr(x + 1));
+        return size;
+    }
 };
+
+// The turning row: the window turning the ship against the bare program
+// turning it the same way, in turns. Returns the window's peak resident
+// size in those runs (for the memory row), or 0 without Qt.
+double turnRow(const ProgramRows& p, const ShipModel& model, const CanvasSize& canvas)
+{
+    double windowPeak = 0;
+#ifdef SKELVAR_WITH_QT
+    double turnWindow = 1e300, bare = 1e300;
+    windowPeak = 1e300;
+    for (int i = 0; i < std::max(2, p.opt.repeats / 2); ++i) {
+        const ProgramRun w = p.window("turn:" + std::to_string(kTurnFrames), true);
+        turnWindow = std::min(turnWindow, measured(w, "skelvar-measure turn", "cpu-ms") / 1000 / kTurnFrames);
+        windowPeak = std::min(windowPeak, w.peakBytes);
+        bare = std::min(bare, bareTurnSeconds(model, canvas.width, canvas.height) / kTurnFrames);
+    }
+    addRatio("turning the view with the mouse in the window (frame rate, " + canvas.text() + ")",
+             "the bare OpenGL program drawing the same buffers, turned the same way", ms(turnWindow), ms(bare),
+             bare / turnWindow, false, 0.9);
+#else
+    (void)p;
+    (void)model;
+    (void)canvas;
+#endif
+    return windowPeak;
+}
 
 void programRows(const Options& opt, const std::string& peo, double fileBytes, const ShipModel& model)
 {
@@ -830,25 +882,24 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
     std::filesystem::create_directories(p.home + "/config/Farstead Tools");
     std::ofstream(p.home + "/config/Farstead Tools/Skelvar.conf") << "[Preferences]\nAlwaysShowBackup=0\n";
 
+    if (opt.only == "turn") {
+        if (!opt.windowProgram.empty())
+            turnRow(p, model, p.canvasSize());
+        return;
+    }
+
     double info = 1e300;
     for (int i = 0; i < 3; ++i)
         info = std::min(info, p.cli({"info", peo}).peakBytes);
     addRatio("peak memory of `info` on the ship", "the file's size", mb(info), mb(fileBytes), info / fileBytes, true, 2);
 
     // Without a window program, `render` at the size the bench always drew.
-    int width = 1024, height = 768;
-    if (!opt.windowProgram.empty()) {
-        // A first run, not counted, gives the canvas's size and fills the
-        // shader cache, as the user's earlier runs have.
-        const ProgramRun first = p.window("first-frame", true);
-        width = static_cast<int>(measured(first, "skelvar-measure first-frame", "canvas"));
-        const std::size_t x = first.output.find('x', first.output.find("canvas="));
-        height = std::stoi(first.output.substr(x + 1));
-    }
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const CanvasSize canvas = opt.windowProgram.empty() ? CanvasSize{} : p.canvasSize();
+    const int width = canvas.width, height = canvas.height;
+    const std::string size = canvas.text();
 
     double renderShip = 1e300, renderPeak = 1e300, renderSmall = 1e300;
-    double window = 1e300, gapThread = 1e300, gapWall = 1e300, frameThread = 1e300, turnWindow = 1e300, windowPeak = 1e300, empty = 1e300;
+    double window = 1e300, gapThread = 1e300, gapWall = 1e300, frameThread = 1e300, empty = 1e300;
     for (int i = 0; i < opt.repeats; ++i) {
         if (!opt.windowProgram.empty()) {
             const ProgramRun w = p.window("first-frame", true);
@@ -882,18 +933,7 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
 
     for (int i = 0; i < 3; ++i)
         empty = std::min(empty, p.window("first-frame", false).peakBytes);
-#ifdef SKELVAR_WITH_QT
-    double bare = 1e300;
-    for (int i = 0; i < std::max(2, opt.repeats / 2); ++i) {
-        const ProgramRun w = p.window("turn:" + std::to_string(kTurnFrames), true);
-        turnWindow = std::min(turnWindow, measured(w, "skelvar-measure turn", "cpu-ms") / 1000 / kTurnFrames);
-        windowPeak = std::min(windowPeak, w.peakBytes);
-        bare = std::min(bare, bareTurnSeconds(model, width, height) / kTurnFrames);
-    }
-    addRatio("turning the view with the mouse in the window (frame rate, " + size + ")",
-             "the bare OpenGL program drawing the same buffers, turned the same way", ms(turnWindow), ms(bare),
-             bare / turnWindow, false, 0.9);
-#endif
+    const double windowPeak = turnRow(p, model, canvas);
     addRatio("peak memory of the window on the ship, minus its peak on an empty workspace", "the file's size",
              mb(windowPeak - empty), mb(fileBytes), (windowPeak - empty) / fileBytes, true, 3);
 }
@@ -1058,7 +1098,7 @@ int run(const Options& opt)
     if (runs("frame"))
         frameRow(opt, model);
 #endif
-    if (runs("programs"))
+    if (runs("programs") || opt.only == "turn")
         programRows(opt, peo, fileBytes, model);
     if (runs("thumbnail"))
         thumbnailRow(opt);

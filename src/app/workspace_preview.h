@@ -21,10 +21,15 @@ public:
         bool originAxes = true;
     };
 
-    PreviewWorkspaceScene(PreviewScene& preview, MouseDragState& drag) : preview_(preview), drag_(drag) {}
+    // The workspace's model outlives the meshes built from it.
+    PreviewWorkspaceScene(PreviewScene& preview, MouseDragState& drag) : preview_(preview), drag_(drag)
+    {
+        preview_.facesFromModel = true;
+    }
     PreviewWorkspaceScene(PreviewScene& preview, MouseDragState& drag, Options options)
         : preview_(preview), drag_(drag), options_(options)
     {
+        preview_.facesFromModel = true;
     }
 
     // Follows the workspace's change notices.

@@ -1,5 +1,6 @@
 #include "preview/draw_data.h"
 
+#include <algorithm>
 #include <map>
 
 namespace skelvar {
@@ -105,6 +106,38 @@ MeshDrawData buildMeshDrawData(const Mesh& mesh)
     MeshDrawData data = buildMeshFillData(mesh);
     data.edges = buildMeshEdges(mesh);
     return data;
+}
+
+PackedMeshBuffers packMeshBuffers(MeshDrawData data)
+{
+    PackedMeshBuffers b;
+    b.groups = std::move(data.groups);
+    b.textured = std::any_of(b.groups.begin(), b.groups.end(),
+                             [](const DrawGroup& g) { return g.textureSlot != 0; });
+    const std::size_t floats = b.textured ? 8 : 6;
+    b.vertices.resize(data.vertices.size() * floats);
+    float* out = b.vertices.data();
+    for (const DrawVertex& v : data.vertices) {
+        out[0] = v.x;
+        out[1] = v.y;
+        out[2] = v.z;
+        float* normal = out + 3;
+        if (b.textured) {
+            out[3] = v.u;
+            out[4] = v.v;
+            normal = out + 5;
+        }
+        normal[0] = v.nx;
+        normal[1] = v.ny;
+        normal[2] = v.nz;
+        out += floats;
+    }
+    b.shortIndices = data.vertices.size() <= std::size_t{1} << 16;
+    if (b.shortIndices)
+        b.shortTriangles.assign(data.triangles.begin(), data.triangles.end());
+    else
+        b.triangles = std::move(data.triangles);
+    return b;
 }
 
 std::vector<std::uint8_t> cornerColours(const Mesh& mesh)

@@ -53,6 +53,34 @@ MeshDrawData buildMeshDrawData(const Mesh& mesh);
 MeshDrawData buildMeshFillData(const Mesh& mesh);
 std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh);
 
+// A mesh's fill buffers as the driver gets them, packed from its draw data.
+// A mesh none of whose groups is textured leaves the texture coordinates out
+// of its vertices, since its shaders never read them (24 bytes a corner
+// instead of 32), and a mesh of at most 65 536 corners has 16-bit triangle
+// indices: for a large ship, a quarter less that the driver keeps.
+struct PackedMeshBuffers {
+    // Per corner: x y z, then u v when textured, then nx ny nz.
+    std::vector<float> vertices;
+    bool textured = false;
+    // One of the two holds the triangles, as MeshDrawData::triangles.
+    std::vector<std::uint16_t> shortTriangles;
+    std::vector<std::uint32_t> triangles;
+    bool shortIndices = false;
+    std::vector<DrawGroup> groups;
+
+    std::size_t vertexStride() const { return (textured ? 8 : 6) * sizeof(float); }
+    std::size_t uvOffset() const { return 3 * sizeof(float); }
+    std::size_t normalOffset() const { return (textured ? 5 : 3) * sizeof(float); }
+    std::size_t indexSize() const { return shortIndices ? 2 : 4; }
+    std::size_t indexCount() const { return shortIndices ? shortTriangles.size() : triangles.size(); }
+    const void* indexData() const
+    {
+        return shortIndices ? static_cast<const void*>(shortTriangles.data()) : triangles.data();
+    }
+};
+
+PackedMeshBuffers packMeshBuffers(MeshDrawData data);
+
 // The face colours per corner as red, green, blue, alpha bytes (alpha 255).
 std::vector<std::uint8_t> cornerColours(const Mesh& mesh);
 

@@ -20,6 +20,53 @@ PackedColour packed(const std::array<int, 3>& c) { return packColour255(c[0], c[
 
 std::string num(std::int64_t v) { return formatInt(v); }
 
+// What a polygon's material gives its faces: their texture and material
+// slots in the mesh (0 = none) and whether a reversed face goes with each.
+struct MaterialFaces {
+    bool known = false;
+    bool twoSided = false;
+    std::uint32_t textureSlot = 0, materialSlot = 0;
+};
+
+// Appends the faces of the object's polygons, a reversed one after each
+// polygon of a two-sided material. kindOf(material) tells what a material
+// gives; beforeTwoSided(k) runs before a run of two-sided polygons starting
+// at k goes in, and everyPass(k) at every kPolygonsPerEventPass-th polygon.
+// Polygons come in runs of one material: each run is appended in one call,
+// in pieces of at most kPolygonsPerEventPass polygons.
+template <typename KindOf, typename BeforeTwoSided, typename EveryPass>
+void appendPolygonFaces(Mesh& mesh, const PolygonObject& o, PackedColour colour, KindOf&& kindOf,
+                        BeforeTwoSided&& beforeTwoSided, EveryPass&& everyPass)
+{
+    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
+    const std::size_t polygonCount = o.polygons.size();
+    const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
+    for (std::size_t k = 0; k < polygonCount;) {
+        // A polygon naming a vertex the object does not have cannot be drawn
+        // (a negative index turns into a large unsigned one). A run starts at
+        // one that can, so that a material's slots are taken at its first
+        // face; inside a run appendPolygons leaves such polygons out.
+        const Polygon& p = o.polygons[k];
+        if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2)) {
+            ++k;
+            continue;
+        }
+        const std::int32_t material = p.material;
+        const MaterialFaces& kind = kindOf(material);
+        const std::size_t pieceEnd = std::min(polygonCount, (k / kPolygonsPerEventPass + 1) * kPolygonsPerEventPass);
+        std::size_t end = k + 1;
+        while (end < pieceEnd && o.polygons[end].material == material)
+            ++end;
+        if (kind.twoSided)
+            beforeTwoSided(k);
+        mesh.appendPolygons(o.vertices.data(), o.vertices.size(), o.polygons.data() + k, o.polygons.data() + end,
+                            kind.twoSided, kind.textureSlot, kind.materialSlot, colour);
+        if (k % kPolygonsPerEventPass == 0)
+            everyPass(k);
+        k = end;
+    }
+}
+
 } // namespace
 
 // Takes the meshes and frames of the object and chunk records out of the tree.
@@ -169,15 +216,9 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
     const int count = model.objectCount > 0 ? model.objectCount : static_cast<int>(model.objects.size());
     const float t = count > 0 ? static_cast<float>(i) / static_cast<float>(count) : 0.0f;
     const PackedColour objectColour = packColour(t, t, 1 - t);
-    const auto unsignedVertexCount = static_cast<std::uint64_t>(o.vertices.size());
     // What a polygon's material gives its faces, worked out at the first
     // polygon that uses the material (slots are numbered in order of first
     // use) and kept for the rest. Index materialCount: polygons without one.
-    struct MaterialFaces {
-        bool known = false;
-        bool twoSided = false;
-        std::uint32_t textureSlot = 0, materialSlot = 0;
-    };
     std::vector<MaterialFaces> faceKinds(static_cast<std::size_t>(std::max(materialCount, 0)) + 1);
     const auto kindOf = [&](std::int32_t materialIndex) -> const MaterialFaces& {
         const bool valid = materialCount > 0 && materialIndex >= 0 && materialIndex < materialCount;
@@ -200,38 +241,27 @@ void buildObjectItem(PreviewScene& preview, const ShipModel& model, int i, Event
         kind.twoSided = m.twoSided;
         return kind;
     };
-    // Polygons come in runs of one material: each run is appended in one
-    // call, in pieces of at most kPolygonsPerEventPass polygons between
-    // which the window gets its events.
-    const std::size_t polygonCount = o.polygons.size();
-    const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= unsignedVertexCount; };
-    for (std::size_t k = 0; k < polygonCount;) {
-        // A polygon naming a vertex the object does not have cannot be drawn
-        // (a negative index turns into a large unsigned one). A run starts at
-        // one that can, so that a material's slots are taken at its first
-        // face; inside a run appendPolygons leaves such polygons out.
-        const Polygon& p = o.polygons[k];
-        if (outside(p.vertex0) || outside(p.vertex1) || outside(p.vertex2)) {
-            ++k;
-            continue;
-        }
-        const std::int32_t material = p.material;
-        const MaterialFaces& kind = kindOf(material);
-        const std::size_t pieceEnd = std::min(polygonCount, (k / kPolygonsPerEventPass + 1) * kPolygonsPerEventPass);
-        std::size_t end = k + 1;
-        while (end < pieceEnd && o.polygons[end].material == material)
-            ++end;
-        if (kind.twoSided && !twoSidedCounted)
+    appendPolygonFaces(*mesh, o, objectColour, kindOf, [&](std::size_t k) {
+        if (!twoSidedCounted)
             makeRoomForBackFaces(k);
-        mesh->appendPolygons(o.vertices.data(), o.vertices.size(), o.polygons.data() + k, o.polygons.data() + end,
-                             kind.twoSided, kind.textureSlot, kind.materialSlot, objectColour);
-        if (k % kPolygonsPerEventPass == 0) {
-            status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
-            status.processEvents();
-        }
-        k = end;
-    }
+    }, [&](std::size_t k) {
+        status.setProgress(ProgressBar::Secondary, static_cast<int>(std::min<std::size_t>(k, INT32_MAX)));
+        status.processEvents();
+    });
     mesh->finishAppending(objectColour);
+    if (preview.facesFromModel) {
+        // The same faces again, from the polygons as they are then and the
+        // slots worked out now.
+        mesh->setFaceSource([&model, i, materialCount, objectColour, kinds = std::move(faceKinds)](Mesh& m) {
+            if (static_cast<std::size_t>(i) >= model.objects.size())
+                return;
+            const auto kindOf = [&](std::int32_t materialIndex) -> const MaterialFaces& {
+                const bool valid = materialIndex >= 0 && materialIndex < materialCount;
+                return kinds[valid ? static_cast<std::size_t>(materialIndex) : kinds.size() - 1];
+            };
+            appendPolygonFaces(m, model.object(i), objectColour, kindOf, [](std::size_t) {}, [](std::size_t) {});
+        });
+    }
     status.setProgress(ProgressBar::Secondary, static_cast<int>(std::clamp<std::int64_t>(upper, 0, INT32_MAX)));
 
     mesh->setRenderMode(kRenderSolidFlatLit);

@@ -80,6 +80,10 @@ struct PreviewScene {
     FrameKeySetHandle spinKeys;
     // The "&Render" menu: "&Textured" ticked (true) or "&Wireframe" (false).
     bool textured = true;
+    // The model the objects were built from outlives their meshes (a
+    // workspace's): each object mesh then builds its faces again from it
+    // when read, so it can let them go once drawn (Mesh::releaseFaces).
+    bool facesFromModel = false;
     // Asks the canvas to draw; empty without a canvas.
     std::function<void()> renderHook;
 

@@ -109,6 +109,7 @@ MeshHandle Mesh::create() { return MeshHandle(new Mesh()); }
 
 void Mesh::reserve(std::size_t faces, std::size_t corners)
 {
+    restoreFaces();
     faces_.reserve(faces);
     corners_.reserve(corners);
 }
@@ -149,6 +150,7 @@ void Mesh::addFace(const Face& face)
 {
     if (face.corners().size() < 3)
         return;
+    restoreFaces();
     FaceRecord r;
     r.firstCorner = static_cast<std::uint32_t>(corners_.size());
     r.cornerCount = static_cast<std::uint32_t>(face.corners().size());
@@ -163,6 +165,7 @@ void Mesh::addFace(const Face& face)
 void Mesh::addTriangle(const FaceCorner& a, const FaceCorner& b, const FaceCorner& c, const TextureHandle& texture,
                        const MaterialHandle& material, PackedColour colour)
 {
+    restoreFaces();
     FaceRecord r;
     r.firstCorner = static_cast<std::uint32_t>(corners_.size());
     r.cornerCount = 3;
@@ -216,6 +219,7 @@ void Mesh::setRenderMode(int mode) { renderMode_ = mode; }
 
 void Mesh::setColour(PackedColour colour)
 {
+    // Released faces take the colour when they are built again.
     for (auto& f : faces_)
         f.colour = colour;
     uniform_ = colour;
@@ -224,19 +228,19 @@ void Mesh::setColour(PackedColour colour)
 
 TextureHandle Mesh::faceTexture(std::size_t face) const
 {
-    const auto slot = faces_.at(face).textureSlot;
+    const auto slot = faces().at(face).textureSlot;
     return slot == 0 ? TextureHandle() : textures_[slot - 1];
 }
 
 MaterialHandle Mesh::faceMaterial(std::size_t face) const
 {
-    const auto slot = faces_.at(face).materialSlot;
+    const auto slot = faces().at(face).materialSlot;
     return slot == 0 ? MaterialHandle() : materials_[slot - 1];
 }
 
 std::vector<Vector3> Mesh::facePositions(std::size_t face) const
 {
-    const FaceRecord& r = faces_.at(face);
+    const FaceRecord& r = faces().at(face);
     std::vector<Vector3> out;
     out.reserve(r.cornerCount);
     for (std::uint32_t k = 0; k < r.cornerCount; ++k) {
@@ -248,6 +252,7 @@ std::vector<Vector3> Mesh::facePositions(std::size_t face) const
 
 void Mesh::finishAppending()
 {
+    restoreFaces();
     const bool folded = foldedFaces_ == faces_.size();
     if (folded && foldedFaces_ % kBlockFaces != 0)
         foldedBlocks_.push_back(foldingBlock_.widened());
@@ -442,6 +447,7 @@ void Mesh::updateBlocks() const
 {
     if (blocksValid_)
         return;
+    restoreFaces();
     bounds_ = Bounds();
     blocks_.assign((faces_.size() + kBlockFaces - 1) / kBlockFaces, Bounds());
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
@@ -465,12 +471,57 @@ const Bounds& Mesh::bounds() const
     return bounds_;
 }
 
+void Mesh::releaseFaces()
+{
+    if (source_ && !released_)
+        dropFaces();
+}
+
+void Mesh::dropFaces() const
+{
+    updateBlocks();
+    releasedFaceCount_ = faces_.size();
+    CornerArray().swap(corners_);
+    FaceArray().swap(faces_);
+    released_ = true;
+}
+
+void Mesh::rebuildFaces() const
+{
+    Mesh fresh;
+    source_(fresh);
+    corners_ = std::move(fresh.corners_);
+    faces_ = std::move(fresh.faces_);
+    released_ = false;
+    if (uniform_)
+        for (auto& f : faces_)
+            f.colour = *uniform_;
+    if (faces_.size() != releasedFaceCount_) {
+        ++geometryRevision_;
+        ++colourRevision_;
+        blocksValid_ = false;
+    }
+}
+
 std::optional<MeshRayHit> Mesh::intersectRay(const Vec3d& origin, const Vec3d& direction) const
 {
     updateBlocks();
     std::optional<MeshRayHit> best;
     if (!bounds_.rayEntry(origin, direction))
         return best;
+    // A pick needs released faces only for the moment: they go again after.
+    const bool released = released_;
+    restoreFaces();
+    updateBlocks();
+    struct ReleaseAgain {
+        const Mesh& mesh;
+        bool again;
+        ~ReleaseAgain()
+        {
+            if (again && !mesh.released_)
+                mesh.dropFaces();
+        }
+    } releaseAgain{*this, released};
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
         const auto entry = blocks_[block].rayEntry(origin, direction);
         if (!entry || (best && *entry > best->distance))

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -171,14 +172,38 @@ public:
     void setPerspectiveCorrect(bool on) { perspective_ = on; }
     bool perspectiveCorrect() const { return perspective_; }
 
-    std::size_t faceCount() const { return faces_.size(); }
-    const CornerArray& corners() const { return corners_; }
-    const FaceArray& faces() const { return faces_; }
+    // Building the faces again: whoever built the mesh from documents that
+    // outlive it can give it a source that appends the same triangles, in
+    // the same order and slots, to an empty mesh. Then the corners and face
+    // records need not stay in memory once a renderer holds its own copy:
+    // releaseFaces() frees them, and any read of the faces (a pick, a
+    // wireframe's outline, a change of the faces) builds them again from the
+    // source first. The bounds stay. Should the source no longer give as
+    // many faces (the documents changed under the mesh), the mesh takes what
+    // it gives as a change of geometry, so copies are sent again.
+    using FaceSource = std::function<void(Mesh&)>;
+    void setFaceSource(FaceSource source) { source_ = std::move(source); }
+    bool hasFaceSource() const { return static_cast<bool>(source_); }
+    // Does nothing without a source.
+    void releaseFaces();
+    bool facesReleased() const { return released_; }
+
+    std::size_t faceCount() const { return released_ ? releasedFaceCount_ : faces_.size(); }
+    const CornerArray& corners() const
+    {
+        restoreFaces();
+        return corners_;
+    }
+    const FaceArray& faces() const
+    {
+        restoreFaces();
+        return faces_;
+    }
     const std::vector<TextureHandle>& textureSlots() const { return textures_; }
     const std::vector<MaterialHandle>& materialSlots() const { return materials_; }
     TextureHandle faceTexture(std::size_t face) const;
     MaterialHandle faceMaterial(std::size_t face) const;
-    PackedColour faceColour(std::size_t face) const { return faces_.at(face).colour; }
+    PackedColour faceColour(std::size_t face) const { return faces().at(face).colour; }
     // The corner positions of one face.
     std::vector<Vector3> facePositions(std::size_t face) const;
 
@@ -226,17 +251,25 @@ private:
     std::uint32_t materialSlotOf(const MaterialHandle& m);
     void geometryChanged();
     void updateBlocks() const;
+    void restoreFaces() const
+    {
+        if (released_)
+            rebuildFaces();
+    }
+    void rebuildFaces() const;
+    void dropFaces() const;
 
-    CornerArray corners_;
-    FaceArray faces_;
+    mutable CornerArray corners_;
+    mutable FaceArray faces_;
     std::vector<TextureHandle> textures_;
     std::vector<MaterialHandle> materials_;
     int renderMode_ = kRenderSolidFlatLit;
     bool perspective_ = false;
     std::optional<PackedColour> uniform_;
     std::uint64_t id_ = 0;
-    std::uint64_t geometryRevision_ = 1;
-    std::uint64_t colourRevision_ = 1;
+    // Mutable: faces built again that differ from those released are a change.
+    mutable std::uint64_t geometryRevision_ = 1;
+    mutable std::uint64_t colourRevision_ = 1;
 
     // Faces appended from the first one on whose block bounds were gathered
     // as they came (kNotFolding once anything else changed the faces), the
@@ -246,6 +279,10 @@ private:
     std::vector<Bounds> foldedBlocks_;
     FloatBounds foldingBlock_;
 
+    FaceSource source_;
+    mutable bool released_ = false;
+    mutable std::size_t releasedFaceCount_ = 0;
+
     mutable bool blocksValid_ = false;
     mutable Bounds bounds_;
     mutable std::vector<Bounds> blocks_;
@@ -254,7 +291,7 @@ private:
 class Mesh::TriangleAppender {
 public:
     explicit TriangleAppender(Mesh& mesh)
-        : mesh_(mesh), folding_(mesh.foldedFaces_ == mesh.faces_.size()), folded_(mesh.foldedFaces_),
+        : mesh_((mesh.restoreFaces(), mesh)), folding_(mesh.foldedFaces_ == mesh.faces_.size()), folded_(mesh.foldedFaces_),
           block_(mesh.foldingBlock_), nextCorner_(static_cast<std::uint32_t>(mesh.corners_.size()))
     {
     }

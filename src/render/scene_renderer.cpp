@@ -1,5 +1,7 @@
 #include "render/scene_renderer.h"
 
+#include "base/memory_release.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -212,7 +214,8 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         g.triangleIndices = buffers[2];
         g.edgeIndices = buffers[3];
     }
-    if (g.geometryRevision != mesh->geometryRevision()) {
+    const bool sent = g.geometryRevision != mesh->geometryRevision();
+    if (sent) {
         uploadGeometry(g, *mesh);
         ++stats_.uploads;
     }
@@ -220,6 +223,11 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         uploadColours(g, *mesh);
     if (isWireframeMode(mesh->renderMode()) && !g.edgesUploaded)
         uploadEdges(g, *mesh);
+    // The driver holds its copy now; a mesh that can build its faces again
+    // lets them go until something reads them, and their pages go back.
+    mesh->releaseFaces();
+    if (sent && mesh->facesReleased())
+        returnFreedPages();
     return g;
 }
 
@@ -249,29 +257,34 @@ bool SceneRenderer::uploadChanged(const Scene& scene, std::chrono::nanoseconds b
 void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
 {
     // The outline waits until the mesh is drawn as wireframe (most never are).
-    const MeshDrawData data = buildMeshFillData(mesh);
-    const auto& vertices = data.vertices;
-    const auto& triangles = data.triangles;
+    const PackedMeshBuffers data = packMeshBuffers(buildMeshFillData(mesh));
     g.groups = data.groups;
+    g.shortIndices = data.shortIndices;
 
+    const auto stride = static_cast<GLsizei>(data.vertexStride());
     gl_->glBindVertexArray(g.vao);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
-    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)), vertices.data(),
-                      GL_STATIC_DRAW);
+    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+                      data.vertices.data(), GL_STATIC_DRAW);
     gl_->glEnableVertexAttribArray(0);
-    gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(0));
-    gl_->glEnableVertexAttribArray(1);
-    gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    // Without a texture the shaders never read the coordinates.
+    if (data.textured) {
+        gl_->glEnableVertexAttribArray(1);
+        gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.uvOffset()));
+    } else {
+        gl_->glDisableVertexAttribArray(1);
+    }
     gl_->glEnableVertexAttribArray(2);
-    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(5 * sizeof(float)));
+    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.normalOffset()));
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     gl_->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, reinterpret_cast<void*>(0));
     gl_->glBindVertexArray(0);
 
     gl_->glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, g.triangleIndices);
-    gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(triangles.size() * sizeof(std::uint32_t)),
-                      triangles.data(), GL_STATIC_DRAW);
+    gl_->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
+                      data.indexData(), GL_STATIC_DRAW);
     gl_->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     g.edgeIndexCount = 0;
     g.edgesUploaded = false;
@@ -392,8 +405,10 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
             }
             const SceneColour e = material ? material->emissive() : SceneColour{};
             program.setUniformValue("uEmissive", clamp01(e.r), clamp01(e.g), clamp01(e.b));
-            gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) * 4));
+            gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount),
+                                g.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) *
+                                                        (g.shortIndices ? 2 : 4)));
             stats_.trianglesDrawn += d.indexCount / 3;
         }
     }
@@ -405,8 +420,26 @@ void SceneRenderer::flushEvery(std::int64_t triangles)
 {
     if (stats_.trianglesDrawn - flushedAt_ < triangles)
         return;
-    gl_->glFlush();
     flushedAt_ = stats_.trianglesDrawn;
+    // The driver may still be drawing earlier portions while this one goes
+    // over; waiting for the one before it keeps at most two portions' binned
+    // triangles held, however far behind the driver's threads fall (on a
+    // busy machine they fell behind by several).
+    GLsync sent = gl_->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl_->glFlush();
+    if (previousPortion_) {
+        GLsync previous = static_cast<GLsync>(previousPortion_);
+        gl_->glClientWaitSync(previous, 0, GL_TIMEOUT_IGNORED);
+        gl_->glDeleteSync(previous);
+    }
+    previousPortion_ = sent;
+}
+
+void SceneRenderer::forgetPortions()
+{
+    if (previousPortion_)
+        gl_->glDeleteSync(static_cast<GLsync>(previousPortion_));
+    previousPortion_ = nullptr;
 }
 
 void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
@@ -468,6 +501,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
         drawMesh(*item.mesh, modelView.data());
         flushEvery(kTrianglesPerFlush);
     }
+    forgetPortions();
     if (boundVariant_ >= 0)
         programs_[static_cast<std::size_t>(boundVariant_)]->release();
     boundVariant_ = -1;

@@ -24,7 +24,9 @@ namespace skelvar {
 // buffer per mesh, faces grouped by texture and material, as worked out by
 // preview/draw_data.h); moving frames
 // only changes the matrices of the next draw, and a whole-mesh colour is a
-// uniform, so selection and playback upload nothing.
+// uniform, so selection and playback upload nothing. Once a mesh's buffers
+// are sent, a mesh that can build its faces again frees them
+// (Mesh::releaseFaces): the driver's copy is the one kept.
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -52,10 +54,12 @@ public:
 
     // A software driver keeps every triangle sent since its last flush,
     // binned by screen tile, until it draws them: tens of megabytes for a
-    // large ship. Triangles go over in portions of this many, which bounds
-    // that; smaller portions save more memory but cost the driver's threads
-    // time at every hand-over.
-    static constexpr std::int64_t kTrianglesPerFlush = std::int64_t{1} << 17;
+    // large ship. Triangles go over in portions of this many, and a portion
+    // waits until the driver has drawn the one before the last, which bounds
+    // that to two portions (about 19 MB for a million-triangle ship);
+    // smaller portions save more memory but cost the driver's threads time
+    // at every hand-over (a third more processor time a frame at half this).
+    static constexpr std::int64_t kTrianglesPerFlush = std::int64_t{1} << 16;
 
     // What the last render drew, for measurements and tests.
     struct Stats {
@@ -78,6 +82,7 @@ private:
         std::uint64_t colourRevision = 0;
         unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
         std::vector<DrawGroup> groups;
+        bool shortIndices = false; // 16-bit triangle indices
         std::uint32_t edgeIndexCount = 0;
         bool edgesUploaded = false; // the outline goes up the first time it is drawn
         bool coloursUploaded = false;
@@ -109,6 +114,8 @@ private:
     void freeMesh(GpuMesh& g);
     // Flushes when this many triangles were drawn since the last flush.
     void flushEvery(std::int64_t triangles);
+    // Deletes the fence of the last portion (the frame is over).
+    void forgetPortions();
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs_;
@@ -119,6 +126,7 @@ private:
     std::map<const Texture*, GpuTexture> textures_;
     Stats stats_;
     std::int64_t flushedAt_ = 0;
+    void* previousPortion_ = nullptr; // the fence (GLsync) after the portion sent last
 };
 
 } // namespace skelvar

@@ -1,7 +1,17 @@
 #include "ui/gl_canvas.h"
 
+#include <QCoreApplication>
+#include <QExposeEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "render/offscreen_renderer.h"
 
@@ -21,13 +31,113 @@ int buttonMask(Qt::MouseButtons buttons)
 
 int shiftMask(Qt::KeyboardModifiers modifiers) { return (modifiers & Qt::ShiftModifier) ? kShiftMask : 0; }
 
+// The canvas's native window: it draws when shown or asked to, and hands
+// every input event to the canvas widget, which handles it as its own.
+class CanvasSurface : public QWindow {
+public:
+    explicit CanvasSurface(GlCanvas& canvas) : canvas_(canvas)
+    {
+        setSurfaceType(QSurface::OpenGLSurface);
+        setFormat(coreProfileFormat());
+        // The keyboard focus stays in the widgets: a click gives it to the
+        // canvas widget, so keys and the window's shortcuts go where they
+        // went before, and the main window never loses its activation.
+        setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override
+    {
+        if (isExposed())
+            canvas_.paintSurface();
+    }
+
+    // A smaller window gets no expose from the window system: the frame
+    // at the new size is asked for here.
+    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
+
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+            canvas_.paintSurface();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            forwardMouse(static_cast<QMouseEvent&>(*event));
+            return true;
+        case QEvent::Wheel:
+            forwardWheel(static_cast<QWheelEvent&>(*event));
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            const std::unique_ptr<QEvent> copy(event->clone());
+            QCoreApplication::sendEvent(&canvas_, copy.get());
+            event->setAccepted(copy->isAccepted());
+            return true;
+        }
+        default:
+            return QWindow::event(event);
+        }
+    }
+
+private:
+    // A point of this window in the canvas widget's coordinates.
+    QPointF toCanvas(const QPointF& p) const
+    {
+        QWidget* container = canvas_.container_;
+        return container ? QPointF(container->mapTo(&canvas_, QPoint(0, 0))) + p : p;
+    }
+
+    void forwardMouse(QMouseEvent& e)
+    {
+        // The window sees every move of the pointer over it; the widget
+        // asks only for drags, and a hover must not cost a frame.
+        if (e.type() == QEvent::MouseMove && e.buttons() == Qt::NoButton && !canvas_.hasMouseTracking())
+            return;
+        if (e.type() == QEvent::MouseButtonPress) {
+            // What a press on any other widget does: its window comes to the
+            // front of the keyboard, the widget takes the focus.
+            if (!canvas_.isActiveWindow())
+                canvas_.activateWindow();
+            if (canvas_.focusPolicy() & Qt::ClickFocus)
+                canvas_.setFocus(Qt::MouseFocusReason);
+        }
+        QMouseEvent copy(e.type(), toCanvas(e.position()), toCanvas(e.position()), e.globalPosition(), e.button(),
+                         e.buttons(), e.modifiers(), e.pointingDevice());
+        copy.setTimestamp(e.timestamp());
+        QCoreApplication::sendEvent(&canvas_, &copy);
+        e.setAccepted(copy.isAccepted());
+    }
+
+    void forwardWheel(QWheelEvent& e)
+    {
+        QWheelEvent copy(toCanvas(e.position()), e.globalPosition(), e.pixelDelta(), e.angleDelta(), e.buttons(),
+                         e.modifiers(), e.phase(), e.inverted(), e.source(), e.pointingDevice());
+        copy.setTimestamp(e.timestamp());
+        QCoreApplication::sendEvent(&canvas_, &copy);
+        e.setAccepted(copy.isAccepted());
+    }
+
+    GlCanvas& canvas_;
+};
+
 bool GlCanvas::checkSupport(QString* error) { return canMakeCoreContext(error); }
 
-GlCanvas::GlCanvas(QWidget* parent) : QOpenGLWidget(parent)
+GlCanvas::GlCanvas(QWidget* parent) : QWidget(parent)
 {
-    setFormat(coreProfileFormat());
-    setMouseTracking(false);
     setObjectName(QStringLiteral("RMCanvas1"));
+    setMouseTracking(false);
+    surface_ = new CanvasSurface(*this);
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setObjectName(QStringLiteral("canvasSurface"));
+    container_->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container_);
     uploadTimer_.setSingleShot(true);
     uploadTimer_.setInterval(0);
     connect(&uploadTimer_, &QTimer::timeout, this, &GlCanvas::uploadStep);
@@ -38,19 +148,64 @@ GlCanvas::~GlCanvas()
     if (preview_)
         preview_->renderHook = nullptr;
     releaseGl();
-    // The base class destroys the context after this object is gone; its
-    // signal must not call back into a canvas that no longer exists.
-    if (context())
-        disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlCanvas::releaseGl);
+}
+
+void GlCanvas::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The container has made the native window by now: the context starts
+    // with the showing, as a GL widget's does, not at the first frame.
+    if (!started_ && surface_->handle())
+        startGl();
+}
+
+QOpenGLContext* GlCanvas::context() const { return context_.get(); }
+
+QWindow* GlCanvas::surface() const { return surface_; }
+
+void GlCanvas::startGl()
+{
+    started_ = true;
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(surface_->requestedFormat());
+    QString error;
+    if (!context_->create())
+        error = QStringLiteral("no OpenGL context");
+    else if (!context_->makeCurrent(surface_))
+        error = QStringLiteral("the OpenGL context cannot draw on the canvas");
+    else
+        renderer_.initialize(&error);
+    if (!renderer_.isInitialized()) {
+        startError_ = error;
+        emit startFailed(error);
+    }
+}
+
+bool GlCanvas::makeCurrent()
+{
+    if (!started_) {
+        if (!surface_->handle())
+            return false;
+        startGl();
+    }
+    return renderer_.isInitialized() && context_->makeCurrent(surface_);
 }
 
 void GlCanvas::releaseGl()
 {
-    if (!renderer_.isInitialized() || !context())
+    if (!renderer_.isInitialized() || !context_)
         return;
-    makeCurrent();
+    // The native window may be gone already (its top-level closed); the GPU
+    // copies are freed on a surface of their own then.
+    QOffscreenSurface spare;
+    if (!context_->makeCurrent(surface_)) {
+        spare.setFormat(context_->format());
+        spare.create();
+        if (!context_->makeCurrent(&spare))
+            return;
+    }
     renderer_.releaseResources();
-    doneCurrent();
+    context_->doneCurrent();
 }
 
 void GlCanvas::setPreview(PreviewScene* preview, MouseDragState* drag)
@@ -63,13 +218,13 @@ void GlCanvas::setPreview(PreviewScene* preview, MouseDragState* drag)
         preview_->renderHook = [this] { scheduleFrame(); };
         preview_->scene.viewport().setSize(width(), height());
     }
-    update();
+    surface_->requestUpdate();
 }
 
 void GlCanvas::scheduleFrame()
 {
     if (!renderer_.isInitialized() || !preview_) {
-        update();
+        surface_->requestUpdate();
         return;
     }
     if (!uploadTimer_.isActive())
@@ -81,49 +236,58 @@ void GlCanvas::uploadStep()
     // About two frames' worth of a display's time: the event loop turns
     // between the steps.
     constexpr std::chrono::milliseconds kUploadStep{30};
-    if (preview_ && renderer_.isInitialized() && context()) {
-        makeCurrent();
+    if (preview_ && makeCurrent()) {
         const bool done = renderer_.uploadChanged(preview_->scene, kUploadStep);
-        doneCurrent();
         if (!done) {
             uploadTimer_.start();
             return;
         }
     }
-    update();
+    surface_->requestUpdate();
 }
 
-void GlCanvas::initializeGL()
+void GlCanvas::paintSurface()
 {
-    // The context goes away with the widget's window; the GPU copies go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlCanvas::releaseGl, Qt::UniqueConnection);
-    QString error;
-    if (!context() || !context()->isValid())
-        error = QStringLiteral("no OpenGL context");
-    else
-        renderer_.initialize(&error);
-    if (!renderer_.isInitialized()) {
-        startError_ = error;
-        emit startFailed(error);
-    }
-}
-
-void GlCanvas::resizeGL(int w, int h)
-{
-    // Canvas points are logical pixels; only the aspect reaches the projection.
-    (void)w;
-    (void)h;
-    if (preview_)
-        preview_->scene.viewport().setSize(width(), height());
-}
-
-void GlCanvas::paintGL()
-{
-    if (!preview_ || !renderer_.isInitialized())
+    if (!surface_->isExposed() || !makeCurrent())
         return;
-    preview_->scene.viewport().setSize(width(), height());
-    const qreal ratio = devicePixelRatioF();
-    renderer_.render(preview_->scene, static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+    const qreal ratio = surface_->devicePixelRatio();
+    const int pixelWidth = static_cast<int>(surface_->width() * ratio);
+    const int pixelHeight = static_cast<int>(surface_->height() * ratio);
+    if (preview_) {
+        // Canvas points are logical pixels; only the aspect reaches the projection.
+        preview_->scene.viewport().setSize(width(), height());
+        renderer_.render(preview_->scene, pixelWidth, pixelHeight);
+    } else {
+        QOpenGLFunctions* gl = context_->functions();
+        gl->glViewport(0, 0, pixelWidth, pixelHeight);
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    context_->swapBuffers(surface_);
+    emit frameSwapped();
+}
+
+QImage GlCanvas::grabFramebuffer()
+{
+    if (!makeCurrent())
+        return {};
+    const qreal ratio = surface_->devicePixelRatio();
+    const QSize pixels(std::max(1, static_cast<int>(width() * ratio)), std::max(1, static_cast<int>(height() * ratio)));
+    QOpenGLFramebufferObject target(pixels, QOpenGLFramebufferObject::Depth);
+    if (!target.bind())
+        return {};
+    if (preview_) {
+        preview_->scene.viewport().setSize(width(), height());
+        renderer_.render(preview_->scene, pixels.width(), pixels.height());
+    } else {
+        QOpenGLFunctions* gl = context_->functions();
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    QImage image = target.toImage(false);
+    target.release();
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 bool GlCanvas::moveView(const std::function<void()>& move)
@@ -156,7 +320,7 @@ void GlCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!moved)
         return;
     emit readoutChanged(QString::fromStdString(readout));
-    update();
+    surface_->requestUpdate();
 }
 
 void GlCanvas::mouseReleaseEvent(QMouseEvent* event)

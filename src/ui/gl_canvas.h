@@ -1,19 +1,34 @@
 #pragma once
-#include <QOpenGLWidget>
+#include <memory>
+
+#include <QImage>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include "preview/navigation.h"
 #include "preview/preview_scene.h"
 #include "render/scene_renderer.h"
 #include "ui/command_runner.h"
 
+class QOpenGLContext;
+class QWindow;
+
 namespace skelvar {
+
+class CanvasSurface;
 
 // The preview canvas (RMCanvas1): draws a PreviewScene with OpenGL 3.3 core
 // and turns mouse gestures on it into the navigation calls. It keeps no
 // state of its own beyond the GPU copies of the scene's meshes.
-class GlCanvas : public QOpenGLWidget {
+//
+// The drawing goes to a native window of its own inside this widget, which
+// swaps its own buffers: a frame redraws the canvas alone, where a GL widget
+// would have the whole main window composed again at every frame. The
+// window's mouse, wheel and key events come to this widget's handlers, in
+// this widget's coordinates, so a gesture on the window and one sent to the
+// widget are the same gesture.
+class GlCanvas : public QWidget {
     Q_OBJECT
 public:
     explicit GlCanvas(QWidget* parent = nullptr);
@@ -38,6 +53,17 @@ public:
     // while a big ship is sent; the frame follows when all are there.
     void renderNow() { scheduleFrame(); }
 
+    // The canvas's context once it has been shown; null before.
+    QOpenGLContext* context() const;
+    // The scene as the canvas shows it now, at its size in device pixels,
+    // drawn afresh (what the screen holds after a swap is not the program's
+    // to read). Null when the canvas has no context yet.
+    QImage grabFramebuffer();
+
+    // The native window the canvas draws on. Input that reaches it goes to
+    // this widget's handlers.
+    QWindow* surface() const;
+
     // Empty until the GL start failed; then the reason.
     const QString& startError() const { return startError_; }
     const SceneRenderer::Stats& lastStats() const { return renderer_.lastStats(); }
@@ -51,16 +77,24 @@ signals:
     void contextMenuRequested(const QPoint& globalPosition);
     // The turn read-out under the canvas (Dx_Label2).
     void readoutChanged(const QString& text);
+    // A frame has been drawn and handed to the screen.
+    void frameSwapped();
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend class CanvasSurface;
+
+    // The surface's calls: it is shown (first frame), it needs a frame.
+    void paintSurface();
+    // Makes the context current on the surface, creating both and starting
+    // the renderer the first time; false when the start failed.
+    bool makeCurrent();
+    void startGl();
     void releaseGl();
     void scheduleFrame();
     void uploadStep();
@@ -74,6 +108,10 @@ private:
     SceneRenderer renderer_;
     QString startError_;
     QTimer uploadTimer_;
+    CanvasSurface* surface_ = nullptr; // owned by its container, a child of this widget
+    QWidget* container_ = nullptr;
+    std::unique_ptr<QOpenGLContext> context_;
+    bool started_ = false;
 };
 
 // The mouse buttons of an event as the navigation's mask (1 left, 2 right,

@@ -65,7 +65,7 @@ WindowMeasure::WindowMeasure(MainWindow& window, bool withShip, int turnFrames)
     ticker_.setTimerType(Qt::PreciseTimer);
     connect(&ticker_, &QTimer::timeout, this, &WindowMeasure::tick);
     ticker_.start();
-    connect(window_.RMCanvas1, &QOpenGLWidget::frameSwapped, this, &WindowMeasure::frameShown);
+    connect(window_.RMCanvas1, &GlCanvas::frameSwapped, this, &WindowMeasure::frameShown);
 }
 
 void WindowMeasure::loadStarting()

@@ -8,6 +8,8 @@
 #include "app/scripted_ui_host.h"
 #include "app/animation_commands.h"
 #include "app/edits.h"
+#include "app/object_commands.h"
+#include "app/tools_commands.h"
 #include "app/workspace.h"
 #include "geometry/geometry_writer.h"
 #include "support/ship_builder.h"
@@ -175,6 +177,74 @@ TEST(WorkspacePreview, PickTellsWhatEveryHitBelongsTo)
     EXPECT_TRUE(rootSeen);
     EXPECT_EQ(pickedObject(hits), 0);
     EXPECT_TRUE(s.scene->pick(*s.ws, 0, 0).empty());
+}
+
+// The object meshes of a workspace give up their faces once drawn (as the
+// renderer has them do) and build them again from the model when read:
+// the same corners and records, two-sided back faces included, the same
+// pick; a mesh rebuilt by an edit, and the meshes an undo rebuilds, hold
+// what the model then holds.
+TEST(WorkspacePreview, ObjectMeshesGiveUpTheirFacesAndBuildThemAgainFromTheModel)
+{
+    LoadedShip s([](ShipModel& m) {
+        m.materials[0].twoSided = true;
+        m.objects[1].localMatrix[3] = 2;
+    });
+    ASSERT_TRUE(s.loaded);
+    s.preview.scene.viewport().setSize(400, 400);
+    const auto cornersOf = [&](int i) {
+        std::vector<float> out;
+        for (const FaceCorner& c : s.object(i).mesh->corners())
+            out.insert(out.end(), {c.x, c.y, c.z, c.u, c.v});
+        return out;
+    };
+    const auto recordsOf = [&](int i) {
+        std::vector<std::uint32_t> out;
+        for (const FaceRecord& f : s.object(i).mesh->faces())
+            out.insert(out.end(), {f.firstCorner, f.cornerCount, f.textureSlot, f.materialSlot, f.colour});
+        return out;
+    };
+    const auto releaseAll = [&] {
+        for (int i : {0, 1}) {
+            s.object(i).mesh->releaseFaces();
+            ASSERT_TRUE(s.object(i).mesh->facesReleased()) << "object " << i;
+        }
+    };
+    // Straight at the middle of the root's first polygon.
+    const std::vector<Vertex>& v = s.ws->model.objects[0].vertices;
+    const Vec3d centre((v[0].x + v[1].x + v[2].x) / 3.0, (v[0].y + v[1].y + v[2].y) / 3.0,
+                       (v[0].z + v[1].z + v[2].z) / 3.0);
+    const Vec3d p = s.preview.scene.viewport().project(s.object(0).frame->worldTransform().apply(centre));
+    const auto pickAt = [&] {
+        return pickedObject(s.scene->pick(*s.ws, static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))));
+    };
+    const std::vector<float> rootCorners = cornersOf(0), gunCorners = cornersOf(1);
+    const std::vector<std::uint32_t> rootRecords = recordsOf(0);
+    ASSERT_EQ(s.object(0).mesh->faceCount(), 2 * s.ws->model.objects[0].polygons.size()) << "two-sided";
+    const int picked = pickAt();
+
+    releaseAll();
+    EXPECT_EQ(pickAt(), picked);
+    EXPECT_TRUE(s.object(0).mesh->facesReleased());
+    EXPECT_EQ(cornersOf(0), rootCorners);
+    EXPECT_EQ(recordsOf(0), rootRecords);
+
+    // Baking the gun's place into its vertices rebuilds its mesh.
+    releaseAll();
+    setSelectedObject(*s.ws, 1);
+    const Matrix4 place = s.ws->model.objects[1].localMatrix;
+    ASSERT_TRUE(bakeVertices(*s.ws));
+    std::vector<float> baked = gunCorners;
+    for (std::size_t k = 0; k < baked.size(); k += 5)
+        for (int axis = 0; axis < 3; ++axis)
+            baked[k + static_cast<std::size_t>(axis)] += place[3 + 4 * axis];
+    EXPECT_EQ(cornersOf(1), baked);
+
+    releaseAll();
+    ASSERT_TRUE(s.ws->undo());
+    EXPECT_EQ(cornersOf(1), gunCorners);
+    EXPECT_EQ(cornersOf(0), rootCorners);
+    EXPECT_EQ(pickAt(), picked);
 }
 
 TEST(WorkspacePreview, RenameDeleteAndClear)

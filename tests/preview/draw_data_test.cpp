@@ -135,6 +135,59 @@ TEST(MeshDrawData, FillAndOutlineTogetherAreTheWholeData)
     EXPECT_EQ(whole.edges.size(), 2u * (4 + 3));
 }
 
+// The buffers as sent: every corner's position and normal as the draw data
+// has them, its texture coordinates only in a mesh with a textured group,
+// and the triangles in 16 bits up to 65 536 corners, in 32 above.
+TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
+{
+    struct Case {
+        const char* what;
+        bool textured;
+        std::size_t triangles;
+        bool shortIndices;
+    };
+    const Case cases[] = {
+        {"plain", false, 2, true},
+        {"textured", true, 2, true},
+        {"65 538 corners", false, 65536 / 3 + 1, false},
+        {"65 535 corners", false, 65535 / 3, true},
+    };
+    const TextureHandle texture = onePixelTexture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mesh = Mesh::create();
+        for (std::size_t t = 0; t < c.triangles; ++t) {
+            const auto z = static_cast<float>(t);
+            Face f = faceOf({{0, 0, z}, {0, 1, z}, {1, 0, z + 1}}, t == 1 && c.textured ? texture : nullptr);
+            f.setTextureCoordinates(1, 0.25f, 0.75f);
+            mesh->addFace(f);
+        }
+        const MeshDrawData data = buildMeshFillData(*mesh);
+        const PackedMeshBuffers packed = packMeshBuffers(data);
+        EXPECT_EQ(packed.textured, c.textured);
+        EXPECT_EQ(packed.shortIndices, c.shortIndices);
+        EXPECT_EQ(packed.groups.size(), data.groups.size());
+        const std::size_t floats = packed.vertexStride() / sizeof(float);
+        ASSERT_EQ(packed.vertices.size(), data.vertices.size() * floats);
+        for (std::size_t i = 0; i < data.vertices.size(); i += 1 + data.vertices.size() / 7) {
+            const DrawVertex& v = data.vertices[i];
+            const float* p = &packed.vertices[i * floats];
+            const float* n = p + packed.normalOffset() / sizeof(float);
+            EXPECT_TRUE(p[0] == v.x && p[1] == v.y && p[2] == v.z) << "corner " << i;
+            EXPECT_TRUE(n[0] == v.nx && n[1] == v.ny && n[2] == v.nz) << "corner " << i;
+            if (c.textured) {
+                EXPECT_TRUE(p[3] == v.u && p[4] == v.v) << "corner " << i;
+            }
+        }
+        ASSERT_EQ(packed.indexCount(), data.triangles.size());
+        ASSERT_EQ(packed.indexSize(), c.shortIndices ? 2u : 4u);
+        for (std::size_t i = 0; i < data.triangles.size(); ++i) {
+            const std::uint32_t index = c.shortIndices ? packed.shortTriangles[i] : packed.triangles[i];
+            ASSERT_EQ(index, data.triangles[i]) << "index " << i;
+        }
+    }
+}
+
 TEST(MeshDrawData, AnEmptyMeshGivesEmptyLists)
 {
     const MeshDrawData data = buildMeshDrawData(*Mesh::create());

@@ -318,6 +318,87 @@ TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
     }
 }
 
+// A mesh whose faces can be built again gives them up once drawn and gets
+// them back unchanged when read: the same corners and records, the same
+// pick, the colour set meanwhile; a pick leaves them given up; a source
+// that no longer gives as many faces counts as a change of geometry; a mesh
+// without a source keeps its faces.
+TEST(SceneMesh, ReleasedFacesComeBackTheSameWhenRead)
+{
+    const std::size_t faces = 2 * Mesh::kBlockFaces + 5;
+    std::size_t built = faces;
+    const auto fill = [&](Mesh& m) {
+        m.appendTriangles([&](Mesh::TriangleAppender& add) {
+            for (std::size_t i = 0; i < built; ++i) {
+                const float x = static_cast<float>(i) * 2, y = static_cast<float>(i % 5), z = -static_cast<float>(i);
+                add(FaceCorner{x, y, z, 0.5f, 0.25f}, FaceCorner{x, y + 0.9f, z, 1, 0}, FaceCorner{x + 0.9f, y, z, 0, 1},
+                    1, 0, 0x102030);
+            }
+        });
+    };
+    auto tex = Texture::fromRgba(1, 1, {1, 2, 3, 4});
+    auto mesh = Mesh::create();
+    ASSERT_EQ(mesh->textureSlot(tex), 1u);
+    fill(*mesh);
+    mesh->finishAppending(0x102030);
+    const CornerArray corners = mesh->corners();
+    const FaceArray records = mesh->faces();
+    const auto pickAt = [&](std::size_t i) {
+        return mesh->intersectRay(Vec3d{static_cast<double>(i) * 2 + 0.2, static_cast<double>(i % 5) + 0.2, 10.0},
+                                  Vec3d{0, 0, -1});
+    };
+    const auto samePicks = [&] {
+        for (std::size_t i = 0; i < faces; ++i) {
+            const auto hit = pickAt(i);
+            if (!hit || hit->faceIndex != i || std::abs(hit->distance - (10.0 + static_cast<double>(i))) > 1e-9)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(samePicks());
+
+    mesh->releaseFaces();
+    EXPECT_FALSE(mesh->facesReleased()) << "without a source nothing is given up";
+
+    mesh->setFaceSource(fill);
+    const std::uint64_t geometry = mesh->geometryRevision();
+    mesh->releaseFaces();
+    ASSERT_TRUE(mesh->facesReleased());
+    EXPECT_EQ(mesh->faceCount(), faces);
+    EXPECT_TRUE(samePicks());
+    EXPECT_TRUE(mesh->facesReleased()) << "a pick reads the faces only for the moment";
+    EXPECT_EQ(mesh->bounds().min.z, -static_cast<double>(faces - 1));
+
+    mesh->setColour(0xABCDEF);
+    ASSERT_TRUE(mesh->facesReleased());
+    EXPECT_EQ(mesh->faceColour(3), 0xABCDEFu);
+    EXPECT_FALSE(mesh->facesReleased());
+    EXPECT_EQ(mesh->faceTexture(0), tex);
+    ASSERT_EQ(mesh->corners().size(), corners.size());
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        const FaceCorner &a = mesh->corners()[k], &b = corners[k];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v) << "corner " << k;
+    }
+    for (std::size_t f = 0; f < records.size(); ++f) {
+        const FaceRecord &a = mesh->faces()[f], &b = records[f];
+        EXPECT_TRUE(a.firstCorner == b.firstCorner && a.cornerCount == b.cornerCount &&
+                    a.textureSlot == b.textureSlot && a.materialSlot == b.materialSlot)
+            << "face " << f;
+    }
+    EXPECT_EQ(mesh->geometryRevision(), geometry) << "the same faces: nothing to send again";
+
+    // The documents lost faces under the mesh: what the source gives now
+    // is what the mesh holds, and its copies are stale.
+    mesh->releaseFaces();
+    built = faces - 10;
+    EXPECT_EQ(mesh->faces().size(), built);
+    EXPECT_EQ(mesh->faceCount(), built);
+    EXPECT_GT(mesh->geometryRevision(), geometry);
+    EXPECT_FALSE(pickAt(faces - 1).has_value());
+    ASSERT_TRUE(pickAt(built - 1).has_value());
+    EXPECT_EQ(pickAt(built - 1)->faceIndex, built - 1);
+}
+
 TEST(SceneColours, PackingSaturates)
 {
     EXPECT_EQ(packColour(1, 0.5, 0), 0xFF8000u);

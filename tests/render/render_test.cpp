@@ -161,6 +161,41 @@ TEST_F(Rendering, MovingAFrameUploadsNothing)
     EXPECT_EQ(renderer->lastStats().meshesDrawn, 1);
 }
 
+// A mesh that can build its faces again gives them up once its buffers are
+// sent; what is drawn stays what a mesh that keeps them draws, filled, in a
+// colour set afterwards and as the outline, which needs the faces again.
+TEST_F(Rendering, AMeshThatGaveUpItsFacesDrawsAsOneThatKeptThem)
+{
+    Stage kept, released;
+    // A square, and a smaller one behind it that only the outline shows.
+    const auto fill = [](Mesh& m) {
+        m.addFace(Stage::square(0, 1, 0xFFFFFF));
+        m.addFace(Stage::square(0.5f, 0.5f, 0xFFFFFF));
+    };
+    for (Stage* s : {&kept, &released}) {
+        fill(*s->mesh);
+        s->mesh->setRenderMode(kRenderSolidUnlit);
+    }
+    released.mesh->setFaceSource(fill);
+    const auto same = [&](const char* what) {
+        const QImage a = renderer->render(kept.scene);
+        const QImage b = renderer->render(released.scene);
+        EXPECT_TRUE(released.mesh->facesReleased()) << what;
+        EXPECT_FALSE(kept.mesh->facesReleased()) << what;
+        EXPECT_TRUE(a == b) << what;
+        return a;
+    };
+    const QImage filled = same("filled");
+    EXPECT_TRUE(isWhite(filled.pixel(32, 32)));
+    for (Stage* s : {&kept, &released})
+        s->mesh->setColour(packColour(1, 0, 0));
+    EXPECT_EQ(qRed(same("recoloured").pixel(32, 32)), 255);
+    for (Stage* s : {&kept, &released})
+        s->mesh->setRenderMode(kRenderWireframeUnlit);
+    const QImage outline = same("outline");
+    EXPECT_TRUE(isBlack(outline.pixel(32, 32)));
+}
+
 // A scene of more triangles than the renderer hands the driver at once
 // draws the picture the same shapes made of a few faces draw: a square of
 // many small triangles, then a second mesh drawn after the hand-over.

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "preview/pick_target.h"
 #include "preview/preview_scene.h"
@@ -100,6 +108,130 @@ TEST(GlCanvas, DrawsTheSceneAndTurnsClicksIntoPicksAndDragsIntoTurns)
     EXPECT_NEAR(q.s, std::cos(0.5), 1e-6);
     EXPECT_NEAR(q.x, -std::sin(0.5), 1e-6);
     EXPECT_TRUE(readout.startsWith(" rX:-0.47"));
+}
+
+// Records the input events that reach a widget, with where they are.
+struct InputLog : QObject {
+    std::vector<std::pair<QEvent::Type, QPointF>> events;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            events.emplace_back(e->type(), static_cast<QMouseEvent*>(e)->position());
+            break;
+        case QEvent::Wheel:
+            events.emplace_back(e->type(), static_cast<QWheelEvent*>(e)->position());
+            break;
+        case QEvent::KeyPress:
+            events.emplace_back(e->type(), QPointF());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+TEST(GlCanvas, InputOnItsNativeWindowReachesTheCanvasHandlersAtTheSamePoint)
+{
+    test::guiApplication();
+    SKELVAR_NEED_GL();
+    // The canvas beside another control that holds the keyboard focus.
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto* edit = new QLineEdit(&top);
+    layout->addWidget(edit);
+    CanvasStage s;
+    s.canvas.setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(&s.canvas);
+    s.canvas.setFixedSize(80, 80);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    edit->setFocus();
+    QWindow* surface = s.canvas.surface();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
+    EXPECT_EQ(surface->size(), s.canvas.size());
+
+    InputLog log;
+    s.canvas.installEventFilter(&log);
+    const QPointF at(30, 50), global = s.canvas.mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QWheelEvent wheel(at, global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    for (QEvent* e : std::initializer_list<QEvent*>{&press, &move, &release, &twice, &wheel, &key}) {
+        SCOPED_TRACE(e->type());
+        log.events.clear();
+        QCoreApplication::sendEvent(surface, e);
+        ASSERT_EQ(log.events.size(), 1u);
+        EXPECT_EQ(log.events[0].first, e->type());
+        if (e != &key)
+            EXPECT_EQ(log.events[0].second, at);
+    }
+    // A move with no button held is no gesture (the canvas tracks no
+    // hover): it reaches no handler and asks for no frame.
+    log.events.clear();
+    QMouseEvent hover(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &hover);
+    EXPECT_TRUE(log.events.empty());
+    // A press on the window gives the canvas the focus, as a click on any
+    // widget does; the native window itself never takes it.
+    EXPECT_EQ(top.focusWidget(), &s.canvas);
+
+    // A click through the window system: the pick is at the clicked point.
+    std::vector<QPointF> picks;
+    QObject::connect(&s.canvas, &GlCanvas::pickRequested, [&](float x, float y) { picks.emplace_back(x, y); });
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], QPointF(40, 40));
+}
+
+TEST(GlCanvas, ItsFramesReachTheScreenInItsPlaceAfterAResizeAndWhenShownAgain)
+{
+    test::guiApplication();
+    SKELVAR_NEED_GL();
+    CanvasStage s;
+    // Away from the corner where other windows of the tests open.
+    s.canvas.move(s.canvas.screen()->geometry().bottomRight() - QPoint(120, 120));
+    QSignalSpy frames(&s.canvas, &GlCanvas::frameSwapped);
+    s.canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.canvas));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    ASSERT_EQ(s.canvas.startError().toStdString(), "");
+
+    // What the screen shows where the canvas is: the white square in the
+    // middle, the black background at the edge.
+    const auto screenShows = [&] {
+        QCoreApplication::processEvents();
+        const QImage shown = s.canvas.screen()->grabWindow(s.canvas.surface()->winId()).toImage();
+        return std::pair(shown.isNull() ? 0 : qRed(shown.pixel(shown.width() / 2, shown.height() / 2)),
+                         shown.isNull() ? 255 : qRed(shown.pixel(2, 2)));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenShows().first > 240; }, 5000));
+    EXPECT_LT(screenShows().second, 16);
+
+    // Made smaller (the window system shows nothing new then), it draws at
+    // its new size.
+    frames.clear();
+    s.canvas.resize(60, 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    EXPECT_EQ(s.canvas.surface()->size(), QSize(60, 60));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenShows().first > 240; }, 5000));
+
+    // Hidden and shown again (as with its tab), it draws again.
+    s.canvas.hide();
+    QCoreApplication::processEvents();
+    frames.clear();
+    s.canvas.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenShows().first > 240; }, 5000));
 }
 
 } // namespace
