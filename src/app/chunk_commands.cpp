@@ -372,7 +372,7 @@ static int doAddOrCloneChunk(Workspace& ws)
     // numbers need not be dense, and the settings of higher guns must stay.
     const std::size_t wanted = ws.gunCount > 0 ? static_cast<std::size_t>(ws.gunCount) + 1 : 1;
     if (ws.guns.size() < wanted)
-        ws.guns.resize(wanted);
+        ws.guns.resize(wanted, blankGun());
     ws.gunCount = ws.gunCount > 0 ? std::min(ws.gunCount + 1, 32767) : 1;
 
     const Position parent = adding ? selected : tree.parent(selected);

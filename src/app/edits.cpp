@@ -158,6 +158,7 @@ bool setGunSettings(Workspace& ws, int gun, const GunSettings& s)
     g.maxTurnAngle = s.maxTurnAngle;
     g.minDeclination = s.minDeclination;
     g.maxDeclination = s.maxDeclination;
+    g.blank = false;
     ws.notify(Change::GunsChanged, gun);
     edit.commit();
     return true;

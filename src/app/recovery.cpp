@@ -137,7 +137,8 @@ std::string encodeManifest(const Manifest& m)
         out += "gun=" + std::to_string(g.gunType) + '\t' + floatText(g.barrelLength) + '\t' +
                floatText(g.recoilLength) + '\t' + std::to_string(g.slaveDriver) + '\t' + escapeValue(g.boundObject) +
                '\t' + floatText(g.minTurnAngle) + '\t' + floatText(g.maxTurnAngle) + '\t' +
-               floatText(g.minDeclination) + '\t' + floatText(g.maxDeclination) + '\n';
+               floatText(g.minDeclination) + '\t' + floatText(g.maxDeclination) + (g.blank ? "\tblank" : "") +
+               '\n';
     }
     for (const std::string& entry : m.lodList)
         line("lod", entry);
@@ -184,7 +185,9 @@ Manifest parseManifest(const std::string& text, const std::string& path)
         else if (key == "lod") m.lodList.push_back(value);
         else if (key == "gun") {
             const std::vector<std::string> f = splitTabs(raw);
-            if (f.size() != 9)
+            // A blank entry says so in a tenth field; copies written before
+            // there was one have nine.
+            if (f.size() != 9 && !(f.size() == 10 && f[9] == "blank"))
                 throw damaged("a gun line without its nine fields");
             const auto number = [](const std::string& t) { return leadingNumber(t); };
             GunInfo g;
@@ -197,6 +200,7 @@ Manifest parseManifest(const std::string& text, const std::string& path)
             g.maxTurnAngle = static_cast<float>(number(f[6]));
             g.minDeclination = static_cast<float>(number(f[7]));
             g.maxDeclination = static_cast<float>(number(f[8]));
+            g.blank = f.size() == 10;
             m.guns.push_back(std::move(g));
         }
     }

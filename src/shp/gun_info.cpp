@@ -34,6 +34,13 @@ std::string gunTypeCaption(std::int32_t gunType)
     return kTypeCaptions[static_cast<std::size_t>(gunType)];
 }
 
+GunInfo blankGun()
+{
+    GunInfo gun;
+    gun.blank = true;
+    return gun;
+}
+
 int objectIndexByName(const ShipModel& model, std::string_view name)
 {
     for (std::size_t i = 0; i < model.objects.size(); ++i)

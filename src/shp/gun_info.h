@@ -24,8 +24,17 @@ struct GunInfo {
     std::string boundObject;      // geometry object the gun is bound to
     float minTurnAngle = 0, maxTurnAngle = 0;     // degrees
     float minDeclination = 0, maxDeclination = 0; // degrees
+    // An entry that holds nothing of a "GUN" block: one added with a chunk,
+    // or a number the file skipped. The save leaves the lines of such a
+    // gun's block as the file has them, so the zeros of a table that never
+    // read the block (a ship opened by its geometry file) cannot overwrite
+    // them; the user's own settings for the gun make it an ordinary entry.
+    bool blank = false;
     friend bool operator==(const GunInfo&, const GunInfo&) = default;
 };
+
+// A gun entry with no settings of its own (GunInfo::blank).
+GunInfo blankGun();
 
 // The type text of a gun ("GUN_Gimble" ... "GUN_MineLauncher"); empty for a
 // gun without a recognised type.

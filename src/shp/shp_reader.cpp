@@ -86,8 +86,9 @@ ShpFileContents parseShpFile(std::string_view text, const std::string& path, Shp
             // The table only grows: a block with a lower number than an
             // earlier one must not throw away the guns already read.
             if (out.guns.size() < static_cast<std::size_t>(c) + 1)
-                out.guns.resize(static_cast<std::size_t>(c) + 1);
+                out.guns.resize(static_cast<std::size_t>(c) + 1, blankGun());
             out.guns[static_cast<std::size_t>(c)].slaveDriver = -1;
+            out.guns[static_cast<std::size_t>(c)].blank = false;
             ++out.gunLineCount;
         } else if (key == "Type") {
             if (c != -1) {

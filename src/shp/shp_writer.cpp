@@ -32,7 +32,8 @@ std::string encodeShpFile(std::string_view text, const std::vector<GunInfo>& gun
         const std::size_t space = line.text.find(' ');
         if (space != std::string_view::npos) {
             const std::string_view key = line.text.substr(0, space);
-            const GunInfo* gun = (c >= 0 && static_cast<std::uint64_t>(c) < guns.size())
+            const GunInfo* gun = (c >= 0 && static_cast<std::uint64_t>(c) < guns.size() &&
+                                  !guns[static_cast<std::size_t>(c)].blank)
                                      ? &guns[static_cast<std::size_t>(c)]
                                      : nullptr;
             if (key == "GUN") {

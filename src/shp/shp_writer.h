@@ -8,7 +8,8 @@ namespace skelvar {
 
 // Rewrites the "Type", "BarrelLength" and "RecoilLength" lines of the gun
 // blocks of the ship definition file at path from guns; every other line,
-// and each line's own line end, stays byte for byte. The new text replaces
+// the lines of a block whose gun is missing or blank (GunInfo::blank), and
+// each line's own line end, stay byte for byte. The new text replaces
 // the file in one step (writeFileAtomically). Returns false, writing
 // nothing, when no file exists at path. Throws SaveError when the file
 // cannot be written, FormatError when it cannot be read.

@@ -84,8 +84,9 @@ TEST(Recovery, AKilledSessionsEditsComeBackAndSaveToTheShipsOwnFiles)
             ASSERT_TRUE(setLocalMatrix(*f.ws, 1, m));
             // Values the copy must keep exactly: a name with a tab and a line
             // break, floats that print with many digits.
-            f.ws->guns = {gunBoundTo("Gun\tOne\nTwo")};
-            f.ws->gunCount = 1;
+            // A blank entry stays blank, so the save still leaves its block.
+            f.ws->guns = {gunBoundTo("Gun\tOne\nTwo"), blankGun()};
+            f.ws->gunCount = 2;
             f.ws->lodList = {"ship.peo", "lod\\1.peo"};
         });
     const std::string peo = first.peo;
@@ -105,8 +106,9 @@ TEST(Recovery, AKilledSessionsEditsComeBackAndSaveToTheShipsOwnFiles)
     EXPECT_EQ(ws.currentGeometryPath, peo);
     EXPECT_TRUE(ws.modified());
     EXPECT_EQ(ws.model.objects.at(3).name, "Thruster");
-    ASSERT_EQ(ws.guns.size(), 1u);
+    ASSERT_EQ(ws.guns.size(), 2u);
     EXPECT_EQ(ws.guns[0], gunBoundTo("Gun\tOne\nTwo"));
+    EXPECT_EQ(ws.guns[1], blankGun());
     EXPECT_EQ(ws.lodList, (std::vector<std::string>{"ship.peo", "lod\\1.peo"}));
 
     // Adopting writes this session's copy before the old one goes.

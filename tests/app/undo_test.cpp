@@ -37,14 +37,15 @@ struct SampleSession {
     std::unique_ptr<Workspace> ws;
     std::unique_ptr<ScriptRunner> runner;
 
-    SampleSession()
+    // Opens the sample by its ship definition, or by the file named.
+    explicit SampleSession(const std::string& opened = "sample.shp")
     {
         writeSampleFamily(dir.path().string(), SampleOptions{}, log);
         prefs.AlwaysShowBackup = false;
         prefs.CreateGunChunkOnClone = false;
         ws = std::make_unique<Workspace>(host, prefs, log);
         runner = std::make_unique<ScriptRunner>(*ws, host);
-        if (!ws->openChosen({dir.file("sample.shp"), 2}))
+        if (!ws->openChosen({dir.file(opened), opened.ends_with(".shp") ? 2 : 1}))
             throw std::runtime_error("the sample did not load");
     }
 
@@ -121,6 +122,25 @@ TEST(Undo, EveryEditFamilyUndoesAndRedoesToTheSameFiles)
             ASSERT_TRUE(s.ws->redo());
         EXPECT_TRUE(s.saved() == after);
     }
+}
+
+// A ship opened by its geometry file has read no gun block; the blank gun a
+// new chunk brings must leave the ship definition's values as they are, in
+// the save after the edit and in the one after its undo.
+TEST(Undo, AChunkAddedToAShipOpenedByItsGeometryFileLeavesItsGunBlocks)
+{
+    SampleSession s("sample.peo");
+    const Bytes shp = readWholeFile(s.dir.file("sample.shp"));
+    ASSERT_TRUE(s.ws->guns.empty());
+    s.run("chunk add gRoot");
+    ASSERT_EQ(s.ws->guns.size(), 1u);
+    const std::string after = s.saved();
+    EXPECT_TRUE(readWholeFile(s.dir.file("sample.shp")) == shp);
+    ASSERT_TRUE(s.ws->undo());
+    s.saved();
+    EXPECT_TRUE(readWholeFile(s.dir.file("sample.shp")) == shp);
+    ASSERT_TRUE(s.ws->redo());
+    EXPECT_TRUE(s.saved() == after);
 }
 
 TEST(Undo, StepsAreNamedAndScriptsCanUndo)

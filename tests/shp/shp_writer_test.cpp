@@ -86,6 +86,30 @@ TEST(ShpWriter, RewritesOnlyTheGunLinesAndKeepsEveryOtherByte)
     EXPECT_EQ(encodeShpFile(original, guns), expected);
 }
 
+// A table that never read a block (a ship opened by its geometry file, then
+// given a chunk and with it a blank gun) must not write its zeros over the
+// block's values; numbers the file skipped are blank too.
+TEST(ShpWriter, ABlankGunLeavesItsBlockAsTheFileHasIt)
+{
+    const std::string text = "GUN 0\r\nType GUN_Gimble\r\nBarrelLength 17\r\nRecoilLength 3\r\n}\r\n"
+                             "GUN 2\r\nType GUN_Gimble\r\nBarrelLength 4\r\n}\r\n";
+    EXPECT_EQ(encodeShpFile(text, {blankGun()}), text);
+
+    FixedShpAnswers never(false);
+    const auto shp = parseShpFile(text, "ship.shp", never);
+    ASSERT_EQ(shp.guns.size(), 3u);
+    EXPECT_FALSE(shp.guns[0].blank);
+    EXPECT_TRUE(shp.guns[1].blank);
+    EXPECT_FALSE(shp.guns[2].blank);
+    const std::string other = "GUN 1\nType GUN_MineLauncher\nBarrelLength 9\n}\n";
+    EXPECT_EQ(encodeShpFile(other, shp.guns), other);
+    // Settings the user gives a blank gun are written like any other.
+    std::vector<GunInfo> guns = shp.guns;
+    guns[1] = gun(kGunTypeNone, 2.5f, 0);
+    EXPECT_EQ(encodeShpFile(other, guns),
+              "GUN 1\nType GUN_MineLauncher\nBarrelLength" + std::string(24, ' ') + "2.50\n}\n");
+}
+
 TEST(ShpWriter, ReplacesTheFileAndRoundTrips)
 {
     TempDir dir;

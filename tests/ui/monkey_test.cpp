@@ -225,7 +225,8 @@ struct WalkStart {
 
 class MonkeyStage {
 public:
-    explicit MonkeyStage(std::uint64_t seed) : home_(monkeyHomeFolder()), record_(), rng_(seed ^ 0x5eed)
+    explicit MonkeyStage(std::uint64_t seed)
+        : home_(monkeyHomeFolder()), record_(), rng_(seed ^ 0x5eed), loads_(record_)
     {
         test::guiApplication();
         EventLog quiet;
@@ -356,10 +357,17 @@ public:
     }
 
 private:
+    // Notes the end of every load. Every notice of the workspace (the
+    // stages of a load among them) shows the window at work: the watchdog's
+    // 10 s count the time without one, so a load slowed down by the
+    // sanitizers on a busy machine is not taken for a hang.
     struct LoadWatch : WorkspaceObserver {
+        explicit LoadWatch(WalkRecord& record) : record(record) {}
+        WalkRecord& record;
         bool loaded = false;
         void workspaceChanged(Workspace&, const WorkspaceChange& change) override
         {
+            record.beat();
             if (change.what == Change::LoadFinished)
                 loaded = true;
         }
@@ -578,7 +586,9 @@ void walkOnShip(const char* walkName, const char* shipFile, bool savesUnchanged)
     const WalkWatchdog watchdog(stage.record(), std::chrono::seconds(10));
     const WalkSummary summary(stage);
 
+    stage.record().add(std::string("[open ") + shipFile + "]");
     ASSERT_TRUE(stage.open(stage.file(shipFile))) << shipFile;
+    stage.record().add("[Save All: the files the walk begins with]");
     stage.takeStart(savesUnchanged);
     stage.walk(seed, actions);
     stage.checkTheFilesAfterTheWalk();
