@@ -34,7 +34,7 @@ struct BuiltShip {
         build();
     }
 
-    void build() { bench::buildShipPreview(preview, drag, model, log, benchTexture()); }
+    void build() { bench::buildShipPreview(preview, drag, model, log, {benchTexture()}); }
 };
 
 // One object of a million triangles: the mesh, its faces in bulk.

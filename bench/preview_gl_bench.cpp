@@ -56,7 +56,7 @@ struct Stage {
         initScene(preview, 1);
         preview.scene.viewport().setSize(1024, 768);
         std::vector<std::uint8_t> rgba(256 * 256 * 4, 180);
-        bench::buildShipPreview(preview, drag, model, log, Texture::fromRgba(256, 256, std::move(rgba)), !wireframe);
+        bench::buildShipPreview(preview, drag, model, log, {Texture::fromRgba(256, 256, std::move(rgba))}, !wireframe);
     }
 
     // Null when the stage can be timed; else why not.

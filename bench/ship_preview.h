@@ -2,7 +2,7 @@
 // The preview of a whole ship as the workspace builds it after a load: every
 // object's mesh, attached and placed, then the view light and the reset view.
 
-#include <utility>
+#include <vector>
 
 #include "base/event_log.h"
 #include "preview/navigation.h"
@@ -10,15 +10,16 @@
 
 namespace skelvar::bench {
 
-// texture, when given, is texture entry 0; solid false draws wireframe.
+// textures[k], when given, is texture entry k; solid false draws wireframe.
 inline void buildShipPreview(PreviewScene& preview, MouseDragState& drag, const ShipModel& model, EventLog& log,
-                             TextureHandle texture = nullptr, bool solid = true)
+                             const std::vector<TextureHandle>& textures = {}, bool solid = true)
 {
     clearScene(preview);
     preview.rig.viewScale = 0;
     createPreviewMaterials(preview, model);
-    if (texture)
-        setPreviewTexture(preview, 0, std::move(texture));
+    for (std::size_t k = 0; k < textures.size(); ++k)
+        if (textures[k])
+            setPreviewTexture(preview, static_cast<int>(k), textures[k]);
     preview.objectItems.resize(model.objects.size());
     for (int i = 0; i < static_cast<int>(model.objects.size()); ++i)
         buildObjectItem(preview, model, i, log);

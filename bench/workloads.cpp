@@ -33,6 +33,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -62,6 +63,7 @@
 #include "geometry/geometry_writer.h"
 #include "geometry/normals.h"
 #include "lif/lif_compose.h"
+#include "lif/lif_texture_loader.h"
 #include "preview/navigation.h"
 #include "preview/pick_target.h"
 #include "preview/preview_scene.h"
@@ -306,7 +308,10 @@ struct ShipPreview {
         preview.scene.viewport().setSize(width, height);
     }
 
-    void build(const ShipModel& model) { bench::buildShipPreview(preview, drag, model, log); }
+    void build(const ShipModel& model, const std::vector<TextureHandle>& textures = {})
+    {
+        bench::buildShipPreview(preview, drag, model, log, textures);
+    }
 };
 
 // The drag that turns the view in the turning rows, the window's as the bare
@@ -505,7 +510,11 @@ void pipelineRows(const Options& opt, const std::string& peo)
 
 #ifdef SKELVAR_WITH_QT
 
-const char* kBareVertexShader = R"(#version 330 core
+// The bare program's shaders, with and without a texture as the renderer's
+// (src/render/scene_renderer.cpp): the textured one passes the texture
+// coordinates on and tints the sampled picture by half the colour, the
+// other passes nothing it does not use.
+const char* kBareVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec3 aNormal;
@@ -513,41 +522,62 @@ uniform mat4 uModelView;
 uniform mat4 uProjection;
 out vec3 vViewPosition;
 flat out vec3 vNormal;
+#if TEXTURED
+out vec2 vUv;
+#endif
 void main()
 {
     vec4 p = uModelView * vec4(aPosition, 1.0);
     vViewPosition = p.xyz;
     vNormal = mat3(uModelView) * aNormal;
+#if TEXTURED
+    vUv = aUv;
+#endif
     gl_Position = uProjection * p;
 }
 )";
 
-const char* kBareFragmentShader = R"(#version 330 core
+const char* kBareFragmentShader = R"(
 in vec3 vViewPosition;
 flat in vec3 vNormal;
+#if TEXTURED
+in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
 uniform vec3 uLightPosition;
 out vec4 fragColour;
 void main()
 {
+    vec3 base = vec3(0.8);
+#if TEXTURED
+    base = texture(uTexture, vUv).rgb * (0.5 + 0.5 * base);
+#endif
     vec3 n = normalize(vNormal);
     vec3 l = normalize(uLightPosition - vViewPosition);
     float d = max(dot(n, l), 0.0);
-    fragColour = vec4(clamp(vec3(0.8) * (0.25 + d), 0.0, 1.0), 1.0);
+    fragColour = vec4(clamp(base * (0.25 + d), 0.0, 1.0), 1.0);
 }
 )";
 
-// The same vertex and index buffers drawn by a program that does nothing
-// else: one draw call per mesh, no state kept between frames.
+// The same vertex and index buffers, and the same texture pictures, drawn by
+// a program that does nothing else: per mesh, one draw call for each run of
+// triangles that share a texture (one call for a mesh without any), no state
+// kept between frames. A scene without textures draws as one plain call per
+// mesh.
 class BareDrawer {
 public:
     explicit BareDrawer(const Scene& scene)
     {
         gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(QOpenGLContext::currentContext());
         gl_->initializeOpenGLFunctions();
-        program_.addShaderFromSourceCode(QOpenGLShader::Vertex, kBareVertexShader);
-        program_.addShaderFromSourceCode(QOpenGLShader::Fragment, kBareFragmentShader);
-        if (!program_.link())
-            throw std::runtime_error("the bare program's shaders did not build");
+        for (int textured = 0; textured < 2; ++textured) {
+            const QByteArray head = QByteArray("#version 330 core\n#define TEXTURED ") + (textured ? "1\n" : "0\n");
+            QOpenGLShaderProgram& program = programs_[textured];
+            program.addShaderFromSourceCode(QOpenGLShader::Vertex, head + kBareVertexShader);
+            program.addShaderFromSourceCode(QOpenGLShader::Fragment, head + kBareFragmentShader);
+            if (!program.link())
+                throw std::runtime_error("the bare program's shaders did not build");
+        }
         list_ = collectDrawList(scene);
         for (const DrawItem& item : list_.items) {
             // Packed as the renderer sends them.
@@ -573,9 +603,20 @@ public:
             gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
                               data.indexData(), GL_STATIC_DRAW);
             gl_->glBindVertexArray(0);
-            b.count = static_cast<GLsizei>(data.indexCount());
             b.type = data.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-            buffers_.push_back(b);
+            b.indexSize = data.indexSize();
+            // The groups (by texture and material) in their order, neighbours
+            // with the same texture drawn as one.
+            for (const DrawGroup& d : data.groups) {
+                const TextureHandle texture = d.textureSlot ? item.mesh->textureSlots()[d.textureSlot - 1] : nullptr;
+                const GLuint id = texture ? textureId(*texture) : 0;
+                if (!b.runs.empty() && b.runs.back().texture == id &&
+                    b.runs.back().first + b.runs.back().count == d.firstIndex)
+                    b.runs.back().count += d.indexCount;
+                else
+                    b.runs.push_back({id, d.firstIndex, d.indexCount});
+            }
+            buffers_.push_back(std::move(b));
         }
         viewport_ = &scene.viewport();
     }
@@ -588,35 +629,82 @@ public:
         gl_->glEnable(GL_DEPTH_TEST);
         gl_->glEnable(GL_CULL_FACE);
         gl_->glFrontFace(GL_CW);
-        program_.bind();
         const RigidTransform view = viewport_->camera()->worldTransform().inverse();
         const auto projection = viewport_->projectionMatrix();
-        gl_->glUniformMatrix4fv(program_.uniformLocation("uProjection"), 1, GL_FALSE, projection.data());
         const Vec3d light = view.apply(list_.lightPosition);
-        program_.setUniformValue("uLightPosition", static_cast<float>(light.x), static_cast<float>(light.y),
-                                 static_cast<float>(light.z));
+        for (int textured = 0; textured < 2; ++textured) {
+            QOpenGLShaderProgram& program = programs_[textured];
+            program.bind();
+            gl_->glUniformMatrix4fv(program.uniformLocation("uProjection"), 1, GL_FALSE, projection.data());
+            program.setUniformValue("uLightPosition", static_cast<float>(light.x), static_cast<float>(light.y),
+                                    static_cast<float>(light.z));
+            if (textured)
+                program.setUniformValue("uTexture", 0);
+        }
+        int bound = -1;
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
             const auto modelView = columnMajorMatrix(view * list_.items[i].world);
-            gl_->glUniformMatrix4fv(program_.uniformLocation("uModelView"), 1, GL_FALSE, modelView.data());
             gl_->glBindVertexArray(buffers_[i].vao);
-            gl_->glDrawElements(GL_TRIANGLES, buffers_[i].count, buffers_[i].type, nullptr);
+            for (const Run& run : buffers_[i].runs) {
+                const int textured = run.texture ? 1 : 0;
+                QOpenGLShaderProgram& program = programs_[textured];
+                if (bound != textured) {
+                    program.bind();
+                    bound = textured;
+                }
+                gl_->glUniformMatrix4fv(program.uniformLocation("uModelView"), 1, GL_FALSE, modelView.data());
+                if (run.texture) {
+                    gl_->glActiveTexture(GL_TEXTURE0);
+                    gl_->glBindTexture(GL_TEXTURE_2D, run.texture);
+                }
+                gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), buffers_[i].type,
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.first) *
+                                                            buffers_[i].indexSize));
+            }
         }
         gl_->glBindVertexArray(0);
-        program_.release();
+        gl_->glUseProgram(0);
         gl_->glFinish();
     }
 
 private:
+    // Each picture goes up once, as the renderer sends it: RGBA8, its
+    // mipmaps made by the driver, trilinear filtering, repeated.
+    GLuint textureId(const Texture& texture)
+    {
+        GLuint& id = textures_[&texture];
+        if (id != 0)
+            return id;
+        gl_->glGenTextures(1, &id);
+        gl_->glBindTexture(GL_TEXTURE_2D, id);
+        gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, texture.rgba().data());
+        gl_->glGenerateMipmap(GL_TEXTURE_2D);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl_->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        gl_->glBindTexture(GL_TEXTURE_2D, 0);
+        return id;
+    }
+
+    struct Run {
+        GLuint texture = 0; // 0: drawn without one
+        std::uint32_t first = 0, count = 0;
+    };
     struct Buffers {
         GLuint vao = 0;
         GLuint buffers[2] = {0, 0};
-        GLsizei count = 0;
         GLenum type = GL_UNSIGNED_INT;
+        std::size_t indexSize = 4;
+        std::vector<Run> runs;
     };
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    QOpenGLShaderProgram program_;
+    QOpenGLShaderProgram programs_[2]; // without, with a texture
     DrawList list_;
     std::vector<Buffers> buffers_;
+    std::map<const Texture*, GLuint> textures_;
     const Viewport* viewport_ = nullptr;
 };
 
@@ -653,10 +741,44 @@ void frameRow(const Options& opt, const ShipModel& model)
              0.95);
 }
 
+// The ship as the window loads it: its model with the texture entries
+// filled in, and the pictures the load composes from their .lif files (the
+// default preferences' team colours), texture entry k at k.
+struct TexturedShip {
+    ShipModel model;
+    std::vector<TextureHandle> textures;
+};
+
+TexturedShip readTexturedShip(const std::string& peo)
+{
+    const Preferences prefs;
+    LifComposeOptions colours;
+    colours.baseTeamColour = prefs.PlayerBaseColor;
+    colours.stripeTeamColour = prefs.PlayerStripeColor;
+    EventLog quiet;
+    quiet.setLogLevel(0);
+    LifTextureLoader loader(prefs.DrawTeamColours, colours, &quiet);
+    GeometryReadOptions options;
+    options.objectSharing = prefs.ObjectSharing;
+    options.textureLoader = &loader;
+    TexturedShip ship;
+    ship.model = readGeometryFile(peo, kVersionFS, options, quiet);
+    std::size_t pictures = 0;
+    for (const TextureEntry& t : ship.model.textures) {
+        const RgbaImage* image = loader.image(t.name);
+        ship.textures.push_back(image ? Texture::fromRgba(image->width, image->height, image->rgba) : nullptr);
+        pictures += image ? 1 : 0;
+    }
+    if (pictures == 0)
+        throw std::runtime_error("no texture of " + peo + " could be read; the turning row compares textured frames");
+    return ship;
+}
+
 // The processor time of kTurnFrames frames of the bare program at the
 // canvas's size, each after one step of the window's drag (see
-// src/ui/window_measure.cpp), so both draw the same views.
-double bareTurnSeconds(const ShipModel& model, int width, int height)
+// src/ui/window_measure.cpp), so both draw the same views with the same
+// textures.
+double bareTurnSeconds(const TexturedShip& textured, int width, int height)
 {
     makeGuiApplication();
     QString why;
@@ -664,7 +786,7 @@ double bareTurnSeconds(const ShipModel& model, int width, int height)
     if (!target)
         throw std::runtime_error("no OpenGL context for the bare program: " + why.toStdString());
     ShipPreview ship(width, height);
-    ship.build(model);
+    ship.build(textured.model, textured.textures);
     // The renderer's framebuffer is bound and its context current.
     target->draw(ship.preview.scene);
     BareDrawer bare(ship.preview.scene);
@@ -850,30 +972,30 @@ struct ProgramRows {
 // The turning row: the window turning the ship against the bare program
 // turning it the same way, in turns. Returns the window's peak resident
 // size in those runs (for the memory row), or 0 without Qt.
-double turnRow(const ProgramRows& p, const ShipModel& model, const CanvasSize& canvas)
+double turnRow(const ProgramRows& p, const CanvasSize& canvas)
 {
     double windowPeak = 0;
 #ifdef SKELVAR_WITH_QT
+    const TexturedShip textured = readTexturedShip(p.ship);
     double turnWindow = 1e300, bare = 1e300;
     windowPeak = 1e300;
     for (int i = 0; i < std::max(2, p.opt.repeats / 2); ++i) {
         const ProgramRun w = p.window("turn:" + std::to_string(kTurnFrames), true);
         turnWindow = std::min(turnWindow, measured(w, "skelvar-measure turn", "cpu-ms") / 1000 / kTurnFrames);
         windowPeak = std::min(windowPeak, w.peakBytes);
-        bare = std::min(bare, bareTurnSeconds(model, canvas.width, canvas.height) / kTurnFrames);
+        bare = std::min(bare, bareTurnSeconds(textured, canvas.width, canvas.height) / kTurnFrames);
     }
     addRatio("turning the view with the mouse in the window (frame rate, " + canvas.text() + ")",
-             "the bare OpenGL program drawing the same buffers, turned the same way", ms(turnWindow), ms(bare),
-             bare / turnWindow, false, 0.9);
+             "the bare OpenGL program drawing the same buffers and textures, turned the same way", ms(turnWindow),
+             ms(bare), bare / turnWindow, false, 0.9);
 #else
     (void)p;
-    (void)model;
     (void)canvas;
 #endif
     return windowPeak;
 }
 
-void programRows(const Options& opt, const std::string& peo, double fileBytes, const ShipModel& model)
+void programRows(const Options& opt, const std::string& peo, double fileBytes)
 {
     if (opt.cliProgram.empty())
         return;
@@ -884,7 +1006,7 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
 
     if (opt.only == "turn") {
         if (!opt.windowProgram.empty())
-            turnRow(p, model, p.canvasSize());
+            turnRow(p, p.canvasSize());
         return;
     }
 
@@ -933,7 +1055,7 @@ void programRows(const Options& opt, const std::string& peo, double fileBytes, c
 
     for (int i = 0; i < 3; ++i)
         empty = std::min(empty, p.window("first-frame", false).peakBytes);
-    const double windowPeak = turnRow(p, model, canvas);
+    const double windowPeak = turnRow(p, canvas);
     addRatio("peak memory of the window on the ship, minus its peak on an empty workspace", "the file's size",
              mb(windowPeak - empty), mb(fileBytes), (windowPeak - empty) / fileBytes, true, 3);
 }
@@ -1099,7 +1221,7 @@ int run(const Options& opt)
         frameRow(opt, model);
 #endif
     if (runs("programs") || opt.only == "turn")
-        programRows(opt, peo, fileBytes, model);
+        programRows(opt, peo, fileBytes);
     if (runs("thumbnail"))
         thumbnailRow(opt);
     if (runs("pipeline"))
