@@ -13,4 +13,21 @@ void returnFreedPages()
 #endif
 }
 
+LargeBlocksFromTheHeap::LargeBlocksFromTheHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+LargeBlocksFromTheHeap::~LargeBlocksFromTheHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 65536);            // glibc's default
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024); // glibc's default
+#endif
+    returnFreedPages();
+}
+
 } // namespace skelvar

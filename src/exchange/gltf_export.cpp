@@ -1,5 +1,7 @@
 #include "exchange/gltf_export.h"
 
+#include "base/memory_release.h"
+
 #include <assimp/Exporter.hpp>
 #include <assimp/anim.h>
 #include <assimp/GltfMaterial.h>
@@ -8,10 +10,6 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 #include <assimp/texture.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -293,36 +291,6 @@ aiNodeAnim* objectMotion(const std::string& nodeName, const AnimationSet& set, i
     return motion;
 }
 
-// Assimp's glTF writer grows its one binary buffer to the exact size at
-// every array it adds (four or five for each mesh), each time taking a new
-// block and copying everything so far into it. Blocks that large would each
-// be a fresh mapping from the system, filled page by page and unmapped when
-// the next one comes: for a ship of a million triangles a minute of
-// processor time, half of it in the kernel. While the writer runs, large
-// blocks come from the heap, which keeps what is freed, so each new buffer
-// reuses the pages of the ones before; afterwards glibc's defaults come back
-// and the heap hands its free memory back to the system.
-class LargeBlocksFromTheHeap {
-public:
-    LargeBlocksFromTheHeap()
-    {
-#if defined(__GLIBC__)
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-    }
-    ~LargeBlocksFromTheHeap()
-    {
-#if defined(__GLIBC__)
-        mallopt(M_MMAP_MAX, 65536);          // glibc's default
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024); // glibc's default
-        malloc_trim(0);
-#endif
-    }
-    LargeBlocksFromTheHeap(const LargeBlocksFromTheHeap&) = delete;
-    LargeBlocksFromTheHeap& operator=(const LargeBlocksFromTheHeap&) = delete;
-};
-
 void addChildren(aiNode* node, std::vector<aiNode*>& children)
 {
     if (children.empty())
@@ -548,6 +516,11 @@ Bytes encodeGlb(const GltfExportSource& source, GltfExportSummary* summaryOut)
     scene->mNumTextures = static_cast<unsigned>(textures.size());
     scene->mTextures = ownedArray(textures);
 
+    // Assimp's glTF writer grows its one binary buffer to the exact size at
+    // every array it adds (four or five for each mesh), each time taking a
+    // new block and copying everything so far into it: for a ship of a
+    // million triangles, fresh mappings from the system cost a minute of
+    // processor time, half of it in the kernel.
     const LargeBlocksFromTheHeap heapForTheWriter;
     Assimp::Exporter exporter;
     const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), "glb2", 0);
