@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "anim/mad_file.h"
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "base/event_log.h"
 #include "base/text.h"
+#include "batch/job_pool.h"
 #include "batch/ship_families.h"
 #include "geometry/geometry_reader.h"
 #include "lif/lif_image.h"
@@ -47,6 +49,9 @@ struct CheckedFile {
     FoundFile file;
     FileFacts facts;
     std::vector<CheckProblem> problems;
+    // The files it names that the run did not know of when it was read and
+    // that are on disk: the next round's candidates.
+    std::vector<std::string> namedUnknown;
 };
 
 void add(std::vector<CheckProblem>& to, const std::string& file, std::optional<std::int64_t> offset,
@@ -239,6 +244,7 @@ public:
     {
         FileSearchOptions search;
         search.shipFilesOnly = true;
+        search.jobs = options_.jobs;
         FileSearch found = findFiles(paths, search);
         for (const PassedOverPath& p : found.passedOver) {
             if (p.failure)
@@ -266,18 +272,26 @@ private:
     bool readRound(std::vector<FoundFile>& files)
     {
         const std::size_t first = checked_.size();
+        checked_.reserve(first + files.size());
+        known_.reserve(first + files.size());
         for (FoundFile& f : files) {
             known_[pathKey(f.path)] = checked_.size();
-            checked_.push_back(CheckedFile{std::move(f), {}, {}});
+            checked_.push_back(CheckedFile{std::move(f), {}, {}, {}});
         }
         const std::size_t count = checked_.size() - first;
         std::vector<char> ran(count, 0); // one byte each: workers write their own
         const bool all = runBatch(
             count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
             [&](std::size_t i) {
-                readShipFile(checked_[first + i]);
+                CheckedFile& c = checked_[first + i];
+                readShipFile(c);
+                // Here rather than between the rounds, where it would hold
+                // up every thread: known_ is only read while a round runs.
+                for (std::string& path : namedFiles(c))
+                    if (!path.empty() && !known_.count(pathKey(path)) && std::filesystem::is_regular_file(path))
+                        c.namedUnknown.push_back(std::move(path));
                 ran[i] = 1;
-                return outcomeOf(checked_[first + i]);
+                return outcomeOf(c);
             });
         if (!all) {
             // Files never started are not counted as read.
@@ -296,11 +310,10 @@ private:
         std::vector<FoundFile> more;
         std::set<std::string> added;
         for (const CheckedFile& c : checked_) {
-            for (const std::string& path : namedFiles(c)) {
+            for (const std::string& path : c.namedUnknown) {
                 const std::string key = pathKey(path);
-                if (path.empty() || known_.count(key) || added.count(key) || !std::filesystem::is_regular_file(path))
+                if (known_.count(key) || !added.insert(key).second)
                     continue;
-                added.insert(key);
                 more.push_back({path, fileNameOf(path), shipFileKindOf(path)});
             }
         }
@@ -338,13 +351,16 @@ private:
         }
         const std::vector<ShipFamily> families = groupShipFamilies(files, links);
         report_.ships = families.size();
-        for (const ShipFamily& family : families)
-            checkFamily(family, links);
+        // The ships are checked on the pool too: each looks up only what the
+        // rounds have read, and its findings keep the ships' order.
+        std::vector<std::vector<CheckProblem>> found(families.size());
+        runJobs(families.size(), options_.jobs, [&](std::size_t i) { checkFamily(families[i], links, found[i]); });
+        for (std::vector<CheckProblem>& problems : found)
+            std::move(problems.begin(), problems.end(), std::back_inserter(familyProblems_));
     }
 
-    void checkFamily(const ShipFamily& family, const FamilyLinks& links)
+    void checkFamily(const ShipFamily& family, const FamilyLinks& links, std::vector<CheckProblem>& out) const
     {
-        auto& out = familyProblems_;
         if (!family.definition.empty()) {
             const auto it = links.definitions.find(pathKey(family.definition));
             if (it != links.definitions.end()) {
@@ -369,7 +385,7 @@ private:
         }
         for (const std::string& geometry : family.geometries)
             if (const FileFacts* g = readFacts(geometry))
-                checkTextures(geometry, *g);
+                checkTextures(geometry, *g, out);
         if (family.geometries.empty())
             return;
         const FileFacts* main = readFacts(family.geometries.front());
@@ -383,18 +399,20 @@ private:
                     "the track \"" + track + "\" names an object " + family.geometries.front() + " lacks");
     }
 
-    void checkTextures(const std::string& geometry, const FileFacts& g)
+    void checkTextures(const std::string& geometry, const FileFacts& g, std::vector<CheckProblem>& out) const
     {
         for (const FileFacts::Texture& t : g.textures) {
-            const std::string users = t.materials.size() == 1 ? "material " + listText(t.materials) + " names"
-                                                              : "materials " + listText(t.materials) + " name";
+            const auto users = [&] {
+                return t.materials.size() == 1 ? "material " + listText(t.materials) + " names"
+                                               : "materials " + listText(t.materials) + " name";
+            };
             if (!isSafeFileComponent(t.name))
-                add(familyProblems_, geometry, std::nullopt,
-                    users + " the texture \"" + escapeControlCharacters(t.name) +
+                add(out, geometry, std::nullopt,
+                    users() + " the texture \"" + escapeControlCharacters(t.name) +
                         "\", which cannot be a file name beside it");
             else if (const std::string lif = folderOf(geometry) + t.name + ".lif"; !exists(lif))
-                add(familyProblems_, geometry, std::nullopt, users + " the texture \"" + t.name + "\"; " + lif +
-                                                                 " is missing");
+                add(out, geometry, std::nullopt,
+                    users() + " the texture \"" + t.name + "\"; " + lif + " is missing");
         }
     }
 
@@ -421,7 +439,7 @@ private:
     const BatchRunOptions& options_;
     FolderCheckReport report_;
     std::vector<CheckedFile> checked_;
-    std::map<std::string, std::size_t> known_; // path key -> index in checked_
+    std::unordered_map<std::string, std::size_t> known_; // path key -> index in checked_
     std::vector<CheckProblem> familyProblems_;
 };
 

@@ -54,6 +54,7 @@ BatchWriteReport convertFolders(const FolderConvertRequest& request, const Batch
     FileSearchOptions searchOptions;
     searchOptions.skipBackups = request.inPlace;
     searchOptions.excludedFolder = request.outFolder;
+    searchOptions.jobs = options.jobs;
     FileSearch found = findFiles(request.paths, searchOptions);
 
     BatchWriteReport report;

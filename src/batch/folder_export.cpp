@@ -98,6 +98,7 @@ BatchWriteReport exportFolders(const FolderExportRequest& request, const BatchRu
     FileSearchOptions searchOptions;
     searchOptions.shipFilesOnly = true;
     searchOptions.excludedFolder = request.outFolder;
+    searchOptions.jobs = options.jobs;
     FileSearch found = findFiles(request.paths, searchOptions);
 
     BatchWriteReport report;

@@ -31,6 +31,7 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
     std::exception_ptr escaped;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> abandon{false};
+    std::atomic<std::size_t> finishedUnreported{0};
 
     const auto work = [&] {
         for (;;) {
@@ -47,9 +48,18 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
                     escaped = std::current_exception();
                 abandon = true;
             }
+            if (!events.finished) {
+                // Nobody to tell: waking the reporting thread for each job
+                // would take a core from the jobs on a machine with few.
+                ++finishedUnreported;
+                continue;
+            }
             const std::lock_guard lock(mutex);
             finished.push_back(i);
-            changed.notify_one();
+            // Only the first of a batch wakes the reporter: it takes the whole
+            // queue when it runs.
+            if (finished.size() == 1)
+                changed.notify_one();
         }
         const std::lock_guard lock(mutex);
         --running;
@@ -83,6 +93,7 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
     }
     for (std::thread& t : pool)
         t.join();
+    done += finishedUnreported.load();
     if (escaped)
         std::rethrow_exception(escaped);
     return done == count;

@@ -4,13 +4,38 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 
 #include "shp/relative_name.h"
 
 namespace skelvar {
 
+namespace {
+
+// A path with no empty, "." or ".." part between its separators is its own
+// normal form. Most paths are, and a check looks up each one several times.
+bool isNormal(std::string_view path)
+{
+    if (path.empty())
+        return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find('/', start);
+        const std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part == "." || part == ".." || (part.empty() && start > 0 && end != std::string_view::npos))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 std::string pathKey(const std::string& path)
 {
+    if (isNormal(path))
+        return path;
     return std::filesystem::path(path).lexically_normal().string();
 }
 

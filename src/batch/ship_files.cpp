@@ -1,9 +1,15 @@
 #include "batch/ship_files.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
-#include <set>
+#include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
 
 #include "base/text.h"
 
@@ -52,9 +58,176 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
+// Why a file is left out; empty when it is taken.
+std::string leftOutBecause(const std::string& name, ShipFileKind kind, const FileSearchOptions& options)
+{
+    if (name.find(kTemporaryMarker) != std::string::npos && name.starts_with('.'))
+        return "the temporary file of an unfinished save";
+    if (options.skipBackups && name.starts_with(kBackupPrefix))
+        return "a backup, left as it is";
+    if (options.shipFilesOnly && kind == ShipFileKind::Other)
+        return "not a ship file (.peo, .geo, .mex, .mad, .lif, .shp, .lod)";
+    return {};
+}
+
+// What a folder entry is, as its listing says (no look-up of each file,
+// which would cost the search as much as reading the files): the link
+// itself for a symbolic link.
+fs::file_status listedStatus(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    if (entry.is_symlink(ec))
+        return fs::file_status(fs::file_type::symlink);
+    if (entry.is_directory(ec))
+        return fs::file_status(fs::file_type::directory);
+    if (entry.is_regular_file(ec))
+        return fs::file_status(fs::file_type::regular);
+    return fs::symlink_status(entry.path(), ec);
+}
+
+// A file found, with the key under which a second path to it is known.
+struct KeyedFile {
+    FoundFile file;
+    std::string key;
+};
+
+// What the search of one tree found.
+struct TreeFindings {
+    std::vector<KeyedFile> files;
+    std::vector<PassedOverPath> passedOver;
+
+    void passOver(const std::string& path, const std::string& reason, bool failure)
+    {
+        passedOver.push_back({path, reason, failure});
+    }
+};
+
+// The folders of one tree, listed on several threads: listing a mod of
+// hundreds of folders costs as much as reading it, and the reading cannot
+// start before the listing has ended.
+class TreeSearch {
+public:
+    TreeSearch(const FileSearchOptions& options, const std::string& excluded) : options_(options), excluded_(excluded)
+    {
+    }
+
+    // key: the folder's key; an entry's is that key and its name, as a
+    // listing holds no "." or ".." and no name with a separator.
+    TreeFindings run(const std::string& folder, const std::string& prefix, const std::string& key)
+    {
+        pending_.push_back({folder, prefix, key});
+        const int threads = std::max(1, options_.jobs);
+        std::vector<TreeFindings> found(static_cast<std::size_t>(threads));
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back([this, &found, t] { work(found[static_cast<std::size_t>(t)]); });
+        work(found[0]);
+        for (std::thread& h : helpers)
+            h.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        TreeFindings all = std::move(found[0]);
+        for (std::size_t t = 1; t < found.size(); ++t) {
+            std::move(found[t].files.begin(), found[t].files.end(), std::back_inserter(all.files));
+            std::move(found[t].passedOver.begin(), found[t].passedOver.end(), std::back_inserter(all.passedOver));
+        }
+        return all;
+    }
+
+    bool isExcluded(const std::string& folder) const
+    {
+        std::error_code ec;
+        return !excluded_.empty() && fs::equivalent(folder, excluded_, ec);
+    }
+
+private:
+    struct Folder {
+        std::string path, prefix, key;
+    };
+
+    void work(TreeFindings& found)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !pending_.empty() || listing_ == 0; });
+            if (pending_.empty())
+                break; // nothing left to list, and nobody listing who could add some
+            const Folder folder = std::move(pending_.back());
+            pending_.pop_back();
+            ++listing_;
+            lock.unlock();
+            std::vector<Folder> inside;
+            try {
+                list(folder, found, inside);
+            } catch (...) {
+                // Out of memory, say: the search stops and the failure
+                // comes out of run() once every thread has ended.
+                lock.lock();
+                if (!failure_)
+                    failure_ = std::current_exception();
+                pending_.clear();
+                --listing_;
+                changed_.notify_all();
+                return;
+            }
+            lock.lock();
+            --listing_;
+            if (!failure_) // else another thread failed: the search ends
+                std::move(inside.begin(), inside.end(), std::back_inserter(pending_));
+            changed_.notify_all();
+        }
+    }
+
+    void list(const Folder& folder, TreeFindings& found, std::vector<Folder>& inside) const
+    {
+        std::error_code ec;
+        std::vector<std::pair<std::string, fs::file_status>> entries;
+        fs::directory_iterator it(folder.path, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.emplace_back(it->path().filename().string(), listedStatus(*it));
+        if (ec) {
+            found.passOver(folder.path, "cannot list the folder: " + ec.message(), true);
+            return;
+        }
+        for (const auto& [name, link] : entries) {
+            const std::string path = joined(folder.path, name);
+            const std::string relative = folder.prefix + name;
+            if (fs::is_directory(link)) {
+                if (!isExcluded(path))
+                    inside.push_back({path, relative + "/", joined(folder.key, name)});
+                continue;
+            }
+            // A link to a file is read through (a read never changes
+            // anything); a link to a folder is not followed, so the search
+            // stays inside the tree and cannot run in a circle. A broken
+            // link is taken like a file: reading it names the failure.
+            const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
+            if (fs::is_directory(target)) {
+                found.passOver(path, "a symbolic link to a folder, not followed", false);
+                continue;
+            }
+            const ShipFileKind kind = shipFileKindOf(name);
+            if (!leftOutBecause(name, kind, options_).empty())
+                continue;
+            if (fs::is_regular_file(target) || !fs::exists(target))
+                found.files.push_back({{path, relative, kind}, joined(folder.key, name)});
+            else
+                found.passOver(path, "not a regular file", false);
+        }
+    }
+
+    const FileSearchOptions& options_;
+    const std::string& excluded_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Folder> pending_;
+    int listing_ = 0;
+    std::exception_ptr failure_;
+};
+
 class Search {
 public:
-    explicit Search(const FileSearchOptions& options) : options_(options)
+    Search(const FileSearchOptions& options, bool several) : options_(options), several_(several)
     {
         if (!options.excludedFolder.empty())
             excluded_ = options.excludedFolder;
@@ -70,16 +243,22 @@ public:
         if (!fs::exists(st)) {
             passOver(asGiven, ec ? ec.message() : "No such file or directory", true);
         } else if (fs::is_directory(st)) {
-            if (isExcluded(path))
+            TreeSearch tree(options_, excluded_);
+            if (tree.isExcluded(path)) {
                 passOver(asGiven, "it is the output folder", true);
-            else
-                searchFolder(path, prefix.empty() ? prefix : prefix + "/");
+                return;
+            }
+            TreeFindings found = tree.run(path, prefix.empty() ? prefix : prefix + "/", keyOf(path));
+            for (KeyedFile& f : found.files)
+                add(std::move(f));
+            std::move(found.passedOver.begin(), found.passedOver.end(), std::back_inserter(result_.passedOver));
         } else if (!fs::is_regular_file(st)) {
             passOver(asGiven, "not a file or a folder", true);
-        } else if (const std::string why = leftOutBecause(path); !why.empty()) {
+        } else if (const std::string name = fileNameOf(path), why = leftOutBecause(name, shipFileKindOf(name), options_);
+                   !why.empty()) {
             passOver(asGiven, why, false);
         } else {
-            add(path, fileNameOf(path));
+            add({{path, name, shipFileKindOf(name)}, keyOf(path)});
         }
     }
 
@@ -102,25 +281,13 @@ public:
     }
 
 private:
-    // Why a file is left out; empty when it is taken.
-    std::string leftOutBecause(const std::string& relative) const
-    {
-        const std::string name = fileNameOf(relative);
-        if (name.find(kTemporaryMarker) != std::string::npos && name.starts_with('.'))
-            return "the temporary file of an unfinished save";
-        if (options_.skipBackups && name.starts_with(kBackupPrefix))
-            return "a backup, left as it is";
-        if (options_.shipFilesOnly && shipFileKindOf(name) == ShipFileKind::Other)
-            return "not a ship file (.peo, .geo, .mex, .mad, .lif, .shp, .lod)";
-        return {};
-    }
-
-    bool wanted(const std::string& relative) const { return leftOutBecause(relative).empty(); }
-
-    bool isExcluded(const std::string& folder) const
+    // The same file given twice (a folder and a file in it, "mod/./a.peo")
+    // has one key: its absolute path, normalised.
+    static std::string keyOf(const std::string& path)
     {
         std::error_code ec;
-        return !excluded_.empty() && fs::equivalent(folder, excluded_, ec);
+        const fs::path absolute = fs::absolute(path, ec);
+        return ec ? path : absolute.lexically_normal().string();
     }
 
     void passOver(const std::string& path, const std::string& reason, bool failure)
@@ -128,67 +295,29 @@ private:
         result_.passedOver.push_back({path, reason, failure});
     }
 
-    void add(const std::string& path, const std::string& relative)
+    void add(KeyedFile&& f)
     {
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(path, ec);
-        const std::string key = ec ? path : absolute.lexically_normal().string();
-        if (seen_.insert(key).second)
-            result_.files.push_back({path, relative, shipFileKindOf(relative)});
-    }
-
-    void searchFolder(const std::string& folder, const std::string& prefix)
-    {
-        std::error_code ec;
-        std::vector<std::string> names;
-        fs::directory_iterator it(folder, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-            names.push_back(it->path().filename().string());
-        if (ec) {
-            passOver(folder, "cannot list the folder: " + ec.message(), true);
-            return;
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            const std::string path = joined(folder, name);
-            const std::string relative = prefix + name;
-            const fs::file_status link = fs::symlink_status(path, ec);
-            if (fs::is_directory(link)) {
-                if (!isExcluded(path))
-                    searchFolder(path, relative + "/");
-                continue;
-            }
-            // A link to a file is read through (a read never changes
-            // anything); a link to a folder is not followed, so the search
-            // stays inside the tree and cannot run in a circle. A broken
-            // link is taken like a file: reading it names the failure.
-            const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
-            if (fs::is_directory(target)) {
-                passOver(path, "a symbolic link to a folder, not followed", false);
-                continue;
-            }
-            if (!wanted(relative))
-                continue;
-            if (fs::is_regular_file(target) || !fs::exists(target))
-                add(path, relative);
-            else
-                passOver(path, "not a regular file", false);
-        }
+        // The files of one tree are each found once: only several paths
+        // given can name a file twice.
+        if (!several_ || seen_.insert(std::move(f.key)).second)
+            result_.files.push_back(std::move(f.file));
     }
 
     const FileSearchOptions& options_;
+    const bool several_;
     std::string excluded_;
     FileSearch result_;
-    std::set<std::string> seen_;
+    std::unordered_set<std::string> seen_;
 };
 
 } // namespace
 
 FileSearch findFiles(const std::vector<std::string>& paths, const FileSearchOptions& options)
 {
-    Search search(options);
+    const bool several = paths.size() > 1;
+    Search search(options, several);
     for (const std::string& path : paths)
-        search.given(path, paths.size() > 1);
+        search.given(path, several);
     return search.take();
 }
 

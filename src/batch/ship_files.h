@@ -54,6 +54,8 @@ struct FileSearchOptions {
     // A folder never searched: the output folder of a conversion that lies
     // inside its input.
     std::string excludedFolder;
+    // The threads that list the folders.
+    int jobs = 1;
 };
 
 struct FileSearch {

@@ -10,6 +10,7 @@
 #include "base/byte_io.h"
 #include "base/event_log.h"
 #include "batch/folder_check.h"
+#include "batch/ship_families.h"
 #include "support/mod_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/sample_ship.h"
@@ -33,6 +34,18 @@ std::vector<std::string> lines(const FolderCheckReport& report)
     for (const CheckProblem& p : report.problems)
         out.push_back(problemLine(p));
     return out;
+}
+
+// A path is looked up by its normal form, found quickly when the path is
+// already normal: the quick way must never give another key.
+TEST(ShipFamilies, APathsKeyIsItsNormalForm)
+{
+    for (const char* path :
+         {"", ".", "..", "/", "//", "a", "/a/b.peo", "a/b/", "a//b", "//a", "a/./b", "./a", "a/.", "a/..", "../a",
+          "a/../../b", "/..", "a/.../b", "a/.b/..c", "mod/ships/./alpha//sample.peo", "a/b/./", "a\\.\\b"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(pathKey(path), std::filesystem::path(path).lexically_normal().string());
+    }
 }
 
 TEST(FolderCheck, NamesExactlyTheFaultyFilesOfAModWithTheirReasonsWhateverTheThreads)

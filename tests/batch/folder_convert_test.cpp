@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
@@ -73,6 +76,55 @@ TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
     ASSERT_EQ(all.files.size(), 4u);
     EXPECT_EQ(all.files[0].relative, "a.peo");
     EXPECT_EQ(all.files[0].path, root + "/a.peo");
+}
+
+// The folders are listed on several threads: what is found, and in which
+// order, must not depend on how many.
+TEST(FindFiles, AWideTreeIsFoundTheSameOnAnyNumberOfThreads)
+{
+    test::TempDir dir;
+    const std::string root = dir.file("mod");
+    std::vector<std::string> expected;
+    for (int ship = 0; ship < 12; ++ship) {
+        const std::string folder = "ships/s" + std::to_string(ship);
+        for (const char* name : {"a.peo", "a.LIF", "deeper/b.mad"}) {
+            writeText(root + "/" + folder + "/" + name, "x");
+            expected.push_back("mod/" + folder + "/" + name);
+        }
+        writeText(root + "/" + folder + "/notes.txt", "not a ship file");
+    }
+    fs::create_directories(root + "/empty/and/deep");
+    fs::create_symlink(root + "/ships", root + "/linked");
+    std::sort(expected.begin(), expected.end());
+
+    const auto search = [&](int jobs) {
+        FileSearchOptions options;
+        options.shipFilesOnly = true;
+        options.jobs = jobs;
+        // The second path lies inside the first: its files are found once,
+        // named as the first path found them.
+        return findFiles({root, root + "/ships/s3"}, options);
+    };
+    const FileSearch one = search(1);
+    std::vector<std::string> relatives;
+    for (const FoundFile& f : one.files)
+        relatives.push_back(f.relative);
+    EXPECT_EQ(relatives, expected);
+    ASSERT_EQ(one.passedOver.size(), 1u);
+    EXPECT_EQ(one.passedOver[0].path, root + "/linked");
+
+    for (int jobs : {2, 5}) {
+        SCOPED_TRACE(jobs);
+        const FileSearch many = search(jobs);
+        ASSERT_EQ(many.files.size(), one.files.size());
+        for (std::size_t i = 0; i < one.files.size(); ++i) {
+            EXPECT_EQ(many.files[i].path, one.files[i].path);
+            EXPECT_EQ(many.files[i].relative, one.files[i].relative);
+            EXPECT_EQ(many.files[i].kind, one.files[i].kind);
+        }
+        ASSERT_EQ(many.passedOver.size(), 1u);
+        EXPECT_EQ(many.passedOver[0].path, one.passedOver[0].path);
+    }
 }
 
 TEST(FolderConvert, NothingIsWrittenThroughALinkOutsideTheOutputFolder)

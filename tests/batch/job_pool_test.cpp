@@ -37,6 +37,14 @@ TEST(JobPool, RunsEveryJobOnceAndReportsEachOnTheCallingThread)
     }
 }
 
+TEST(JobPool, WithNobodyToReportToEveryJobStillRunsOnceAndCounts)
+{
+    std::vector<std::atomic<int>> runs(200);
+    EXPECT_TRUE(runJobs(runs.size(), 3, [&](std::size_t i) { ++runs[i]; }));
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
+
 TEST(JobPool, AStopLetsTheRunningJobsFinishAndStartsNoOther)
 {
     std::atomic<bool> stop{false};
