@@ -339,9 +339,10 @@ private:
     void checkFamilies()
     {
         FamilyLinks links;
-        std::vector<FoundFile> files;
+        std::vector<const FoundFile*> files;
+        files.reserve(checked_.size());
         for (const CheckedFile& c : checked_) {
-            files.push_back(c.file);
+            files.push_back(&c.file);
             if (!c.facts.read)
                 continue;
             if (c.file.kind == ShipFileKind::Definition)

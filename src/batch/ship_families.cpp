@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <set>
+#include <unordered_set>
 #include <string_view>
 
 #include "shp/relative_name.h"
@@ -39,10 +39,16 @@ std::string pathKey(const std::string& path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
-std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, const FamilyLinks& links)
+namespace {
+
+const FoundFile& fileOf(const FoundFile& f) { return f; }
+const FoundFile& fileOf(const FoundFile* f) { return *f; }
+
+template <typename Files>
+std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& links)
 {
     std::vector<ShipFamily> families;
-    std::set<std::string> claimed;
+    std::unordered_set<std::string> claimed;
     const auto levelsOf = [&](const std::string& lod) -> const std::vector<std::string>* {
         const auto it = links.levelLists.find(pathKey(lod));
         return it == links.levelLists.end() ? nullptr : &it->second;
@@ -61,7 +67,8 @@ std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, c
     // Ships start from each kind in turn; a file an earlier ship claims is
     // no ship of its own.
     const auto startFrom = [&](ShipFileKind kind, const std::function<void(ShipFamily&)>& fill) {
-        for (const FoundFile& f : files) {
+        for (const auto& entry : files) {
+            const FoundFile& f = fileOf(entry);
             if (f.kind != kind || claimed.count(pathKey(f.path)))
                 continue;
             ShipFamily family;
@@ -90,6 +97,18 @@ std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, c
     std::sort(families.begin(), families.end(),
               [](const ShipFamily& a, const ShipFamily& b) { return a.start < b.start; });
     return families;
+}
+
+} // namespace
+
+std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, const FamilyLinks& links)
+{
+    return groupFamilies(files, links);
+}
+
+std::vector<ShipFamily> groupShipFamilies(const std::vector<const FoundFile*>& files, const FamilyLinks& links)
+{
+    return groupFamilies(files, links);
 }
 
 } // namespace skelvar

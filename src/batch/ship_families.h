@@ -44,5 +44,7 @@ std::string pathKey(const std::string& path);
 // level-of-detail file no definition names, and one for every geometry file
 // that neither names. Ordered by their start file's path.
 std::vector<ShipFamily> groupShipFamilies(const std::vector<FoundFile>& files, const FamilyLinks& links);
+// The same, for files held elsewhere (no copy of each).
+std::vector<ShipFamily> groupShipFamilies(const std::vector<const FoundFile*>& files, const FamilyLinks& links);
 
 } // namespace skelvar

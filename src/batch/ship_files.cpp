@@ -1,11 +1,16 @@
 #include "batch/ship_files.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -19,7 +24,8 @@ namespace fs = std::filesystem;
 
 ShipFileKind shipFileKindOf(std::string_view path)
 {
-    const std::string name = toLowerAscii(fileNameOf(path));
+    // No extension holds a separator: the path ends with one exactly when
+    // its file name does.
     static const struct {
         const char* extension;
         ShipFileKind kind;
@@ -29,7 +35,7 @@ ShipFileKind shipFileKindOf(std::string_view path)
         {".lod", ShipFileKind::LevelList},
     };
     for (const auto& k : kinds)
-        if (name.ends_with(k.extension))
+        if (endsWithNoCase(path, k.extension))
             return k.kind;
     return ShipFileKind::Other;
 }
@@ -70,19 +76,47 @@ std::string leftOutBecause(const std::string& name, ShipFileKind kind, const Fil
     return {};
 }
 
-// What a folder entry is, as its listing says (no look-up of each file,
-// which would cost the search as much as reading the files): the link
-// itself for a symbolic link.
-fs::file_status listedStatus(const fs::directory_entry& entry)
+// The names in a folder ("." and ".." left out), each with what it is as
+// the listing says: the link itself for a symbolic link. Taking the type
+// from the listing spares a look-up of each file, which would cost the
+// search as much as reading the files; std::filesystem's iterator would
+// also build a path object for each. Returns why the folder cannot be
+// listed, or nothing.
+std::string listFolder(const std::string& folder, std::vector<std::pair<std::string, fs::file_status>>& entries)
 {
-    std::error_code ec;
-    if (entry.is_symlink(ec))
-        return fs::file_status(fs::file_type::symlink);
-    if (entry.is_directory(ec))
-        return fs::file_status(fs::file_type::directory);
-    if (entry.is_regular_file(ec))
-        return fs::file_status(fs::file_type::regular);
-    return fs::symlink_status(entry.path(), ec);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return std::generic_category().message(errno);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0)
+                return std::generic_category().message(errno);
+            return {};
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        fs::file_type type = fs::file_type::unknown;
+        switch (entry->d_type) {
+        case DT_DIR:
+            type = fs::file_type::directory;
+            break;
+        case DT_REG:
+            type = fs::file_type::regular;
+            break;
+        case DT_LNK:
+            type = fs::file_type::symlink;
+            break;
+        default: // a device, a pipe, or a file system that does not say
+            break;
+        }
+        std::error_code ec;
+        entries.emplace_back(std::string(name), type == fs::file_type::unknown
+                                                    ? fs::symlink_status(joined(folder, std::string(name)), ec)
+                                                    : fs::file_status(type));
+    }
 }
 
 // A file found, with the key under which a second path to it is known.
@@ -90,6 +124,28 @@ struct KeyedFile {
     FoundFile file;
     std::string key;
 };
+
+const std::string& pathOf(const FoundFile& f) { return f.path; }
+const std::string& pathOf(const KeyedFile& f) { return f.file.path; }
+const std::string& pathOf(const PassedOverPath& p) { return p.path; }
+
+template <typename T>
+bool byPath(const T& a, const T& b)
+{
+    return pathOf(a) < pathOf(b);
+}
+
+// Two lists in order by path become one.
+template <typename T>
+void mergeInto(std::vector<T>& into, std::vector<T>&& more)
+{
+    std::vector<T> merged;
+    merged.reserve(into.size() + more.size());
+    std::merge(std::make_move_iterator(into.begin()), std::make_move_iterator(into.end()),
+               std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(merged),
+               byPath<T>);
+    into = std::move(merged);
+}
 
 // What the search of one tree found.
 struct TreeFindings {
@@ -128,8 +184,8 @@ public:
             std::rethrow_exception(failure_);
         TreeFindings all = std::move(found[0]);
         for (std::size_t t = 1; t < found.size(); ++t) {
-            std::move(found[t].files.begin(), found[t].files.end(), std::back_inserter(all.files));
-            std::move(found[t].passedOver.begin(), found[t].passedOver.end(), std::back_inserter(all.passedOver));
+            mergeInto(all.files, std::move(found[t].files));
+            mergeInto(all.passedOver, std::move(found[t].passedOver));
         }
         return all;
     }
@@ -176,22 +232,23 @@ private:
                 std::move(inside.begin(), inside.end(), std::back_inserter(pending_));
             changed_.notify_all();
         }
+        lock.unlock();
+        // Each thread puts its own findings in order, so that run() only
+        // has to merge them.
+        std::sort(found.files.begin(), found.files.end(), byPath<KeyedFile>);
+        std::sort(found.passedOver.begin(), found.passedOver.end(), byPath<PassedOverPath>);
     }
 
     void list(const Folder& folder, TreeFindings& found, std::vector<Folder>& inside) const
     {
-        std::error_code ec;
         std::vector<std::pair<std::string, fs::file_status>> entries;
-        fs::directory_iterator it(folder.path, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-            entries.emplace_back(it->path().filename().string(), listedStatus(*it));
-        if (ec) {
-            found.passOver(folder.path, "cannot list the folder: " + ec.message(), true);
+        if (const std::string failure = listFolder(folder.path, entries); !failure.empty()) {
+            found.passOver(folder.path, "cannot list the folder: " + failure, true);
             return;
         }
         for (const auto& [name, link] : entries) {
-            const std::string path = joined(folder.path, name);
-            const std::string relative = folder.prefix + name;
+            std::string path = joined(folder.path, name);
+            std::string relative = folder.prefix + name;
             if (fs::is_directory(link)) {
                 if (!isExcluded(path))
                     inside.push_back({path, relative + "/", joined(folder.key, name)});
@@ -201,6 +258,7 @@ private:
             // anything); a link to a folder is not followed, so the search
             // stays inside the tree and cannot run in a circle. A broken
             // link is taken like a file: reading it names the failure.
+            std::error_code ec;
             const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
             if (fs::is_directory(target)) {
                 found.passOver(path, "a symbolic link to a folder, not followed", false);
@@ -210,7 +268,7 @@ private:
             if (!leftOutBecause(name, kind, options_).empty())
                 continue;
             if (fs::is_regular_file(target) || !fs::exists(target))
-                found.files.push_back({{path, relative, kind}, joined(folder.key, name)});
+                found.files.push_back({{std::move(path), std::move(relative), kind}, joined(folder.key, name)});
             else
                 found.passOver(path, "not a regular file", false);
         }
@@ -273,10 +331,10 @@ public:
 
     FileSearch take()
     {
-        std::sort(result_.files.begin(), result_.files.end(),
-                  [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
-        std::sort(result_.passedOver.begin(), result_.passedOver.end(),
-                  [](const PassedOverPath& a, const PassedOverPath& b) { return a.path < b.path; });
+        // One folder given: the tree's search has put them in order.
+        if (!std::is_sorted(result_.files.begin(), result_.files.end(), byPath<FoundFile>))
+            std::sort(result_.files.begin(), result_.files.end(), byPath<FoundFile>);
+        std::sort(result_.passedOver.begin(), result_.passedOver.end(), byPath<PassedOverPath>);
         return std::move(result_);
     }
 
