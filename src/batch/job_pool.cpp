@@ -33,12 +33,31 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
     std::atomic<bool> abandon{false};
     std::atomic<std::size_t> finishedUnreported{0};
 
-    const auto work = [&] {
+    // Jobs are handed out in runs of neighbours, a share of what is left
+    // that shrinks to one job at the end: threads taking every other job
+    // would write to neighbouring results and open files of the same folder
+    // at the same time, each slowing the other, and the last runs are short
+    // enough that no thread waits long for another.
+    const auto take = [&](std::size_t& from, std::size_t& to) {
+        std::size_t at = next.load();
         for (;;) {
+            if (at >= count)
+                return false;
+            const std::size_t piece = std::max<std::size_t>(1, (count - at) / (4 * workers));
+            if (next.compare_exchange_weak(at, at + piece)) {
+                from = at;
+                to = at + piece;
+                return true;
+            }
+        }
+    };
+
+    const auto work = [&] {
+        std::size_t i = 0, end = 0;
+        for (;; ++i) {
             if (abandon.load() || (stop && stop->load()))
                 break;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count)
+            if (i == end && !take(i, end))
                 break;
             try {
                 job(i);
