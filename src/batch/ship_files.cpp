@@ -163,7 +163,10 @@ struct TreeFindings {
 // start before the listing has ended.
 class TreeSearch {
 public:
-    TreeSearch(const FileSearchOptions& options, const std::string& excluded) : options_(options), excluded_(excluded)
+    // keyed: each file found gets its key (only needed when another path
+    // given could name it again).
+    TreeSearch(const FileSearchOptions& options, const std::string& excluded, bool keyed)
+        : options_(options), excluded_(excluded), keyed_(keyed)
     {
     }
 
@@ -251,7 +254,7 @@ private:
             std::string relative = folder.prefix + name;
             if (fs::is_directory(link)) {
                 if (!isExcluded(path))
-                    inside.push_back({path, relative + "/", joined(folder.key, name)});
+                    inside.push_back({path, relative + "/", keyed_ ? joined(folder.key, name) : std::string()});
                 continue;
             }
             // A link to a file is read through (a read never changes
@@ -268,7 +271,8 @@ private:
             if (!leftOutBecause(name, kind, options_).empty())
                 continue;
             if (fs::is_regular_file(target) || !fs::exists(target))
-                found.files.push_back({{std::move(path), std::move(relative), kind}, joined(folder.key, name)});
+                found.files.push_back(
+                    {{std::move(path), std::move(relative), kind}, keyed_ ? joined(folder.key, name) : std::string()});
             else
                 found.passOver(path, "not a regular file", false);
         }
@@ -276,6 +280,7 @@ private:
 
     const FileSearchOptions& options_;
     const std::string& excluded_;
+    const bool keyed_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Folder> pending_;
@@ -301,7 +306,7 @@ public:
         if (!fs::exists(st)) {
             passOver(asGiven, ec ? ec.message() : "No such file or directory", true);
         } else if (fs::is_directory(st)) {
-            TreeSearch tree(options_, excluded_);
+            TreeSearch tree(options_, excluded_, several_);
             if (tree.isExcluded(path)) {
                 passOver(asGiven, "it is the output folder", true);
                 return;
