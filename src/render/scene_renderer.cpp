@@ -214,7 +214,15 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         g.triangleIndices = buffers[2];
         g.edgeIndices = buffers[3];
     }
-    const bool sent = g.geometryRevision != mesh->geometryRevision();
+    const bool wantsEdges = isWireframeMode(mesh->renderMode()) && !g.edgesUploaded;
+    const bool wantsColours =
+        !mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision());
+    // Faces of different colours share no vertex: once the colours of a mesh
+    // packed in several have changed, its outline and colours would be laid
+    // out for other vertices than the driver has, so it is packed again
+    // first. A mesh drawn filled in one colour needs neither.
+    const bool layoutStale = !g.packedOneColour && g.packedColourRevision != mesh->colourRevision();
+    const bool sent = g.geometryRevision != mesh->geometryRevision() || ((wantsEdges || wantsColours) && layoutStale);
     if (sent) {
         uploadGeometry(g, *mesh);
         ++stats_.uploads;
@@ -289,6 +297,8 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     g.edgeIndexCount = 0;
     g.edgesUploaded = false;
     g.geometryRevision = mesh.geometryRevision();
+    g.packedColourRevision = mesh.colourRevision();
+    g.packedOneColour = mesh.uniformColour().has_value();
     g.coloursUploaded = false;
 }
 

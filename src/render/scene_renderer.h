@@ -80,6 +80,9 @@ private:
         std::weak_ptr<Mesh> mesh;
         std::uint64_t geometryRevision = 0;
         std::uint64_t colourRevision = 0;
+        // The colours the vertices were laid out for (see gpuMesh).
+        std::uint64_t packedColourRevision = 0;
+        bool packedOneColour = true;
         unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
         std::vector<DrawGroup> groups;
         bool shortIndices = false; // 16-bit triangle indices
