@@ -979,7 +979,10 @@ double turnRow(const ProgramRows& p, const CanvasSize& canvas)
     const TexturedShip textured = readTexturedShip(p.ship);
     double turnWindow = 1e300, bare = 1e300;
     windowPeak = 1e300;
-    for (int i = 0; i < std::max(2, p.opt.repeats / 2); ++i) {
+    // A run of the turn moves by a quarter from one to the next, the bare
+    // program's as much (where the driver's threads land on the two cores):
+    // the least of as many runs as the other rows take, not of two.
+    for (int i = 0; i < std::max(2, p.opt.repeats); ++i) {
         const ProgramRun w = p.window("turn:" + std::to_string(kTurnFrames), true);
         turnWindow = std::min(turnWindow, measured(w, "skelvar-measure turn", "cpu-ms") / 1000 / kTurnFrames);
         windowPeak = std::min(windowPeak, w.peakBytes);

@@ -1,6 +1,7 @@
 #include "preview/draw_data.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace skelvar {
@@ -38,40 +39,82 @@ Vec3d faceNormal(const CornerArray& corners, const FaceRecord& face)
     return Vec3d();
 }
 
-MeshDrawData buildMeshFillData(const Mesh& mesh)
+namespace {
+
+bool sameVertex(const DrawVertex& a, const DrawVertex& b) { return std::memcmp(&a, &b, sizeof(DrawVertex)) == 0; }
+
+// Walks the faces in order and gives each corner its vertex. A corner equal
+// bit for bit (position, texture coordinates, face normal) to one of the
+// face just before, when both faces have one colour, takes that face's
+// vertex: the two triangles of a flat quad share four of their six corners.
+// Only the face before is looked at, so the walk stays one pass and the
+// result depends on nothing but the faces; the picture is the same, since a
+// shared vertex carries exactly what each corner would. onFace(face,
+// vertices of its corners, its normal) is called for each face.
+template <class OnFace>
+std::vector<DrawVertex> shareCorners(const Mesh& mesh, OnFace&& onFace)
 {
     const auto& corners = mesh.corners();
-    MeshDrawData data;
-    data.vertices.resize(corners.size());
-    for (std::size_t i = 0; i < corners.size(); ++i)
-        data.vertices[i] = {corners[i].x, corners[i].y, corners[i].z, corners[i].u, corners[i].v, 0, 0, 0};
+    std::vector<DrawVertex> vertices;
+    vertices.reserve(corners.size());
+    std::vector<std::uint32_t> current, previous;
+    PackedColour previousColour = 0;
+    for (const FaceRecord& f : mesh.faces()) {
+        const Vec3d normal = faceNormal(corners, f);
+        const bool neighbour = !previous.empty() && previousColour == f.colour;
+        current.clear();
+        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
+            const FaceCorner& c = corners[f.firstCorner + k];
+            const DrawVertex v{c.x,
+                               c.y,
+                               c.z,
+                               c.u,
+                               c.v,
+                               static_cast<float>(normal.x),
+                               static_cast<float>(normal.y),
+                               static_cast<float>(normal.z)};
+            std::uint32_t index = static_cast<std::uint32_t>(vertices.size());
+            if (neighbour)
+                for (const std::uint32_t p : previous)
+                    if (sameVertex(vertices[p], v)) {
+                        index = p;
+                        break;
+                    }
+            if (index == vertices.size())
+                vertices.push_back(v);
+            current.push_back(index);
+        }
+        onFace(f, current.data(), normal);
+        std::swap(current, previous);
+        previousColour = f.colour;
+    }
+    return vertices;
+}
 
+} // namespace
+
+MeshDrawData buildMeshFillData(const Mesh& mesh)
+{
+    MeshDrawData data;
     // Faces by texture and material, so each pair is one draw; a face without
     // area draws nothing when filled and is left to the outline.
     std::map<std::uint64_t, std::vector<std::uint32_t>> groups;
     std::uint64_t lastKey = ~std::uint64_t{0};
     std::vector<std::uint32_t>* lastList = nullptr; // faces come in runs of one material
-    for (const FaceRecord& f : mesh.faces()) {
-        const Vec3d normal = faceNormal(corners, f);
-        for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
-            DrawVertex& v = data.vertices[f.firstCorner + k];
-            v.nx = static_cast<float>(normal.x);
-            v.ny = static_cast<float>(normal.y);
-            v.nz = static_cast<float>(normal.z);
-        }
+    data.vertices = shareCorners(mesh, [&](const FaceRecord& f, const std::uint32_t* vertex, const Vec3d& normal) {
         if (length(normal) == 0)
-            continue;
+            return;
         const std::uint64_t key = (static_cast<std::uint64_t>(f.textureSlot) << 32) | f.materialSlot;
         if (key != lastKey) {
             lastKey = key;
             lastList = &groups[key];
         }
         for (std::uint32_t k = 1; k + 1 < f.cornerCount; ++k) {
-            lastList->push_back(f.firstCorner);
-            lastList->push_back(f.firstCorner + k);
-            lastList->push_back(f.firstCorner + k + 1);
+            lastList->push_back(vertex[0]);
+            lastList->push_back(vertex[k]);
+            lastList->push_back(vertex[k + 1]);
         }
-    }
+    });
     std::size_t indexCount = 0;
     for (const auto& entry : groups)
         indexCount += entry.second.size();
@@ -93,11 +136,12 @@ std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh)
 {
     std::vector<std::uint32_t> edges;
     edges.reserve(mesh.corners().size() * 2);
-    for (const FaceRecord& f : mesh.faces())
+    shareCorners(mesh, [&](const FaceRecord& f, const std::uint32_t* vertex, const Vec3d&) {
         for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
-            edges.push_back(f.firstCorner + k);
-            edges.push_back(f.firstCorner + (k + 1) % f.cornerCount);
+            edges.push_back(vertex[k]);
+            edges.push_back(vertex[(k + 1) % f.cornerCount]);
         }
+    });
     return edges;
 }
 
@@ -142,14 +186,19 @@ PackedMeshBuffers packMeshBuffers(MeshDrawData data)
 
 std::vector<std::uint8_t> cornerColours(const Mesh& mesh)
 {
-    std::vector<std::uint8_t> colours(mesh.corners().size() * 4, 255);
-    for (const FaceRecord& f : mesh.faces())
+    // Only faces of one colour share a vertex, so each vertex has one.
+    std::vector<std::uint8_t> colours;
+    colours.reserve(mesh.corners().size() * 4);
+    shareCorners(mesh, [&](const FaceRecord& f, const std::uint32_t* vertex, const Vec3d&) {
         for (std::uint32_t k = 0; k < f.cornerCount; ++k) {
-            std::uint8_t* c = &colours[(f.firstCorner + k) * 4];
-            c[0] = static_cast<std::uint8_t>(packedRed(f.colour));
-            c[1] = static_cast<std::uint8_t>(packedGreen(f.colour));
-            c[2] = static_cast<std::uint8_t>(packedBlue(f.colour));
+            if (vertex[k] * std::size_t{4} < colours.size())
+                continue; // shared: its colour is written
+            colours.push_back(static_cast<std::uint8_t>(packedRed(f.colour)));
+            colours.push_back(static_cast<std::uint8_t>(packedGreen(f.colour)));
+            colours.push_back(static_cast<std::uint8_t>(packedBlue(f.colour)));
+            colours.push_back(255);
         }
+    });
     return colours;
 }
 

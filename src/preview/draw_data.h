@@ -12,7 +12,7 @@ namespace skelvar {
 // placement and the light. Plain data, so it is tested without a GPU; the
 // renderer (src/render) only uploads and draws it.
 
-// One corner as the vertex buffer holds it: position, texture coordinates and
+// One vertex as the vertex buffer holds it: position, texture coordinates and
 // the normal of its face (all corners of a face share it: flat shading).
 struct DrawVertex {
     float x = 0, y = 0, z = 0;
@@ -31,13 +31,15 @@ struct DrawGroup {
 };
 
 struct MeshDrawData {
-    // One per corner of the mesh, same order.
+    // The corners in face order, a corner equal to one of the face before
+    // (same position, texture coordinates and normal, faces of one colour)
+    // sharing its vertex; triangles, edges and cornerColours index them.
     std::vector<DrawVertex> vertices;
     // Fans of the faces with area, grouped by (texture, material) in slot
     // order; each group a contiguous run.
     std::vector<std::uint32_t> triangles;
     std::vector<DrawGroup> groups;
-    // Pairs of corner indices: the outline of every face, faces without area
+    // Pairs of vertex indices: the outline of every face, faces without area
     // included (a gizmo line is such a face and shows only as an outline).
     std::vector<std::uint32_t> edges;
 };
@@ -56,10 +58,10 @@ std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh);
 // A mesh's fill buffers as the driver gets them, packed from its draw data.
 // A mesh none of whose groups is textured leaves the texture coordinates out
 // of its vertices, since its shaders never read them (24 bytes a corner
-// instead of 32), and a mesh of at most 65 536 corners has 16-bit triangle
+// instead of 32), and a mesh of at most 65 536 vertices has 16-bit triangle
 // indices: for a large ship, a quarter less that the driver keeps.
 struct PackedMeshBuffers {
-    // Per corner: x y z, then u v when textured, then nx ny nz.
+    // Per vertex: x y z, then u v when textured, then nx ny nz.
     std::vector<float> vertices;
     bool textured = false;
     // One of the two holds the triangles, as MeshDrawData::triangles.
@@ -81,7 +83,8 @@ struct PackedMeshBuffers {
 
 PackedMeshBuffers packMeshBuffers(MeshDrawData data);
 
-// The face colours per corner as red, green, blue, alpha bytes (alpha 255).
+// The face colours per vertex of the draw data as red, green, blue, alpha
+// bytes (alpha 255).
 std::vector<std::uint8_t> cornerColours(const Mesh& mesh);
 
 // A mesh to draw and where its frame puts it in the world.

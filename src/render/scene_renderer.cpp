@@ -138,7 +138,7 @@ bool SceneRenderer::initialize(QString* error)
                          .arg(context->format().minorVersion());
         return false;
     }
-    std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs;
+    std::array<Variant, kVariantCount> variants;
     for (int v = 0; v < kVariantCount; ++v) {
         auto program = std::make_unique<QOpenGLShaderProgram>();
         if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, shaderVariant(kVertexShader, v)) ||
@@ -148,10 +148,22 @@ bool SceneRenderer::initialize(QString* error)
                 *error = QStringLiteral("shader build failed: ") + program->log();
             return false;
         }
-        programs[static_cast<std::size_t>(v)] = std::move(program);
+        // Looked up once, not by name at every draw.
+        Variant& variant = variants[static_cast<std::size_t>(v)];
+        variant.modelView = program->uniformLocation("uModelView");
+        variant.projection = program->uniformLocation("uProjection");
+        variant.lit = program->uniformLocation("uLit");
+        variant.colour = program->uniformLocation("uColour");
+        variant.emissive = program->uniformLocation("uEmissive");
+        variant.hasLight = program->uniformLocation("uHasLight");
+        variant.lightPosition = program->uniformLocation("uLightPosition");
+        variant.lightColour = program->uniformLocation("uLightColour");
+        variant.ambient = program->uniformLocation("uAmbient");
+        variant.texture = program->uniformLocation("uTexture");
+        variant.program = std::move(program);
     }
     gl_ = functions;
-    programs_ = std::move(programs);
+    variants_ = std::move(variants);
     return true;
 }
 
@@ -176,8 +188,8 @@ void SceneRenderer::releaseResources()
     for (auto& [ptr, t] : textures_)
         gl_->glDeleteTextures(1, &t.id);
     textures_.clear();
-    for (auto& program : programs_)
-        program.reset();
+    for (auto& v : variants_)
+        v = Variant();
     gl_ = nullptr;
 }
 
@@ -214,7 +226,15 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         g.triangleIndices = buffers[2];
         g.edgeIndices = buffers[3];
     }
-    const bool sent = g.geometryRevision != mesh->geometryRevision();
+    const bool wantsEdges = isWireframeMode(mesh->renderMode()) && !g.edgesUploaded;
+    const bool wantsColours =
+        !mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision());
+    // Faces of different colours share no vertex: once the colours of a mesh
+    // packed in several have changed, its outline and colours would be laid
+    // out for other vertices than the driver has, so it is packed again
+    // first. A mesh drawn filled in one colour needs neither.
+    const bool layoutStale = !g.packedOneColour && g.packedColourRevision != mesh->colourRevision();
+    const bool sent = g.geometryRevision != mesh->geometryRevision() || ((wantsEdges || wantsColours) && layoutStale);
     if (sent) {
         uploadGeometry(g, *mesh);
         ++stats_.uploads;
@@ -289,6 +309,8 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     g.edgeIndexCount = 0;
     g.edgesUploaded = false;
     g.geometryRevision = mesh.geometryRevision();
+    g.packedColourRevision = mesh.colourRevision();
+    g.packedOneColour = mesh.uniformColour().has_value();
     g.coloursUploaded = false;
 }
 
@@ -339,41 +361,40 @@ unsigned SceneRenderer::textureId(const TextureHandle& texture)
     return t.id;
 }
 
-QOpenGLShaderProgram& SceneRenderer::useVariant(int variant)
+SceneRenderer::Variant& SceneRenderer::useVariant(int variant)
 {
-    QOpenGLShaderProgram& program = *programs_[static_cast<std::size_t>(variant)];
+    Variant& v = variants_[static_cast<std::size_t>(variant)];
     if (boundVariant_ != variant) {
-        program.bind();
+        v.program->bind();
         boundVariant_ = variant;
     }
     // What stays the same for the whole frame goes to a variant the first
     // time the frame uses it.
     if (!(framePrimed_ & (1u << variant))) {
         framePrimed_ |= 1u << variant;
-        gl_->glUniformMatrix4fv(program.uniformLocation("uProjection"), 1, GL_FALSE, frame_.projection.data());
-        program.setUniformValue("uHasLight", frame_.light.present);
-        program.setUniformValue("uLightPosition", frame_.light.position[0], frame_.light.position[1],
-                                frame_.light.position[2]);
-        program.setUniformValue("uLightColour", frame_.light.colour[0], frame_.light.colour[1], frame_.light.colour[2]);
-        program.setUniformValue("uAmbient", kAmbientLevel);
+        gl_->glUniformMatrix4fv(v.projection, 1, GL_FALSE, frame_.projection.data());
+        gl_->glUniform1i(v.hasLight, frame_.light.present ? 1 : 0);
+        gl_->glUniform3fv(v.lightPosition, 1, frame_.light.position);
+        gl_->glUniform3fv(v.lightColour, 1, frame_.light.colour);
+        gl_->glUniform1f(v.ambient, kAmbientLevel);
         if (variant & kTexturedVariant)
-            program.setUniformValue("uTexture", 0);
+            gl_->glUniform1i(v.texture, 0);
     }
-    return program;
+    return v;
 }
 
-QOpenGLShaderProgram& SceneRenderer::useMeshVariant(const Mesh& mesh, bool textured, const float* modelView)
+SceneRenderer::Variant& SceneRenderer::useMeshVariant(const Mesh& mesh, bool textured, const float* modelView)
 {
     const auto uniform = mesh.uniformColour();
     const int variant = (textured ? kTexturedVariant : 0) | (uniform ? 0 : kCornerColourVariant);
-    QOpenGLShaderProgram& program = useVariant(variant);
-    gl_->glUniformMatrix4fv(program.uniformLocation("uModelView"), 1, GL_FALSE, modelView);
-    program.setUniformValue("uLit", isLitMode(mesh.renderMode()));
+    Variant& v = useVariant(variant);
+    gl_->glUniformMatrix4fv(v.modelView, 1, GL_FALSE, modelView);
+    gl_->glUniform1i(v.lit, isLitMode(mesh.renderMode()) ? 1 : 0);
     if (uniform) {
         const SceneColour c = unpackColour(*uniform);
-        program.setUniformValue("uColour", c.r, c.g, c.b);
+        gl_->glUniform3f(v.colour, c.r, c.g, c.b);
     }
-    return program;
+    return v;
 }
 
 void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
@@ -389,8 +410,8 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     if (wire) {
         // The outline of every face, degenerate ones included: a gizmo line
         // is a face without area and shows only here.
-        QOpenGLShaderProgram& program = useMeshVariant(mesh, false, modelView);
-        program.setUniformValue("uEmissive", 0.0f, 0.0f, 0.0f);
+        const Variant& v = useMeshVariant(mesh, false, modelView);
+        gl_->glUniform3f(v.emissive, 0.0f, 0.0f, 0.0f);
         gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.edgeIndices);
         gl_->glDrawElements(GL_LINES, static_cast<GLsizei>(g.edgeIndexCount), GL_UNSIGNED_INT, nullptr);
     } else {
@@ -398,13 +419,13 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
         for (const DrawGroup& d : g.groups) {
             const TextureHandle texture = d.textureSlot ? mesh.textureSlots()[d.textureSlot - 1] : nullptr;
             const MaterialHandle material = d.materialSlot ? mesh.materialSlots()[d.materialSlot - 1] : nullptr;
-            QOpenGLShaderProgram& program = useMeshVariant(mesh, texture != nullptr, modelView);
+            const Variant& v = useMeshVariant(mesh, texture != nullptr, modelView);
             if (texture) {
                 gl_->glActiveTexture(GL_TEXTURE0);
                 gl_->glBindTexture(GL_TEXTURE_2D, textureId(texture));
             }
             const SceneColour e = material ? material->emissive() : SceneColour{};
-            program.setUniformValue("uEmissive", clamp01(e.r), clamp01(e.g), clamp01(e.b));
+            gl_->glUniform3f(v.emissive, clamp01(e.r), clamp01(e.g), clamp01(e.b));
             gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount),
                                 g.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) *
@@ -503,7 +524,7 @@ void SceneRenderer::render(const Scene& scene, int pixelWidth, int pixelHeight)
     }
     forgetPortions();
     if (boundVariant_ >= 0)
-        programs_[static_cast<std::size_t>(boundVariant_)]->release();
+        variants_[static_cast<std::size_t>(boundVariant_)].program->release();
     boundVariant_ = -1;
     gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }

@@ -80,6 +80,9 @@ private:
         std::weak_ptr<Mesh> mesh;
         std::uint64_t geometryRevision = 0;
         std::uint64_t colourRevision = 0;
+        // The colours the vertices were laid out for (see gpuMesh).
+        std::uint64_t packedColourRevision = 0;
+        bool packedOneColour = true;
         unsigned vao = 0, vertexBuffer = 0, colourBuffer = 0, triangleIndices = 0, edgeIndices = 0;
         std::vector<DrawGroup> groups;
         bool shortIndices = false; // 16-bit triangle indices
@@ -108,8 +111,15 @@ private:
     void uploadEdges(GpuMesh& g, const Mesh& mesh);
     unsigned textureId(const TextureHandle& texture);
     void drawMesh(const Mesh& mesh, const float* modelView);
-    QOpenGLShaderProgram& useVariant(int variant);
-    QOpenGLShaderProgram& useMeshVariant(const Mesh& mesh, bool textured, const float* modelView);
+    // A shader variant and where its uniforms are (-1: the variant has none
+    // of that name, and a value set there is ignored).
+    struct Variant {
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        int modelView = -1, projection = -1, lit = -1, colour = -1, emissive = -1;
+        int hasLight = -1, lightPosition = -1, lightColour = -1, ambient = -1, texture = -1;
+    };
+    Variant& useVariant(int variant);
+    Variant& useMeshVariant(const Mesh& mesh, bool textured, const float* modelView);
     void dropExpired();
     void freeMesh(GpuMesh& g);
     // Flushes when this many triangles were drawn since the last flush.
@@ -118,7 +128,7 @@ private:
     void forgetPortions();
 
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
-    std::array<std::unique_ptr<QOpenGLShaderProgram>, kVariantCount> programs_;
+    std::array<Variant, kVariantCount> variants_;
     FrameUniforms frame_;
     unsigned framePrimed_ = 0; // a bit per variant that has this frame's uniforms
     int boundVariant_ = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -185,6 +186,55 @@ TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
             const std::uint32_t index = c.shortIndices ? packed.shortTriangles[i] : packed.triangles[i];
             ASSERT_EQ(index, data.triangles[i]) << "index " << i;
         }
+    }
+}
+
+// A corner equal to one of the face before (position, texture coordinates,
+// normal; faces of one colour) shares its vertex: the two triangles of a flat
+// quad send four vertices, not six. The triangles, the outline and the
+// colours all index the shared vertices.
+TEST(MeshDrawData, CornersOfTheFaceBeforeShareTheirVertices)
+{
+    const FaceCorner a{0, 0, 0}, b{0, 1, 0}, c{1, 1, 0}, d{1, 0, 0};
+    const FaceCorner bentD{1, 0, 0.5f}; // the second triangle folded: another normal
+    FaceCorner cShifted = c;
+    cShifted.u = 0.5f; // another texture coordinate at the same place
+    struct Case {
+        const char* what;
+        FaceCorner secondC, secondD;
+        PackedColour secondColour;
+        std::vector<std::uint32_t> triangles;
+    };
+    const Case cases[] = {
+        {"flat quad", c, d, 0xFFFFFF, {0, 1, 2, 0, 2, 3}},
+        {"folded", c, bentD, 0xFFFFFF, {0, 1, 2, 3, 4, 5}},
+        {"another texture coordinate", cShifted, d, 0xFFFFFF, {0, 1, 2, 0, 3, 4}},
+        {"another colour", c, d, 0x0000FF, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto mesh = Mesh::create();
+        mesh->addTriangle(a, b, c, nullptr, nullptr, 0xFFFFFF);
+        mesh->addTriangle(a, k.secondC, k.secondD, nullptr, nullptr, k.secondColour);
+        const MeshDrawData data = buildMeshDrawData(*mesh);
+        EXPECT_EQ(data.triangles, k.triangles);
+        const std::uint32_t vertexCount = *std::max_element(k.triangles.begin(), k.triangles.end()) + 1;
+        ASSERT_EQ(data.vertices.size(), vertexCount);
+        const std::vector<std::uint32_t>& t = k.triangles;
+        EXPECT_EQ(data.edges,
+                  (std::vector<std::uint32_t>{t[0], t[1], t[1], t[2], t[2], t[0], t[3], t[4], t[4], t[5], t[5], t[3]}));
+        // Every corner's vertex carries what the corner would.
+        for (std::uint32_t i = 0; i < 6; ++i) {
+            const FaceCorner& corner = mesh->corners()[i];
+            const DrawVertex& v = data.vertices[t[i]];
+            EXPECT_TRUE(v.x == corner.x && v.y == corner.y && v.z == corner.z && v.u == corner.u) << "corner " << i;
+            expectNormal(v, faceNormal(mesh->corners(), mesh->faces()[i / 3]));
+        }
+        const auto colours = cornerColours(*mesh);
+        ASSERT_EQ(colours.size(), vertexCount * 4u);
+        EXPECT_EQ(colours[t[5] * 4 + 0], k.secondColour == 0xFFFFFF ? 0xFF : 0x00);
+        EXPECT_EQ(colours[t[5] * 4 + 2], 0xFF);
+        EXPECT_EQ(colours[t[1] * 4 + 0], 0xFF);
     }
 }
 

@@ -196,6 +196,37 @@ TEST_F(Rendering, AMeshThatGaveUpItsFacesDrawsAsOneThatKeptThem)
     EXPECT_TRUE(isBlack(outline.pixel(32, 32)));
 }
 
+// Triangles of two colours share no vertex; once the mesh is given one
+// colour, its outline (laid out for the vertices) comes from the mesh packed
+// again, and draws as a mesh that had that colour from the start. Filled, in
+// one colour, nothing is sent again.
+TEST_F(Rendering, AMeshRecolouredAfterItsVerticesWereLaidOutDrawsItsOutline)
+{
+    const FaceCorner a{-1, -1, 0}, b{-1, 1, 0}, c{1, 1, 0}, d{1, -1, 0};
+    Stage twoColours, oneColour;
+    twoColours.mesh->addTriangle(a, b, c, nullptr, nullptr, packColour(1, 0, 0));
+    twoColours.mesh->addTriangle(a, c, d, nullptr, nullptr, packColour(0, 0, 1));
+    oneColour.mesh->addTriangle(a, b, c, nullptr, nullptr, 0xFFFFFF);
+    oneColour.mesh->addTriangle(a, c, d, nullptr, nullptr, 0xFFFFFF);
+    for (Stage* s : {&twoColours, &oneColour})
+        s->mesh->setRenderMode(kRenderSolidUnlit);
+    const QImage both = renderer->render(twoColours.scene);
+    EXPECT_EQ(qRed(both.pixel(20, 32)), 255);  // left of the diagonal: the first triangle
+    EXPECT_EQ(qBlue(both.pixel(44, 32)), 255); // right of it: the second
+
+    twoColours.mesh->setColour(0xFFFFFF);
+    EXPECT_TRUE(isWhite(renderer->render(twoColours.scene).pixel(44, 32)));
+    EXPECT_EQ(renderer->lastStats().uploads, 0);
+
+    for (Stage* s : {&twoColours, &oneColour})
+        s->mesh->setRenderMode(kRenderWireframeUnlit);
+    const QImage recoloured = renderer->render(twoColours.scene);
+    EXPECT_EQ(renderer->lastStats().uploads, 1);
+    EXPECT_TRUE(recoloured == renderer->render(oneColour.scene));
+    EXPECT_TRUE(whiteInRow(recoloured, 32, 28, 36)); // the diagonal
+    EXPECT_TRUE(isBlack(recoloured.pixel(44, 24)));
+}
+
 // A scene of more triangles than the renderer hands the driver at once
 // draws the picture the same shapes made of a few faces draw: a square of
 // many small triangles, then a second mesh drawn after the hand-over.
