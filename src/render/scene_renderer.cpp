@@ -226,22 +226,25 @@ SceneRenderer::GpuMesh& SceneRenderer::gpuMesh(const MeshHandle& mesh)
         g.triangleIndices = buffers[2];
         g.edgeIndices = buffers[3];
     }
-    const bool wantsEdges = isWireframeMode(mesh->renderMode()) && !g.edgesUploaded;
-    const bool wantsColours =
-        !mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision());
+    const auto wantsEdges = [&] { return isWireframeMode(mesh->renderMode()) && !g.edgesUploaded; };
+    const auto wantsColours = [&] {
+        return !mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision());
+    };
     // Faces of different colours share no vertex: once the colours of a mesh
     // packed in several have changed, its outline and colours would be laid
     // out for other vertices than the driver has, so it is packed again
     // first. A mesh drawn filled in one colour needs neither.
     const bool layoutStale = !g.packedOneColour && g.packedColourRevision != mesh->colourRevision();
-    const bool sent = g.geometryRevision != mesh->geometryRevision() || ((wantsEdges || wantsColours) && layoutStale);
+    const bool sent =
+        g.geometryRevision != mesh->geometryRevision() || ((wantsEdges() || wantsColours()) && layoutStale);
     if (sent) {
         uploadGeometry(g, *mesh);
         ++stats_.uploads;
     }
-    if (!mesh->uniformColour() && (!g.coloursUploaded || g.colourRevision != mesh->colourRevision()))
+    // Asked again: new geometry wants its colours and outline anew.
+    if (wantsColours())
         uploadColours(g, *mesh);
-    if (isWireframeMode(mesh->renderMode()) && !g.edgesUploaded)
+    if (wantsEdges())
         uploadEdges(g, *mesh);
     // The driver holds its copy now; a mesh that can build its faces again
     // lets them go until something reads them, and their pages go back.

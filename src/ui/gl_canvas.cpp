@@ -253,18 +253,23 @@ void GlCanvas::paintSurface()
     const qreal ratio = surface_->devicePixelRatio();
     const int pixelWidth = static_cast<int>(surface_->width() * ratio);
     const int pixelHeight = static_cast<int>(surface_->height() * ratio);
+    drawScene(pixelWidth, pixelHeight);
+    context_->swapBuffers(surface_);
+    emit frameSwapped();
+}
+
+void GlCanvas::drawScene(int pixelWidth, int pixelHeight)
+{
     if (preview_) {
         // Canvas points are logical pixels; only the aspect reaches the projection.
         preview_->scene.viewport().setSize(width(), height());
         renderer_.render(preview_->scene, pixelWidth, pixelHeight);
-    } else {
-        QOpenGLFunctions* gl = context_->functions();
-        gl->glViewport(0, 0, pixelWidth, pixelHeight);
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
     }
-    context_->swapBuffers(surface_);
-    emit frameSwapped();
+    QOpenGLFunctions* gl = context_->functions();
+    gl->glViewport(0, 0, pixelWidth, pixelHeight);
+    gl->glClearColor(0, 0, 0, 1);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 QImage GlCanvas::grabFramebuffer()
@@ -276,14 +281,7 @@ QImage GlCanvas::grabFramebuffer()
     QOpenGLFramebufferObject target(pixels, QOpenGLFramebufferObject::Depth);
     if (!target.bind())
         return {};
-    if (preview_) {
-        preview_->scene.viewport().setSize(width(), height());
-        renderer_.render(preview_->scene, pixels.width(), pixels.height());
-    } else {
-        QOpenGLFunctions* gl = context_->functions();
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    drawScene(pixels.width(), pixels.height());
     QImage image = target.toImage(false);
     target.release();
     image.setDevicePixelRatio(ratio);

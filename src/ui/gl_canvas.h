@@ -91,6 +91,9 @@ private:
 
     // The surface's calls: it is shown (first frame), it needs a frame.
     void paintSurface();
+    // The scene (or, without one, the black of an empty canvas) into the
+    // bound framebuffer, at this size in device pixels.
+    void drawScene(int pixelWidth, int pixelHeight);
     // Makes the context current on the surface, creating both and starting
     // the renderer the first time; false when the start failed.
     bool makeCurrent();
