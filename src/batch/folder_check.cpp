@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <iterator>
 #include <set>
-#include <unordered_map>
 
 #include "anim/mad_file.h"
 #include "base/atomic_file.h"
@@ -34,7 +33,10 @@ struct FileFacts {
     std::vector<std::string> objectNames;
     struct Texture {
         std::string name;
-        std::vector<int> materials;
+        // The materials that name it ("3", "1, 4"), written out while the
+        // file is read: one short text holds no block of its own to free.
+        std::string materials;
+        bool oneMaterial = false;
     };
     std::vector<Texture> textures;
     // Ship definition.
@@ -105,11 +107,11 @@ void readGeometry(const Bytes& data, CheckedFile& c)
             for (std::size_t t = 0; t < model.textures.size(); ++t) {
                 if (model.textures[t].name == kNoTextureName)
                     continue;
-                FileFacts::Texture texture{model.textures[t].name, {}};
+                std::vector<int> users;
                 for (std::size_t m = 0; m < model.materials.size(); ++m)
                     if (model.materials[m].texture == static_cast<int>(t))
-                        texture.materials.push_back(static_cast<int>(m));
-                c.facts.textures.push_back(std::move(texture));
+                        users.push_back(static_cast<int>(m));
+                c.facts.textures.push_back({model.textures[t].name, listText(users), users.size() == 1});
             }
             c.facts.read = true;
         },
@@ -245,6 +247,7 @@ public:
         FileSearchOptions search;
         search.shipFilesOnly = true;
         search.jobs = options_.jobs;
+        search.relativePaths = false;
         FileSearch found = findFiles(paths, search);
         for (const PassedOverPath& p : found.passedOver) {
             if (p.failure)
@@ -273,12 +276,10 @@ private:
     {
         const std::size_t first = checked_.size();
         checked_.reserve(first + files.size());
-        known_.reserve(first + files.size());
-        for (FoundFile& f : files) {
-            known_[pathKey(f.path)] = checked_.size();
+        for (FoundFile& f : files)
             checked_.push_back(CheckedFile{std::move(f), {}, {}, {}});
-        }
         const std::size_t count = checked_.size() - first;
+        indexRound(first);
         std::vector<char> ran(count, 0); // one byte each: workers write their own
         const bool all = runBatch(
             count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
@@ -286,9 +287,10 @@ private:
                 CheckedFile& c = checked_[first + i];
                 readShipFile(c);
                 // Here rather than between the rounds, where it would hold
-                // up every thread: known_ is only read while a round runs.
+                // up every thread: the index is only read while a round runs.
+                std::string normal;
                 for (std::string& path : namedFiles(c))
-                    if (!path.empty() && !known_.count(pathKey(path)) && std::filesystem::is_regular_file(path))
+                    if (!path.empty() && !lookUp(pathKey(path, normal)) && std::filesystem::is_regular_file(path))
                         c.namedUnknown.push_back(std::move(path));
                 ran[i] = 1;
                 return outcomeOf(c);
@@ -300,19 +302,54 @@ private:
                 if (ran[i])
                     kept.push_back(std::move(checked_[first + i]));
             checked_ = std::move(kept);
-            known_.clear();
+            normalKeys_.clear();
+            byKey_.clear();
         }
         return all;
+    }
+
+    // The key under which checked_[i] is looked up.
+    std::string_view keyOf(std::size_t i) const
+    {
+        return normalKeys_[i].empty() ? std::string_view(checked_[i].file.path) : std::string_view(normalKeys_[i]);
+    }
+
+    // Adds the files of the round from `first` on to the index. A round's
+    // files come sorted by path, which for paths already normal (most) is
+    // the order of their keys: no table of copied keys is built, and none
+    // is left to free at the end.
+    void indexRound(std::size_t first)
+    {
+        std::string normal;
+        for (std::size_t i = first; i < checked_.size(); ++i) {
+            const std::string& path = checked_[i].file.path;
+            normalKeys_.push_back(pathKey(path, normal).data() == path.data() ? std::string() : normal);
+        }
+        const auto byKey = [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); };
+        const auto middle = static_cast<std::ptrdiff_t>(byKey_.size());
+        for (std::size_t i = first; i < checked_.size(); ++i)
+            byKey_.push_back(i);
+        if (!std::is_sorted(byKey_.begin() + middle, byKey_.end(), byKey))
+            std::stable_sort(byKey_.begin() + middle, byKey_.end(), byKey);
+        std::inplace_merge(byKey_.begin(), byKey_.begin() + middle, byKey_.end(), byKey);
+    }
+
+    const CheckedFile* lookUp(std::string_view key) const
+    {
+        const auto it = std::lower_bound(byKey_.begin(), byKey_.end(), key,
+                                         [&](std::size_t i, std::string_view k) { return keyOf(i) < k; });
+        return it == byKey_.end() || keyOf(*it) != key ? nullptr : &checked_[*it];
     }
 
     std::vector<FoundFile> unreadNamedFiles()
     {
         std::vector<FoundFile> more;
         std::set<std::string> added;
+        std::string normal;
         for (const CheckedFile& c : checked_) {
             for (const std::string& path : c.namedUnknown) {
-                const std::string key = pathKey(path);
-                if (known_.count(key) || !added.insert(key).second)
+                const std::string_view key = pathKey(path, normal);
+                if (lookUp(key) || !added.emplace(key).second)
                     continue;
                 more.push_back({path, fileNameOf(path), shipFileKindOf(path)});
             }
@@ -323,8 +360,8 @@ private:
 
     const CheckedFile* lookUp(const std::string& path) const
     {
-        const auto it = known_.find(pathKey(path));
-        return it == known_.end() ? nullptr : &checked_[it->second];
+        std::string normal;
+        return lookUp(pathKey(path, normal));
     }
 
     // Exists as far as the run knows: read (whatever came of it), or on disk.
@@ -341,14 +378,15 @@ private:
         FamilyLinks links;
         std::vector<const FoundFile*> files;
         files.reserve(checked_.size());
-        for (const CheckedFile& c : checked_) {
+        for (CheckedFile& c : checked_) {
             files.push_back(&c.file);
             if (!c.facts.read)
                 continue;
+            // Moved: the ships look these up in the links alone.
             if (c.file.kind == ShipFileKind::Definition)
-                links.definitions[pathKey(c.file.path)] = c.facts.definition;
+                links.definitions[pathKey(c.file.path)] = std::move(c.facts.definition);
             else if (c.file.kind == ShipFileKind::LevelList)
-                links.levelLists[pathKey(c.file.path)] = c.facts.levels;
+                links.levelLists[pathKey(c.file.path)] = std::move(c.facts.levels);
         }
         const std::vector<ShipFamily> families = groupShipFamilies(files, links);
         report_.ships = families.size();
@@ -362,8 +400,9 @@ private:
 
     void checkFamily(const ShipFamily& family, const FamilyLinks& links, std::vector<CheckProblem>& out) const
     {
+        std::string normal;
         if (!family.definition.empty()) {
-            const auto it = links.definitions.find(pathKey(family.definition));
+            const auto it = links.definitions.find(pathKey(family.definition, normal));
             if (it != links.definitions.end()) {
                 const DefinitionFacts& d = it->second;
                 if (d.lodFilePath.empty())
@@ -404,8 +443,7 @@ private:
     {
         for (const FileFacts::Texture& t : g.textures) {
             const auto users = [&] {
-                return t.materials.size() == 1 ? "material " + listText(t.materials) + " names"
-                                               : "materials " + listText(t.materials) + " name";
+                return t.oneMaterial ? "material " + t.materials + " names" : "materials " + t.materials + " name";
             };
             if (!isSafeFileComponent(t.name))
                 add(out, geometry, std::nullopt,
@@ -440,7 +478,9 @@ private:
     const BatchRunOptions& options_;
     FolderCheckReport report_;
     std::vector<CheckedFile> checked_;
-    std::unordered_map<std::string, std::size_t> known_; // path key -> index in checked_
+    // Parallel to checked_: a file's key when it is not its path.
+    std::vector<std::string> normalKeys_;
+    std::vector<std::size_t> byKey_; // indexes into checked_, in the order of their keys
     std::vector<CheckProblem> familyProblems_;
 };
 

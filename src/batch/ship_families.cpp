@@ -1,6 +1,7 @@
 #include "batch/ship_families.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <unordered_set>
@@ -34,9 +35,16 @@ bool isNormal(std::string_view path)
 
 std::string pathKey(const std::string& path)
 {
+    std::string normal;
+    return std::string(pathKey(path, normal));
+}
+
+std::string_view pathKey(const std::string& path, std::string& normal)
+{
     if (isNormal(path))
         return path;
-    return std::filesystem::path(path).lexically_normal().string();
+    normal = std::filesystem::path(path).lexically_normal().string();
+    return normal;
 }
 
 namespace {
@@ -48,20 +56,27 @@ template <typename Files>
 std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& links)
 {
     std::vector<ShipFamily> families;
-    std::unordered_set<std::string> claimed;
-    const auto levelsOf = [&](const std::string& lod) -> const std::vector<std::string>* {
-        const auto it = links.levelLists.find(pathKey(lod));
-        return it == links.levelLists.end() ? nullptr : &it->second;
+    // The keys claimed, as views of the keys and paths held by `links`
+    // (which outlives this) or of the normal forms kept in `normalForms`:
+    // copying a key for every file would cost the grouping more than its
+    // look-ups.
+    std::unordered_set<std::string_view> claimed;
+    std::deque<std::string> normalForms;
+    std::string normal;
+    const auto claim = [&](const std::string& path) {
+        const std::string_view key = pathKey(path, normal);
+        claimed.insert(key.data() == path.data() ? key : std::string_view(normalForms.emplace_back(normal)));
     };
     const auto takeLevels = [&](ShipFamily& family, const std::string& lod) {
-        const std::vector<std::string>* levels = levelsOf(lod);
-        if (!levels)
+        const auto it = links.levelLists.find(pathKey(lod, normal));
+        if (it == links.levelLists.end())
             return;
+        const std::vector<std::string>& levels = it->second;
         family.levelList = lod;
-        family.geometries = *levels;
-        claimed.insert(pathKey(lod));
-        for (const std::string& level : *levels)
-            claimed.insert(pathKey(level));
+        family.geometries = levels;
+        claimed.insert(it->first);
+        for (const std::string& level : levels)
+            claim(level);
     };
 
     // Ships start from each kind in turn; a file an earlier ship claims is
@@ -69,7 +84,7 @@ std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& lin
     const auto startFrom = [&](ShipFileKind kind, const std::function<void(ShipFamily&)>& fill) {
         for (const auto& entry : files) {
             const FoundFile& f = fileOf(entry);
-            if (f.kind != kind || claimed.count(pathKey(f.path)))
+            if (f.kind != kind || claimed.count(pathKey(f.path, normal)))
                 continue;
             ShipFamily family;
             family.start = f.path;
@@ -79,7 +94,7 @@ std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& lin
     };
     startFrom(ShipFileKind::Definition, [&](ShipFamily& family) {
         family.definition = family.start;
-        if (const auto it = links.definitions.find(pathKey(family.start)); it != links.definitions.end()) {
+        if (const auto it = links.definitions.find(pathKey(family.start, normal)); it != links.definitions.end()) {
             family.animation = it->second.madPath;
             if (!it->second.lodFilePath.empty())
                 takeLevels(family, it->second.lodFilePath);

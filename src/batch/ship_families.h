@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/ship_files.h"
@@ -16,8 +18,8 @@ struct DefinitionFacts {
 
 // The facts of the text files that tie a family together, by path key.
 struct FamilyLinks {
-    std::map<std::string, DefinitionFacts> definitions;
-    std::map<std::string, std::vector<std::string>> levelLists; // full path of each level, in order
+    std::map<std::string, DefinitionFacts, std::less<>> definitions;
+    std::map<std::string, std::vector<std::string>, std::less<>> levelLists; // full path of each level, in order
 };
 
 // One ship as the editor's load pipeline meets it.
@@ -38,6 +40,10 @@ struct ShipFamily {
 // The key under which a path is looked up: the same file named as
 // "mod/./a.peo" or "mod/a.peo" has one key.
 std::string pathKey(const std::string& path);
+// The same without a copy: the path itself when it is already normal (most
+// paths are, and a check looks each one up several times), else its normal
+// form, kept in `normal`.
+std::string_view pathKey(const std::string& path, std::string& normal);
 
 // The ships among the files: one for every ship definition file (with the
 // level-of-detail file it names and that file's levels), one for every

@@ -251,10 +251,9 @@ private:
         }
         for (const auto& [name, link] : entries) {
             std::string path = joined(folder.path, name);
-            std::string relative = folder.prefix + name;
             if (fs::is_directory(link)) {
                 if (!isExcluded(path))
-                    inside.push_back({path, relative + "/", keyed_ ? joined(folder.key, name) : std::string()});
+                    inside.push_back({path, folder.prefix + name + "/", keyed_ ? joined(folder.key, name) : std::string()});
                 continue;
             }
             // A link to a file is read through (a read never changes
@@ -271,8 +270,8 @@ private:
             if (!leftOutBecause(name, kind, options_).empty())
                 continue;
             if (fs::is_regular_file(target) || !fs::exists(target))
-                found.files.push_back(
-                    {{std::move(path), std::move(relative), kind}, keyed_ ? joined(folder.key, name) : std::string()});
+                found.files.push_back({{std::move(path), options_.relativePaths ? folder.prefix + name : std::string(), kind},
+                                       keyed_ ? joined(folder.key, name) : std::string()});
             else
                 found.passOver(path, "not a regular file", false);
         }
@@ -312,6 +311,7 @@ public:
                 return;
             }
             TreeFindings found = tree.run(path, prefix.empty() ? prefix : prefix + "/", keyOf(path));
+            result_.files.reserve(result_.files.size() + found.files.size());
             for (KeyedFile& f : found.files)
                 add(std::move(f));
             std::move(found.passedOver.begin(), found.passedOver.end(), std::back_inserter(result_.passedOver));

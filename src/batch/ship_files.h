@@ -30,7 +30,8 @@ struct FoundFile {
     // for a file given by itself, its name. When several paths are given,
     // each one's name comes first ("mod/ships/a.peo" for a file found in the
     // folder "mod"), so the files of two folders never meet. Outputs are
-    // placed by this path alone, never by a name read out of a file.
+    // placed by this path alone, never by a name read out of a file. Empty
+    // for a file found in a folder when the search was asked for none.
     std::string relative;
     ShipFileKind kind = ShipFileKind::Other;
 };
@@ -56,6 +57,9 @@ struct FileSearchOptions {
     std::string excludedFolder;
     // The threads that list the folders.
     int jobs = 1;
+    // Each file found in a folder gets its `relative` path (a conversion
+    // places its output by it); a check needs none.
+    bool relativePaths = true;
 };
 
 struct FileSearch {
