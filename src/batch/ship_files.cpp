@@ -24,18 +24,27 @@ namespace fs = std::filesystem;
 
 ShipFileKind shipFileKindOf(std::string_view path)
 {
-    // No extension holds a separator: the path ends with one exactly when
-    // its file name does.
+    // Every extension is a dot and three letters: the last four characters
+    // are put in lower case once, not once for each extension tried. No
+    // extension holds a separator: the path ends with one exactly when its
+    // file name does.
     static const struct {
-        const char* extension;
+        std::string_view extension;
         ShipFileKind kind;
     } kinds[] = {
         {".peo", ShipFileKind::Geometry},  {".geo", ShipFileKind::Geometry},   {".mex", ShipFileKind::Extension},
         {".mad", ShipFileKind::Animation}, {".lif", ShipFileKind::Texture},    {".shp", ShipFileKind::Definition},
         {".lod", ShipFileKind::LevelList},
     };
+    if (path.size() < 4)
+        return ShipFileKind::Other;
+    char last[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = path[path.size() - 4 + i];
+        last[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     for (const auto& k : kinds)
-        if (endsWithNoCase(path, k.extension))
+        if (std::string_view(last, 4) == k.extension)
             return k.kind;
     return ShipFileKind::Other;
 }

@@ -78,6 +78,21 @@ TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
     EXPECT_EQ(all.files[0].path, root + "/a.peo");
 }
 
+TEST(FindFiles, AFilesKindIsItsExtensionInAnyCase)
+{
+    const std::pair<const char*, ShipFileKind> cases[] = {
+        {"a.peo", ShipFileKind::Geometry},  {"dir.x/A.GEO", ShipFileKind::Geometry},
+        {"a.Mex", ShipFileKind::Extension}, {"a.mAD", ShipFileKind::Animation},
+        {"a.lif", ShipFileKind::Texture},   {"a.SHP", ShipFileKind::Definition},
+        {"a.lod", ShipFileKind::LevelList}, {".peo", ShipFileKind::Geometry},
+        {"peo", ShipFileKind::Other},       {"a.peox", ShipFileKind::Other},
+        {"a.pe", ShipFileKind::Other},      {"a_peo", ShipFileKind::Other},
+        {"a.peo/", ShipFileKind::Other},    {"", ShipFileKind::Other},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(shipFileKindOf(path), kind) << path;
+}
+
 // The folders are listed on several threads: what is found, and in which
 // order, must not depend on how many.
 TEST(FindFiles, AWideTreeIsFoundTheSameOnAnyNumberOfThreads)
