@@ -373,21 +373,28 @@ private:
         return c && c->facts.read ? &c->facts : nullptr;
     }
 
+    // The facts of the file with this key, when it is of that kind and was read.
+    const FileFacts* readFacts(std::string_view key, ShipFileKind kind) const
+    {
+        const CheckedFile* c = lookUp(key);
+        return c && c->facts.read && c->file.kind == kind ? &c->facts : nullptr;
+    }
+
     void checkFamilies()
     {
-        FamilyLinks links;
         std::vector<const FoundFile*> files;
         files.reserve(checked_.size());
-        for (CheckedFile& c : checked_) {
+        for (const CheckedFile& c : checked_)
             files.push_back(&c.file);
-            if (!c.facts.read)
-                continue;
-            // Moved: the ships look these up in the links alone.
-            if (c.file.kind == ShipFileKind::Definition)
-                links.definitions[pathKey(c.file.path)] = std::move(c.facts.definition);
-            else if (c.file.kind == ShipFileKind::LevelList)
-                links.levelLists[pathKey(c.file.path)] = std::move(c.facts.levels);
-        }
+        FamilyLinks links;
+        links.definition = [this](std::string_view key) {
+            const FileFacts* f = readFacts(key, ShipFileKind::Definition);
+            return f ? &f->definition : nullptr;
+        };
+        links.levels = [this](std::string_view key) {
+            const FileFacts* f = readFacts(key, ShipFileKind::LevelList);
+            return f ? &f->levels : nullptr;
+        };
         const std::vector<ShipFamily> families = groupShipFamilies(files, links);
         report_.ships = families.size();
         // The ships are checked on the pool too: each looks up only what the
@@ -402,9 +409,8 @@ private:
     {
         std::string normal;
         if (!family.definition.empty()) {
-            const auto it = links.definitions.find(pathKey(family.definition, normal));
-            if (it != links.definitions.end()) {
-                const DefinitionFacts& d = it->second;
+            if (const DefinitionFacts* definition = links.definition(pathKey(family.definition, normal))) {
+                const DefinitionFacts& d = *definition;
                 if (d.lodFilePath.empty())
                     add(out, family.definition, std::nullopt,
                         "names no level-of-detail file (no \"LODFile\" line): the editor cannot open this ship");
@@ -466,11 +472,17 @@ private:
         std::stable_sort(all.begin(), all.end(),
                          [](const CheckProblem& a, const CheckProblem& b) { return a.file < b.file; });
         // A file two families share is checked by both; its findings are
-        // shown once.
-        std::set<std::pair<std::string, std::string>> seen;
-        for (CheckProblem& p : all)
-            if (seen.insert({p.file, p.message}).second)
-                report_.problems.push_back(std::move(p));
+        // shown once. A file's findings are next to each other by now, and
+        // few.
+        std::vector<CheckProblem>& kept = report_.problems;
+        kept.reserve(all.size());
+        for (CheckProblem& p : all) {
+            bool seen = false;
+            for (auto k = kept.rbegin(); k != kept.rend() && k->file == p.file && !seen; ++k)
+                seen = k->message == p.message;
+            if (!seen)
+                kept.push_back(std::move(p));
+        }
         if (options_.progress)
             options_.progress->finished();
     }

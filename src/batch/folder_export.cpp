@@ -42,7 +42,8 @@ struct ExportItem {
 // are read here to find them (the load reads them again: they are short).
 std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
 {
-    FamilyLinks links;
+    std::map<std::string, DefinitionFacts, std::less<>> definitions; // by path key
+    std::map<std::string, std::vector<std::string>, std::less<>> levelLists;
     std::map<std::string, std::string> unreadable; // why, by path
     for (const FoundFile& f : files) {
         catchFailure(
@@ -50,15 +51,24 @@ std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
                 if (f.kind == ShipFileKind::Definition) {
                     FixedShpAnswers keep(true);
                     const ShpFileContents shp = readShpFile(f.path, keep);
-                    links.definitions[pathKey(f.path)] = {shp.lodFilePath, shp.mexPath, shp.madPath};
+                    definitions[pathKey(f.path)] = {shp.lodFilePath, shp.mexPath, shp.madPath};
                 } else if (f.kind == ShipFileKind::LevelList) {
-                    std::vector<std::string>& levels = links.levelLists[pathKey(f.path)];
+                    std::vector<std::string>& levels = levelLists[pathKey(f.path)];
                     for (const LodLevel& level : readLodFile(f.path).levels)
                         levels.push_back(level.path);
                 }
             },
             [&](std::exception_ptr failure) { unreadable[f.path] = problemFromFailure(f.path, failure).message; });
     }
+    FamilyLinks links;
+    links.definition = [&](std::string_view key) -> const DefinitionFacts* {
+        const auto it = definitions.find(key);
+        return it == definitions.end() ? nullptr : &it->second;
+    };
+    links.levels = [&](std::string_view key) -> const std::vector<std::string>* {
+        const auto it = levelLists.find(key);
+        return it == levelLists.end() ? nullptr : &it->second;
+    };
     std::map<std::string, std::string> relativeOf;
     for (const FoundFile& f : files)
         relativeOf[f.path] = f.relative;
@@ -69,7 +79,7 @@ std::vector<ExportItem> shipsOf(const std::vector<FoundFile>& files)
             item.failure = it->second;
         else if (family.geometries.empty() && family.definition.empty())
             item.failure = "names no geometry file";
-        else if (family.geometries.empty() && !fileExists(links.definitions[pathKey(family.start)].lodFilePath))
+        else if (family.geometries.empty() && !fileExists(definitions[pathKey(family.start)].lodFilePath))
             item.failure = kNoLodFileMessage; // what the load would say, known before its turn
         else if (family.definition.empty() && !family.levelList.empty())
             item.openWith = family.geometries.front(); // a level-of-detail file is opened through its first level

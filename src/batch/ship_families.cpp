@@ -56,10 +56,10 @@ template <typename Files>
 std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& links)
 {
     std::vector<ShipFamily> families;
-    // The keys claimed, as views of the keys and paths held by `links`
-    // (which outlives this) or of the normal forms kept in `normalForms`:
-    // copying a key for every file would cost the grouping more than its
-    // look-ups.
+    // The keys claimed, as views of paths that outlive this (the files',
+    // and those the links hold) or of the normal forms kept in
+    // `normalForms`: copying a key for every file would cost the grouping
+    // more than its look-ups.
     std::unordered_set<std::string_view> claimed;
     std::deque<std::string> normalForms;
     std::string normal;
@@ -67,47 +67,47 @@ std::vector<ShipFamily> groupFamilies(const Files& files, const FamilyLinks& lin
         const std::string_view key = pathKey(path, normal);
         claimed.insert(key.data() == path.data() ? key : std::string_view(normalForms.emplace_back(normal)));
     };
+    // lod: a path that outlives this.
     const auto takeLevels = [&](ShipFamily& family, const std::string& lod) {
-        const auto it = links.levelLists.find(pathKey(lod, normal));
-        if (it == links.levelLists.end())
+        const std::vector<std::string>* levels = links.levels(pathKey(lod, normal));
+        if (!levels)
             return;
-        const std::vector<std::string>& levels = it->second;
         family.levelList = lod;
-        family.geometries = levels;
-        claimed.insert(it->first);
-        for (const std::string& level : levels)
+        family.geometries = *levels;
+        claim(lod);
+        for (const std::string& level : *levels)
             claim(level);
     };
 
     // Ships start from each kind in turn; a file an earlier ship claims is
     // no ship of its own.
-    const auto startFrom = [&](ShipFileKind kind, const std::function<void(ShipFamily&)>& fill) {
+    const auto startFrom = [&](ShipFileKind kind, const std::function<void(const FoundFile&, ShipFamily&)>& fill) {
         for (const auto& entry : files) {
             const FoundFile& f = fileOf(entry);
             if (f.kind != kind || claimed.count(pathKey(f.path, normal)))
                 continue;
             ShipFamily family;
             family.start = f.path;
-            fill(family);
+            fill(f, family);
             families.push_back(std::move(family));
         }
     };
-    startFrom(ShipFileKind::Definition, [&](ShipFamily& family) {
-        family.definition = family.start;
-        if (const auto it = links.definitions.find(pathKey(family.start, normal)); it != links.definitions.end()) {
-            family.animation = it->second.madPath;
-            if (!it->second.lodFilePath.empty())
-                takeLevels(family, it->second.lodFilePath);
+    startFrom(ShipFileKind::Definition, [&](const FoundFile& f, ShipFamily& family) {
+        family.definition = f.path;
+        if (const DefinitionFacts* d = links.definition(pathKey(f.path, normal))) {
+            family.animation = d->madPath;
+            if (!d->lodFilePath.empty())
+                takeLevels(family, d->lodFilePath);
         }
     });
-    startFrom(ShipFileKind::LevelList, [&](ShipFamily& family) {
-        takeLevels(family, family.start);
+    startFrom(ShipFileKind::LevelList, [&](const FoundFile& f, ShipFamily& family) {
+        takeLevels(family, f.path);
         if (!family.geometries.empty())
             family.animation = fileBaseOf(family.geometries.front()) + "mad";
     });
-    startFrom(ShipFileKind::Geometry, [&](ShipFamily& family) {
-        family.geometries = {family.start};
-        family.animation = fileBaseOf(family.start) + "mad";
+    startFrom(ShipFileKind::Geometry, [&](const FoundFile& f, ShipFamily& family) {
+        family.geometries = {f.path};
+        family.animation = fileBaseOf(f.path) + "mad";
     });
     std::sort(families.begin(), families.end(),
               [](const ShipFamily& a, const ShipFamily& b) { return a.start < b.start; });

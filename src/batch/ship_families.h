@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +15,14 @@ struct DefinitionFacts {
     std::string madPath;     // the file's base + "mad"
 };
 
-// The facts of the text files that tie a family together, by path key.
+// Where the grouping finds the facts of the text files that tie a family
+// together, by path key: null for a file not read (or of another kind).
+// Looked up where the caller keeps them: a check has them for each file
+// already, and copying them into tables of their own would hold up every
+// thread while it was done.
 struct FamilyLinks {
-    std::map<std::string, DefinitionFacts, std::less<>> definitions;
-    std::map<std::string, std::vector<std::string>, std::less<>> levelLists; // full path of each level, in order
+    std::function<const DefinitionFacts*(std::string_view key)> definition;
+    std::function<const std::vector<std::string>*(std::string_view key)> levels; // full path of each level, in order
 };
 
 // One ship as the editor's load pipeline meets it.

@@ -151,6 +151,33 @@ TEST(FolderCheck, AShipDefinitionFileGivenAloneBringsItsWholeFamily)
     EXPECT_THAT(lines(report), ElementsAre(HasSubstr("sample_damaged.lif: damaged texture")));
 }
 
+// A second level-of-detail file naming the same levels makes a second ship
+// of the same geometry files: what is wrong with them is found by both
+// ships and shown once, and the file's other findings stay.
+TEST(FolderCheck, AFileTwoShipsShareHasEachFindingShownOnce)
+{
+    test::TempDir dir;
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    const std::string folder = dir.path().string() + "/";
+    writeSampleFamily(folder, SampleOptions{}, quiet);
+    writeFileAtomically(folder + "copy.lod", test::readText(folder + "sample.lod"));
+    std::filesystem::remove(folder + "sample_hull.lif");
+    std::filesystem::remove(folder + "sample_fin.lif");
+
+    for (const int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        const FolderCheckReport report = checkFolders({dir.path().string()}, withJobs(jobs));
+        EXPECT_EQ(report.ships, 2u);
+        std::vector<std::string> found;
+        for (const CheckProblem& p : report.problems)
+            if (p.file == folder + "sample.peo")
+                found.push_back(p.message);
+        EXPECT_THAT(found, ElementsAre(HasSubstr("sample_hull.lif is missing"), HasSubstr("sample_fin.lif is missing")))
+            << ::testing::PrintToString(lines(report));
+    }
+}
+
 TEST(FolderCheck, APathThatCannotBeReadIsAProblemAndTheRestIsStillChecked)
 {
     test::TempDir dir;
