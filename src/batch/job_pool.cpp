@@ -85,10 +85,16 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
         changed.notify_one();
     };
 
+    // With nothing to report, the calling thread takes its share of the
+    // jobs instead of waiting: one thread fewer to start, and none at all
+    // for a single one.
+    const bool reports = events.finished || events.tick;
     std::vector<std::thread> pool;
     pool.reserve(workers);
-    for (std::size_t t = 0; t < workers; ++t)
+    for (std::size_t t = reports ? 0 : 1; t < workers; ++t)
         pool.emplace_back(work);
+    if (!reports)
+        work();
 
     // The reports are made here, outside the lock, so a slow terminal never
     // holds up a worker.

@@ -19,8 +19,9 @@ struct JobEvents {
 };
 
 // Runs job(0) .. job(count - 1) on `threads` threads of their own while
-// the calling thread waits and reports. Jobs are handed out in index order,
-// in runs of neighbours.
+// the calling thread waits and reports; with no events to report, the
+// calling thread is one of the `threads`. Jobs are handed out in index
+// order, in runs of neighbours.
 // Once *stop is set no further job starts; those running finish. Returns
 // true when every job ran.
 //

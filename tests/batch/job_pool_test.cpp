@@ -43,6 +43,12 @@ TEST(JobPool, WithNobodyToReportToEveryJobStillRunsOnceAndCounts)
     EXPECT_TRUE(runJobs(runs.size(), 3, [&](std::size_t i) { ++runs[i]; }));
     for (const auto& r : runs)
         EXPECT_EQ(r.load(), 1);
+
+    // The calling thread takes its share: on one thread, it runs them all.
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    EXPECT_TRUE(runJobs(runs.size(), 1, [&](std::size_t) { elsewhere += std::this_thread::get_id() != caller; }));
+    EXPECT_EQ(elsewhere.load(), 0);
 }
 
 TEST(JobPool, AStopLetsTheRunningJobsFinishAndStartsNoOther)
