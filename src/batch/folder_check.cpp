@@ -438,15 +438,20 @@ private:
         const FileFacts* animation = readFacts(family.animation);
         if (!main || !animation)
             return;
-        const std::set<std::string> objects(main->objectNames.begin(), main->objectNames.end());
+        // Looked up in views of the names, in order: no copy of each.
+        std::vector<std::string_view> objects(main->objectNames.begin(), main->objectNames.end());
+        std::sort(objects.begin(), objects.end());
         for (const std::string& track : animation->trackNames)
-            if (!objects.count(track))
+            if (!std::binary_search(objects.begin(), objects.end(), std::string_view(track)))
                 add(out, family.animation, std::nullopt,
                     "the track \"" + track + "\" names an object " + family.geometries.front() + " lacks");
     }
 
     void checkTextures(const std::string& geometry, const FileFacts& g, std::vector<CheckProblem>& out) const
     {
+        // Each texture's file is named in the one string, its folder kept.
+        std::string lif = folderOf(geometry);
+        const std::size_t folderLength = lif.size();
         for (const FileFacts::Texture& t : g.textures) {
             const auto users = [&] {
                 return t.oneMaterial ? "material " + t.materials + " names" : "materials " + t.materials + " name";
@@ -455,7 +460,7 @@ private:
                 add(out, geometry, std::nullopt,
                     users() + " the texture \"" + escapeControlCharacters(t.name) +
                         "\", which cannot be a file name beside it");
-            else if (const std::string lif = folderOf(geometry) + t.name + ".lif"; !exists(lif))
+            else if (lif.resize(folderLength), lif.append(t.name).append(".lif"); !exists(lif))
                 add(out, geometry, std::nullopt,
                     users() + " the texture \"" + t.name + "\"; " + lif + " is missing");
         }
