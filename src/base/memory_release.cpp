@@ -24,8 +24,10 @@ LargeBlocksFromTheHeap::LargeBlocksFromTheHeap()
 LargeBlocksFromTheHeap::~LargeBlocksFromTheHeap()
 {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_MAX, 65536);            // glibc's default
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024); // glibc's default
+    // Set once, the thresholds no longer move by themselves (see the header).
+    mallopt(M_MMAP_MAX, 65536); // the library's default
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock); // as the library pairs them
 #endif
     returnFreedPages();
 }

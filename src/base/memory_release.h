@@ -15,14 +15,21 @@ void returnFreedPages();
 // freed, instead of each being a fresh mapping from the system, filled page
 // by page and unmapped when the next one comes: for a writer that grows one
 // buffer by copying it into ever larger blocks, each new block then reuses
-// the pages of the ones before. Afterwards the C library's defaults come
-// back and the free pages go back to the system.
+// the pages of the ones before. Afterwards the free pages go back to the
+// system, and large blocks are mapped again above the highest threshold the
+// library would have moved to by itself (kLargestHeapBlock): once set, it no
+// longer moves, and its default would leave a window that frees and takes
+// its driver's large blocks at every frame mapping and filling them afresh
+// each time.
 class LargeBlocksFromTheHeap {
 public:
     LargeBlocksFromTheHeap();
     ~LargeBlocksFromTheHeap();
     LargeBlocksFromTheHeap(const LargeBlocksFromTheHeap&) = delete;
     LargeBlocksFromTheHeap& operator=(const LargeBlocksFromTheHeap&) = delete;
+
+    // The C library's ceiling for its moving threshold on 64-bit systems.
+    static constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
 };
 
 } // namespace skelvar

@@ -1,5 +1,6 @@
 #include "ui/gl_canvas.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QExposeEvent>
 #include <QKeyEvent>
@@ -125,10 +126,33 @@ private:
     GlCanvas& canvas_;
 };
 
+// What a screen reader meets in the preview: one canvas with the canvas's
+// name. The native window's container inside it is a detail of how the
+// frames reach the screen, and read out it would be an unnamed filler.
+class CanvasAccessible : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(QWidget* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* canvasAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(GlCanvas::staticMetaObject.className()) && object && object->isWidgetType())
+        return new CanvasAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 bool GlCanvas::checkSupport(QString* error) { return canMakeCoreContext(error); }
 
 GlCanvas::GlCanvas(QWidget* parent) : QWidget(parent)
 {
+    static const bool readable = [] {
+        QAccessible::installFactory(canvasAccessible);
+        return true;
+    }();
+    (void)readable;
     setObjectName(QStringLiteral("RMCanvas1"));
     setMouseTracking(false);
     surface_ = new CanvasSurface(*this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -68,6 +69,21 @@ TEST(GlCanvas, MasksOfQtButtons)
     EXPECT_EQ(buttonMask(Qt::LeftButton | Qt::MiddleButton), 5);
     EXPECT_EQ(shiftMask(Qt::ShiftModifier), kShiftMask);
     EXPECT_EQ(shiftMask(Qt::ControlModifier), 0);
+}
+
+// A screen reader meets one canvas under the preview's name, not the native
+// window's container inside it as an unnamed filler.
+TEST(GlCanvas, IsReadAsOneNamedCanvas)
+{
+    test::guiApplication();
+    GlCanvas canvas;
+    canvas.setAccessibleName("3D preview");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Canvas);
+    EXPECT_EQ(reader->text(QAccessible::Name), "3D preview");
+    EXPECT_EQ(reader->childCount(), 0);
+    EXPECT_EQ(reader->child(0), nullptr);
 }
 
 TEST(GlCanvas, DrawsTheSceneAndTurnsClicksIntoPicksAndDragsIntoTurns)
