@@ -407,8 +407,9 @@ private:
         EXPECT_NO_THROW(readAnimationFile(base + "mad", animations, model, quiet)) << base << "mad";
         // A ship definition is updated where there is one, never made.
         FixedShpAnswers no(false);
-        if (fs::exists(base + "shp"))
+        if (fs::exists(base + "shp")) {
             EXPECT_NO_THROW(readShpFile(base + "shp", no)) << base << "shp";
+        }
     }
 
     // Every file of the test's folders a dialog may offer.
