@@ -480,6 +480,7 @@ private:
         // shown once. A file's findings are next to each other by now, and
         // few.
         std::vector<CheckProblem>& kept = report_.problems;
+        kept.clear(); // moved from above
         kept.reserve(all.size());
         for (CheckProblem& p : all) {
             bool seen = false;

@@ -126,6 +126,8 @@ private:
     GlCanvas& canvas_;
 };
 
+namespace {
+
 // What a screen reader meets in the preview: one canvas with the canvas's
 // name. The native window's container inside it is a detail of how the
 // frames reach the screen, and read out it would be an unnamed filler.
@@ -143,6 +145,8 @@ QAccessibleInterface* canvasAccessible(const QString& className, QObject* object
         return new CanvasAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
+
+} // namespace
 
 bool GlCanvas::checkSupport(QString* error) { return canMakeCoreContext(error); }
 
