@@ -10,6 +10,13 @@ namespace skelvar {
 bool runBatch(std::size_t count, const BatchRunOptions& options, const std::function<std::string(std::size_t)>& label,
               const std::function<std::string(std::size_t)>& handle)
 {
+    JobPool pool(options.jobs);
+    return runBatch(pool, count, options, label, handle);
+}
+
+bool runBatch(JobPool& pool, std::size_t count, const BatchRunOptions& options,
+              const std::function<std::string(std::size_t)>& label, const std::function<std::string(std::size_t)>& handle)
+{
     std::vector<std::string> outcomes(count);
     if (options.progress)
         options.progress->planned(count);
@@ -18,7 +25,7 @@ bool runBatch(std::size_t count, const BatchRunOptions& options, const std::func
         events.finished = [&](std::size_t i) { options.progress->fileDone(label(i), outcomes[i]); };
         events.tick = [&] { options.progress->tick(); };
     }
-    return runJobs(count, options.jobs, [&](std::size_t i) { outcomes[i] = handle(i); }, events, options.stop);
+    return pool.run(count, [&](std::size_t i) { outcomes[i] = handle(i); }, events, options.stop);
 }
 
 bool writeUnlessStopped(const BatchRunOptions& options, const std::string& path, const Bytes& bytes)

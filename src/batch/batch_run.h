@@ -30,6 +30,9 @@ struct BatchRunOptions {
 // item was handled (false: stopped).
 bool runBatch(std::size_t count, const BatchRunOptions& options, const std::function<std::string(std::size_t)>& label,
               const std::function<std::string(std::size_t)>& handle);
+// The same on threads kept for the command's other phases.
+bool runBatch(JobPool& pool, std::size_t count, const BatchRunOptions& options,
+              const std::function<std::string(std::size_t)>& label, const std::function<std::string(std::size_t)>& handle);
 
 // Writes bytes to path atomically unless a stop was requested; returns
 // false, writing nothing, when one was. The one place a folder command

@@ -240,13 +240,14 @@ std::vector<std::string> namedFiles(const CheckedFile& c)
 
 class FolderCheck {
 public:
-    explicit FolderCheck(const BatchRunOptions& options) : options_(options) {}
+    explicit FolderCheck(const BatchRunOptions& options) : options_(options), pool_(options.jobs) {}
 
     FolderCheckReport run(const std::vector<std::string>& paths)
     {
         FileSearchOptions search;
         search.shipFilesOnly = true;
         search.jobs = options_.jobs;
+        search.pool = &pool_;
         search.relativePaths = false;
         FileSearch found = findFiles(paths, search);
         for (const PassedOverPath& p : found.passedOver) {
@@ -256,13 +257,15 @@ public:
                 report_.notes.push_back(p);
         }
         std::vector<FoundFile> next = std::move(found.files);
+        bool ownKeys = found.pathsAreKeys;
         // Each round reads the files the last one named and nobody gave.
         while (!next.empty()) {
-            if (!readRound(next)) {
+            if (!readRound(next, ownKeys)) {
                 report_.stopped = true;
                 break;
             }
             next = unreadNamedFiles();
+            ownKeys = false;
         }
         if (!report_.stopped)
             checkFamilies();
@@ -272,17 +275,18 @@ public:
     }
 
 private:
-    bool readRound(std::vector<FoundFile>& files)
+    // ownKeys: every path is its own key.
+    bool readRound(std::vector<FoundFile>& files, bool ownKeys)
     {
         const std::size_t first = checked_.size();
         checked_.reserve(first + files.size());
         for (FoundFile& f : files)
             checked_.push_back(CheckedFile{std::move(f), {}, {}, {}});
         const std::size_t count = checked_.size() - first;
-        indexRound(first);
+        indexRound(first, ownKeys);
         std::vector<char> ran(count, 0); // one byte each: workers write their own
         const bool all = runBatch(
-            count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
+            pool_, count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
             [&](std::size_t i) {
                 CheckedFile& c = checked_[first + i];
                 readShipFile(c);
@@ -304,6 +308,7 @@ private:
             checked_ = std::move(kept);
             normalKeys_.clear();
             byKey_.clear();
+            keys_.clear();
         }
         return all;
     }
@@ -317,28 +322,39 @@ private:
     // Adds the files of the round from `first` on to the index. A round's
     // files come sorted by path, which for paths already normal (most) is
     // the order of their keys: no table of copied keys is built, and none
-    // is left to free at the end.
-    void indexRound(std::size_t first)
+    // is left to free at the end. When the search vouches that every path is
+    // its own key, no path is even looked at.
+    void indexRound(std::size_t first, bool ownKeys)
     {
-        std::string normal;
-        for (std::size_t i = first; i < checked_.size(); ++i) {
-            const std::string& path = checked_[i].file.path;
-            normalKeys_.push_back(pathKey(path, normal).data() == path.data() ? std::string() : normal);
-        }
         const auto byKey = [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); };
         const auto middle = static_cast<std::ptrdiff_t>(byKey_.size());
         for (std::size_t i = first; i < checked_.size(); ++i)
             byKey_.push_back(i);
-        if (!std::is_sorted(byKey_.begin() + middle, byKey_.end(), byKey))
-            std::stable_sort(byKey_.begin() + middle, byKey_.end(), byKey);
+        if (ownKeys) {
+            normalKeys_.resize(checked_.size());
+        } else {
+            std::string normal;
+            for (std::size_t i = first; i < checked_.size(); ++i) {
+                const std::string& path = checked_[i].file.path;
+                normalKeys_.push_back(pathKey(path, normal).data() == path.data() ? std::string() : normal);
+            }
+            if (!std::is_sorted(byKey_.begin() + middle, byKey_.end(), byKey))
+                std::stable_sort(byKey_.begin() + middle, byKey_.end(), byKey);
+        }
         std::inplace_merge(byKey_.begin(), byKey_.begin() + middle, byKey_.end(), byKey);
+        // The keys side by side, in order: a look-up's halvings read one
+        // small array (and the text of the keys) instead of a file's whole
+        // record and its key's string at each step. Made again for each
+        // round, as a short path's text moves with its record.
+        keys_.resize(byKey_.size());
+        for (std::size_t k = 0; k < byKey_.size(); ++k)
+            keys_[k] = keyOf(byKey_[k]);
     }
 
     const CheckedFile* lookUp(std::string_view key) const
     {
-        const auto it = std::lower_bound(byKey_.begin(), byKey_.end(), key,
-                                         [&](std::size_t i, std::string_view k) { return keyOf(i) < k; });
-        return it == byKey_.end() || keyOf(*it) != key ? nullptr : &checked_[*it];
+        const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+        return it == keys_.end() || *it != key ? nullptr : &checked_[byKey_[static_cast<std::size_t>(it - keys_.begin())]];
     }
 
     std::vector<FoundFile> unreadNamedFiles()
@@ -400,7 +416,7 @@ private:
         // The ships are checked on the pool too: each looks up only what the
         // rounds have read, and its findings keep the ships' order.
         std::vector<std::vector<CheckProblem>> found(families.size());
-        runJobs(families.size(), options_.jobs, [&](std::size_t i) { checkFamily(families[i], links, found[i]); });
+        pool_.run(families.size(), [&](std::size_t i) { checkFamily(families[i], links, found[i]); });
         for (std::vector<CheckProblem>& problems : found)
             std::move(problems.begin(), problems.end(), std::back_inserter(familyProblems_));
     }
@@ -494,11 +510,13 @@ private:
     }
 
     const BatchRunOptions& options_;
+    JobPool pool_; // kept from the search to the last check
     FolderCheckReport report_;
     std::vector<CheckedFile> checked_;
     // Parallel to checked_: a file's key when it is not its path.
     std::vector<std::string> normalKeys_;
     std::vector<std::size_t> byKey_; // indexes into checked_, in the order of their keys
+    std::vector<std::string_view> keys_; // parallel to byKey_: the keys
     std::vector<CheckProblem> familyProblems_;
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace skelvar {
@@ -16,12 +18,118 @@ int defaultJobCount()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-bool runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job, const JobEvents& events,
-             const std::atomic<bool>* stop)
+struct JobPool::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;  // the helpers wait here for a task
+    std::condition_variable ended; // the caller waits here for the helpers
+    const std::function<void(std::size_t)>* task = nullptr;
+    std::size_t taking = 0;        // helpers 1 .. taking run the current task
+    std::uint64_t generation = 0;  // one more for each task
+    std::size_t busy = 0;          // helpers still running it
+    bool quit = false;
+    std::exception_ptr failure;
+    std::vector<std::thread> helpers; // helper t + 1 is helpers[t]
+
+    static void helperLoop(const std::shared_ptr<Shared>& self, std::size_t index) { self->loop(index); }
+
+    void loop(std::size_t index)
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return quit || (generation != seen && index <= taking); });
+            if (quit)
+                return;
+            seen = generation;
+            const std::function<void(std::size_t)>& run = *task;
+            lock.unlock();
+            try {
+                run(index);
+            } catch (...) {
+                const std::lock_guard failed(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            lock.lock();
+            if (--busy == 0)
+                ended.notify_one();
+        }
+    }
+};
+
+JobPool::JobPool(int threads) : threads_(std::max(1, threads)), shared_(std::make_shared<Shared>()) {}
+
+JobPool::~JobPool()
+{
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->quit = true;
+    }
+    shared_->wake.notify_all();
+    // A thread's end (its memory handed back, its stack released) takes as
+    // long as a small phase of work; nobody needs to wait for it. Each
+    // keeps the state it shares until it has ended.
+    for (std::thread& t : shared_->helpers)
+        t.detach();
+}
+
+std::size_t JobPool::eachThreadCount() const
+{
+    const std::lock_guard lock(shared_->mutex);
+    return std::max(static_cast<std::size_t>(threads_), shared_->helpers.size() + 1);
+}
+
+void JobPool::start(const std::function<void(std::size_t)>& task, std::size_t helpers)
+{
+    Shared& s = *shared_;
+    // Started before the task is set: a thread that cannot be started
+    // leaves no task half handed out.
+    while (s.helpers.size() < helpers) {
+        const std::size_t index = s.helpers.size() + 1;
+        s.helpers.emplace_back(&Shared::helperLoop, shared_, index);
+    }
+    {
+        const std::lock_guard lock(s.mutex);
+        s.task = &task;
+        s.taking = helpers;
+        s.busy = helpers;
+        s.failure = nullptr;
+        ++s.generation;
+    }
+    s.wake.notify_all();
+}
+
+void JobPool::wait()
+{
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    s.ended.wait(lock, [&] { return s.busy == 0; });
+    s.task = nullptr;
+    s.taking = 0;
+    if (std::exception_ptr failure = std::exchange(s.failure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void JobPool::onEachThread(const std::function<void(std::size_t)>& task)
+{
+    start(task, eachThreadCount() - 1);
+    std::exception_ptr own;
+    try {
+        task(0);
+    } catch (...) {
+        own = std::current_exception();
+    }
+    wait();
+    if (own)
+        std::rethrow_exception(own);
+}
+
+bool JobPool::run(std::size_t count, const std::function<void(std::size_t)>& job, const JobEvents& events,
+                  const std::atomic<bool>* stop)
 {
     if (count == 0)
         return true;
-    const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, threads)));
+    const std::size_t workers = std::min<std::size_t>(count, static_cast<std::size_t>(threads_));
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -52,7 +160,7 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
         }
     };
 
-    const auto work = [&] {
+    const std::function<void(std::size_t)> work = [&](std::size_t) {
         std::size_t i = 0, end = 0;
         for (;; ++i) {
             if (abandon.load() || (stop && stop->load()))
@@ -86,20 +194,17 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
     };
 
     // With nothing to report, the calling thread takes its share of the
-    // jobs instead of waiting: one thread fewer to start, and none at all
+    // jobs instead of waiting: one thread fewer to wake, and none at all
     // for a single one.
     const bool reports = events.finished || events.tick;
-    std::vector<std::thread> pool;
-    pool.reserve(workers);
-    for (std::size_t t = reports ? 0 : 1; t < workers; ++t)
-        pool.emplace_back(work);
+    start(work, reports ? workers : workers - 1);
     if (!reports)
-        work();
+        work(0);
 
     // The reports are made here, outside the lock, so a slow terminal never
     // holds up a worker.
     std::deque<std::size_t> batch;
-    for (bool last = false; !last;) {
+    for (bool last = !reports; !last;) {
         {
             std::unique_lock lock(mutex);
             changed.wait_for(lock, std::chrono::milliseconds(100),
@@ -116,12 +221,18 @@ bool runJobs(std::size_t count, int threads, const std::function<void(std::size_
         if (events.tick)
             events.tick();
     }
-    for (std::thread& t : pool)
-        t.join();
+    wait();
     done += finishedUnreported.load();
     if (escaped)
         std::rethrow_exception(escaped);
     return done == count;
+}
+
+bool runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job, const JobEvents& events,
+             const std::atomic<bool>* stop)
+{
+    JobPool pool(threads);
+    return pool.run(count, job, events, stop);
 }
 
 } // namespace skelvar

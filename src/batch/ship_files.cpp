@@ -10,13 +10,15 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
+#include "batch/job_pool.h"
+#include "batch/ship_families.h"
 
 namespace skelvar {
 
@@ -184,14 +186,10 @@ public:
     TreeFindings run(const std::string& folder, const std::string& prefix, const std::string& key)
     {
         pending_.push_back({folder, prefix, key});
-        const int threads = std::max(1, options_.jobs);
-        std::vector<TreeFindings> found(static_cast<std::size_t>(threads));
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back([this, &found, t] { work(found[static_cast<std::size_t>(t)]); });
-        work(found[0]);
-        for (std::thread& h : helpers)
-            h.join();
+        std::optional<JobPool> own;
+        JobPool& pool = options_.pool ? *options_.pool : own.emplace(options_.jobs);
+        std::vector<TreeFindings> found(pool.eachThreadCount());
+        pool.onEachThread([&](std::size_t t) { work(found[t]); });
         if (failure_)
             std::rethrow_exception(failure_);
         TreeFindings all = std::move(found[0]);
@@ -308,6 +306,8 @@ public:
     void given(const std::string& asGiven, bool underItsName)
     {
         const std::string path = withoutTrailingSeparators(asGiven);
+        if (std::string normal; pathKey(path, normal).data() != path.data())
+            result_.pathsAreKeys = false;
         const std::string prefix = underItsName ? nameOf(path) : std::string();
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);

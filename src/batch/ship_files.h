@@ -5,6 +5,8 @@
 
 namespace skelvar {
 
+class JobPool;
+
 // What a file of a ship family is, by its extension (any case).
 enum class ShipFileKind {
     Geometry,   // .peo, .geo
@@ -57,6 +59,9 @@ struct FileSearchOptions {
     std::string excludedFolder;
     // The threads that list the folders.
     int jobs = 1;
+    // Threads kept by the caller to list them on; threads of their own
+    // (`jobs` of them) when null.
+    JobPool* pool = nullptr;
     // Each file found in a folder gets its `relative` path (a conversion
     // places its output by it); a check needs none.
     bool relativePaths = true;
@@ -65,6 +70,10 @@ struct FileSearchOptions {
 struct FileSearch {
     std::vector<FoundFile> files;          // sorted by path, each file once
     std::vector<PassedOverPath> passedOver; // sorted by path
+    // Every path found is its own key (pathKey gives it back unchanged):
+    // true when each path given was, as a folder's listing adds no "." or
+    // ".." and no empty part.
+    bool pathsAreKeys = true;
 };
 
 // Every file under the given files and folders, folders searched to the
