@@ -18,15 +18,43 @@ int defaultJobCount()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+namespace {
+
+// How long a thread that has finished its part keeps looking for what comes
+// next before it sleeps. Between a command's phases the calling thread works
+// alone for a few tenths of a millisecond (the grouping of a check's ships,
+// say); a thread woken from its sleep takes about as long to start.
+constexpr std::chrono::microseconds kSpin{1000};
+
+// Looks until done() or the time is up; true when done() was.
+template <typename Done>
+bool spinUntil(const Done& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done())
+                return true;
+            std::this_thread::yield(); // another program wanting the core has it
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+} // namespace
+
+// Changed under the mutex, so that a sleeper's condition is never missed;
+// read without it while a thread looks before it sleeps.
 struct JobPool::Shared {
     std::mutex mutex;
     std::condition_variable wake;  // the helpers wait here for a task
     std::condition_variable ended; // the caller waits here for the helpers
     const std::function<void(std::size_t)>* task = nullptr;
-    std::size_t taking = 0;        // helpers 1 .. taking run the current task
-    std::uint64_t generation = 0;  // one more for each task
-    std::size_t busy = 0;          // helpers still running it
-    bool quit = false;
+    std::size_t taking = 0;                   // helpers 1 .. taking run the current task
+    std::atomic<std::uint64_t> generation{0}; // one more for each task
+    std::atomic<std::size_t> busy{0};         // helpers still running it
+    std::atomic<bool> quit{false};
     std::exception_ptr failure;
     std::vector<std::thread> helpers; // helper t + 1 is helpers[t]
 
@@ -37,6 +65,9 @@ struct JobPool::Shared {
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex);
         for (;;) {
+            lock.unlock();
+            spinUntil([&] { return quit.load() || generation.load() != seen; });
+            lock.lock();
             wake.wait(lock, [&] { return quit || (generation != seen && index <= taking); });
             if (quit)
                 return;
@@ -102,6 +133,7 @@ void JobPool::start(const std::function<void(std::size_t)>& task, std::size_t he
 void JobPool::wait()
 {
     Shared& s = *shared_;
+    spinUntil([&] { return s.busy.load() == 0; });
     std::unique_lock lock(s.mutex);
     s.ended.wait(lock, [&] { return s.busy == 0; });
     s.task = nullptr;

@@ -146,18 +146,6 @@ bool byPath(const T& a, const T& b)
     return pathOf(a) < pathOf(b);
 }
 
-// Two lists in order by path become one.
-template <typename T>
-void mergeInto(std::vector<T>& into, std::vector<T>&& more)
-{
-    std::vector<T> merged;
-    merged.reserve(into.size() + more.size());
-    std::merge(std::make_move_iterator(into.begin()), std::make_move_iterator(into.end()),
-               std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(merged),
-               byPath<T>);
-    into = std::move(merged);
-}
-
 // What the search of one tree found.
 struct TreeFindings {
     std::vector<KeyedFile> files;
@@ -182,8 +170,9 @@ public:
     }
 
     // key: the folder's key; an entry's is that key and its name, as a
-    // listing holds no "." or ".." and no name with a separator.
-    TreeFindings run(const std::string& folder, const std::string& prefix, const std::string& key)
+    // listing holds no "." or ".." and no name with a separator. Gives what
+    // each thread found, each in order.
+    std::vector<TreeFindings> run(const std::string& folder, const std::string& prefix, const std::string& key)
     {
         pending_.push_back({folder, prefix, key});
         std::optional<JobPool> own;
@@ -192,12 +181,7 @@ public:
         pool.onEachThread([&](std::size_t t) { work(found[t]); });
         if (failure_)
             std::rethrow_exception(failure_);
-        TreeFindings all = std::move(found[0]);
-        for (std::size_t t = 1; t < found.size(); ++t) {
-            mergeInto(all.files, std::move(found[t].files));
-            mergeInto(all.passedOver, std::move(found[t].passedOver));
-        }
-        return all;
+        return found;
     }
 
     bool isExcluded(const std::string& folder) const
@@ -319,11 +303,27 @@ public:
                 passOver(asGiven, "it is the output folder", true);
                 return;
             }
-            TreeFindings found = tree.run(path, prefix.empty() ? prefix : prefix + "/", keyOf(path));
-            result_.files.reserve(result_.files.size() + found.files.size());
-            for (KeyedFile& f : found.files)
-                add(std::move(f));
-            std::move(found.passedOver.begin(), found.passedOver.end(), std::back_inserter(result_.passedOver));
+            std::vector<TreeFindings> found = tree.run(path, prefix.empty() ? prefix : prefix + "/", keyOf(path));
+            // The threads' findings are merged straight into the result, in
+            // order; what was passed over is put in order at the end.
+            std::size_t count = 0;
+            for (TreeFindings& f : found) {
+                count += f.files.size();
+                std::move(f.passedOver.begin(), f.passedOver.end(), std::back_inserter(result_.passedOver));
+            }
+            result_.files.reserve(result_.files.size() + count);
+            std::vector<std::size_t> next(found.size(), 0);
+            for (;;) {
+                std::size_t least = found.size();
+                for (std::size_t t = 0; t < found.size(); ++t)
+                    if (next[t] < found[t].files.size() &&
+                        (least == found.size() ||
+                         byPath(found[t].files[next[t]], found[least].files[next[least]])))
+                        least = t;
+                if (least == found.size())
+                    break;
+                add(std::move(found[least].files[next[least]++]));
+            }
         } else if (!fs::is_regular_file(st)) {
             passOver(asGiven, "not a file or a folder", true);
         } else if (const std::string name = fileNameOf(path), why = leftOutBecause(name, shipFileKindOf(name), options_);
@@ -345,8 +345,8 @@ public:
 
     FileSearch take()
     {
-        // One folder given: the tree's search has put them in order.
-        if (!std::is_sorted(result_.files.begin(), result_.files.end(), byPath<FoundFile>))
+        // One path given: the tree's search has put them in order.
+        if (several_ && !std::is_sorted(result_.files.begin(), result_.files.end(), byPath<FoundFile>))
             std::sort(result_.files.begin(), result_.files.end(), byPath<FoundFile>);
         std::sort(result_.passedOver.begin(), result_.passedOver.end(), byPath<PassedOverPath>);
         return std::move(result_);

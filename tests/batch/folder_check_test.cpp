@@ -83,6 +83,25 @@ TEST(FolderCheck, NamesExactlyTheFaultyFilesOfAModWithTheirReasonsWhateverTheThr
     EXPECT_EQ(lines(checkFolders({mod.root}, withJobs(4))), lines(report));
 }
 
+// Given by a path with "." or ".." in it, the mod's files are looked up by
+// their normal forms: the same findings, with no file taken for missing.
+TEST(FolderCheck, AModGivenByAPathNotInNormalFormHasTheSameFindings)
+{
+    test::TempDir dir;
+    const test::ModFixture mod = test::writeMod(dir.file("mod"));
+    const FolderCheckReport plain = checkFolders({mod.root}, withJobs(2));
+    for (const std::string& root : {mod.root + "/.", dir.file("other/../mod")}) {
+        SCOPED_TRACE(root);
+        std::filesystem::create_directories(dir.file("other"));
+        const FolderCheckReport report = checkFolders({root}, withJobs(2));
+        ASSERT_EQ(report.problems.size(), plain.problems.size()) << ::testing::PrintToString(lines(report));
+        for (std::size_t i = 0; i < report.problems.size(); ++i)
+            EXPECT_EQ(pathKey(report.problems[i].file), plain.problems[i].file);
+        EXPECT_EQ(report.files, plain.files);
+        EXPECT_EQ(report.ships, plain.ships);
+    }
+}
+
 // One fault made in the sample family, and the line it must give.
 struct FamilyFault {
     const char* name;

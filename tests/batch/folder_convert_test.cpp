@@ -12,6 +12,7 @@
 #include "base/format_error.h"
 #include "batch/file_conversion.h"
 #include "batch/folder_convert.h"
+#include "batch/ship_families.h"
 #include "batch/ship_files.h"
 #include "support/temp_dir.h"
 #include "tools/sample_ship.h"
@@ -76,6 +77,36 @@ TEST(FindFiles, TakesEveryFileOfTheTreeOnceAndNeverLeavesIt)
     ASSERT_EQ(all.files.size(), 4u);
     EXPECT_EQ(all.files[0].relative, "a.peo");
     EXPECT_EQ(all.files[0].path, root + "/a.peo");
+}
+
+// A check looks no found path up again when the search says each is its
+// own key: that must hold exactly when every path given is normal.
+TEST(FindFiles, SaysWhenEveryPathFoundIsItsOwnKey)
+{
+    test::TempDir dir;
+    const std::string root = dir.file("mod");
+    writeText(root + "/ships/a.peo", "a");
+    writeText(root + "/b.lod", "b");
+    const struct {
+        std::vector<std::string> given;
+        bool ownKeys;
+    } cases[] = {
+        {{root}, true},
+        {{root + "/"}, true},
+        {{root + "/ships/a.peo", root + "/b.lod"}, true},
+        {{root + "/./ships"}, false},
+        {{root + "/ships/../ships"}, false},
+        {{root, root + "//b.lod"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.back());
+        const FileSearch found = findFiles(c.given, {});
+        ASSERT_FALSE(found.files.empty());
+        EXPECT_EQ(found.pathsAreKeys, c.ownKeys);
+        if (found.pathsAreKeys)
+            for (const FoundFile& f : found.files)
+                EXPECT_EQ(pathKey(f.path), f.path);
+    }
 }
 
 TEST(FindFiles, AFilesKindIsItsExtensionInAnyCase)

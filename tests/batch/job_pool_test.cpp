@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -90,6 +93,74 @@ TEST(JobPool, AnEscapedFailureIsThrownOnceTheRunningJobsEnd)
                          }),
                  std::runtime_error);
     EXPECT_EQ(running.load(), 0) << "every job had ended when the failure came out";
+}
+
+// A pool kept for several phases: each run hands out its own jobs once,
+// whether it reports or not, and a thread's number is the same in every
+// phase (the calling thread's is 0).
+TEST(JobPool, KeptThreadsRunEachPhasesJobsOnceAndKeepTheirNumbers)
+{
+    JobPool pool(3);
+    const auto caller = std::this_thread::get_id();
+    std::map<std::size_t, std::thread::id> numbered;
+    std::mutex mutex;
+    const auto eachThread = [&] {
+        std::vector<std::size_t> seen;
+        pool.onEachThread([&](std::size_t t) {
+            const std::lock_guard lock(mutex);
+            seen.push_back(t);
+            const auto [at, added] = numbered.emplace(t, std::this_thread::get_id());
+            EXPECT_EQ(at->second, std::this_thread::get_id()) << "thread " << t << " changed";
+        });
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    EXPECT_EQ(eachThread(), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(numbered.at(0), caller);
+
+    for (const bool reports : {false, true, false}) {
+        SCOPED_TRACE(reports);
+        std::vector<std::atomic<int>> runs(100);
+        std::size_t reported = 0;
+        JobEvents events;
+        if (reports)
+            events.finished = [&](std::size_t) { ++reported; };
+        EXPECT_TRUE(pool.run(runs.size(), [&](std::size_t i) { ++runs[i]; }, events));
+        for (const auto& r : runs)
+            EXPECT_EQ(r.load(), 1);
+        EXPECT_EQ(reported, reports ? runs.size() : 0u);
+    }
+    // A run that reports keeps the calling thread for the reports and gives
+    // the jobs a thread more; from then on each phase runs on it too.
+    const std::vector<std::size_t> after = eachThread();
+    EXPECT_EQ(after, (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(after.size(), pool.eachThreadCount());
+    std::set<std::thread::id> distinct;
+    for (const auto& [t, id] : numbered)
+        distinct.insert(id);
+    EXPECT_EQ(distinct.size(), numbered.size());
+}
+
+TEST(JobPool, AFailureOnOneOfTheKeptThreadsComesOutAndThePoolStillWorks)
+{
+    JobPool pool(2);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.onEachThread([&](std::size_t t) {
+        ++ran;
+        if (t == 1)
+            throw std::runtime_error("thread 1");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 2) << "the other thread's task still ran to its end";
+    EXPECT_THROW(pool.run(10, [](std::size_t i) {
+        if (i == 7)
+            throw std::runtime_error("job 7");
+    }),
+                 std::runtime_error);
+    std::vector<std::atomic<int>> runs(10);
+    EXPECT_TRUE(pool.run(runs.size(), [&](std::size_t i) { ++runs[i]; }));
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
 }
 
 TEST(BatchProgress, TheBarShowsFilesRateAndTimeLeft)
