@@ -417,10 +417,16 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     GpuMesh& g = meshes_.at(mesh.id());
     const bool wire = isWireframeMode(mesh.renderMode());
     gl_->glBindVertexArray(g.vao);
-    if (mesh.uniformColour())
-        gl_->glDisableVertexAttribArray(3);
-    else
-        gl_->glEnableVertexAttribArray(3);
+    // Switched only when the mesh changes between one colour and many: a
+    // vertex array changed at every frame is checked again by the driver.
+    const bool cornerColours = !mesh.uniformColour();
+    if (g.cornerColoursOn != cornerColours) {
+        if (cornerColours)
+            gl_->glEnableVertexAttribArray(3);
+        else
+            gl_->glDisableVertexAttribArray(3);
+        g.cornerColoursOn = cornerColours;
+    }
 
     if (wire) {
         // The outline of every face, degenerate ones included: a gizmo line
@@ -431,16 +437,22 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
         gl_->glDrawElements(GL_LINES, static_cast<GLsizei>(g.edgeIndexCount), GL_UNSIGNED_INT, nullptr);
     } else {
         gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.triangleIndices);
+        const Variant* v = nullptr;
+        bool variantTextured = false;
         for (const DrawGroup& d : g.groups) {
             const TextureHandle texture = d.textureSlot ? mesh.textureSlots()[d.textureSlot - 1] : nullptr;
             const MaterialHandle material = d.materialSlot ? mesh.materialSlots()[d.materialSlot - 1] : nullptr;
-            const Variant& v = useMeshVariant(mesh, texture != nullptr, modelView);
+            // The mesh's uniforms go to a variant once, not at every group.
+            if (!v || variantTextured != (texture != nullptr)) {
+                variantTextured = texture != nullptr;
+                v = &useMeshVariant(mesh, variantTextured, modelView);
+            }
             if (texture) {
                 gl_->glActiveTexture(GL_TEXTURE0);
                 gl_->glBindTexture(GL_TEXTURE_2D, textureId(texture));
             }
             const SceneColour e = material ? material->emissive() : SceneColour{};
-            gl_->glUniform3f(v.emissive, clamp01(e.r), clamp01(e.g), clamp01(e.b));
+            gl_->glUniform3f(v->emissive, clamp01(e.r), clamp01(e.g), clamp01(e.b));
             gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount),
                                 g.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) *

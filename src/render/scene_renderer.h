@@ -89,6 +89,7 @@ private:
         std::uint32_t edgeIndexCount = 0;
         bool edgesUploaded = false; // the outline goes up the first time it is drawn
         bool coloursUploaded = false;
+        bool cornerColoursOn = false; // the colour array's switch in the vertex array
     };
     struct GpuTexture {
         std::weak_ptr<Texture> texture;
