@@ -13,6 +13,14 @@ void returnFreedPages()
 #endif
 }
 
+void keepFreedPagesBetweenFrames()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock); // as the library pairs them
+#endif
+}
+
 LargeBlocksFromTheHeap::LargeBlocksFromTheHeap()
 {
 #if defined(__GLIBC__)
@@ -24,11 +32,9 @@ LargeBlocksFromTheHeap::LargeBlocksFromTheHeap()
 LargeBlocksFromTheHeap::~LargeBlocksFromTheHeap()
 {
 #if defined(__GLIBC__)
-    // Set once, the thresholds no longer move by themselves (see the header).
     mallopt(M_MMAP_MAX, 65536); // the library's default
-    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock); // as the library pairs them
 #endif
+    keepFreedPagesBetweenFrames();
     returnFreedPages();
 }
 

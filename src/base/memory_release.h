@@ -11,16 +11,26 @@ namespace skelvar {
 // been freed, not on every frame.
 void returnFreedPages();
 
+// Keeps freed blocks for the next ones instead of giving the top of the heap
+// back as soon as a little is free, and maps only blocks larger than
+// kLargestHeapBlock. A software OpenGL driver takes tens of megabytes of
+// small blocks for the triangles of every frame and frees them when the
+// frame is drawn; with the library's starting thresholds those pages went
+// back to the system after each frame and were faulted in afresh at the
+// next, which cost a textured frame of a large ship a third of its time.
+// The resident size at its peak is the same either way. Once set, the
+// thresholds no longer move by themselves.
+void keepFreedPagesBetweenFrames();
+
 // While one lives, large blocks come from the heap, which keeps what is
 // freed, instead of each being a fresh mapping from the system, filled page
 // by page and unmapped when the next one comes: for a writer that grows one
 // buffer by copying it into ever larger blocks, each new block then reuses
 // the pages of the ones before. Afterwards the free pages go back to the
-// system, and large blocks are mapped again above the highest threshold the
-// library would have moved to by itself (kLargestHeapBlock): once set, it no
-// longer moves, and its default would leave a window that frees and takes
-// its driver's large blocks at every frame mapping and filling them afresh
-// each time.
+// system, and the thresholds are those of keepFreedPagesBetweenFrames():
+// once set, they no longer move, and their defaults would leave a window
+// that frees and takes its driver's blocks at every frame mapping and
+// filling them afresh each time.
 class LargeBlocksFromTheHeap {
 public:
     LargeBlocksFromTheHeap();
@@ -28,8 +38,9 @@ public:
     LargeBlocksFromTheHeap(const LargeBlocksFromTheHeap&) = delete;
     LargeBlocksFromTheHeap& operator=(const LargeBlocksFromTheHeap&) = delete;
 
-    // The C library's ceiling for its moving threshold on 64-bit systems.
-    static constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
 };
+
+// The C library's ceiling for its moving threshold on 64-bit systems.
+constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
 
 } // namespace skelvar

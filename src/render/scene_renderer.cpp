@@ -18,7 +18,9 @@ namespace {
 // One shader source, built in four variants: with or without a texture, and
 // with a colour per corner or one for the whole mesh. A software renderer
 // pays for every value passed from the vertex to the fragment stage on every
-// triangle, so a variant passes only what it uses.
+// triangle (most of a large ship's triangles cover a pixel or less), so the
+// light's share is worked out at the corners and only that one number is
+// passed on, beside the texture coordinates or the corner's colour.
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -26,24 +28,35 @@ layout(location = 2) in vec3 aNormal;
 layout(location = 3) in vec4 aColour;
 uniform mat4 uModelView;
 uniform mat4 uProjection;
-out vec3 vViewPosition;
-flat out vec3 vNormal;
+uniform bool uLit;
+uniform bool uHasLight;
+uniform vec3 uLightPosition;
 #if TEXTURED
-out vec2 vUv;
+out vec3 vUvDiffuse;
 #endif
 #if CORNER_COLOURS
-out vec4 vColour;
+out vec4 vColourDiffuse;
+#elif !TEXTURED
+out float vDiffuse;
 #endif
 void main()
 {
     vec4 p = uModelView * vec4(aPosition, 1.0);
-    vViewPosition = p.xyz;
-    vNormal = mat3(uModelView) * aNormal;
+    // Every corner of a face carries the face's normal; a face without one
+    // takes the whole light.
+    float diffuse = 1.0;
+    if (uLit && dot(aNormal, aNormal) > 1e-12) {
+        diffuse = 0.0;
+        if (uHasLight)
+            diffuse = max(dot(normalize(mat3(uModelView) * aNormal), normalize(uLightPosition - p.xyz)), 0.0);
+    }
 #if TEXTURED
-    vUv = aUv;
+    vUvDiffuse = vec3(aUv, diffuse);
 #endif
 #if CORNER_COLOURS
-    vColour = aColour;
+    vColourDiffuse = vec4(aColour.rgb, diffuse);
+#elif !TEXTURED
+    vDiffuse = diffuse;
 #endif
     gl_Position = uProjection * p;
 }
@@ -53,20 +66,20 @@ void main()
 // show their colour as it is. A texture is tinted by half the face colour:
 // enough to tell objects (and the selection) apart without hiding the picture.
 const char* kFragmentShader = R"(
-in vec3 vViewPosition;
-flat in vec3 vNormal;
 #if TEXTURED
-in vec2 vUv;
+in vec3 vUvDiffuse;
 uniform sampler2D uTexture;
 #endif
 #if CORNER_COLOURS
-in vec4 vColour;
+in vec4 vColourDiffuse;
 #else
 uniform vec3 uColour;
+#if !TEXTURED
+in float vDiffuse;
+#endif
 #endif
 uniform bool uLit;
 uniform bool uHasLight;
-uniform vec3 uLightPosition;
 uniform vec3 uLightColour;
 uniform vec3 uEmissive;
 uniform float uAmbient;
@@ -74,24 +87,21 @@ out vec4 fragColour;
 void main()
 {
 #if CORNER_COLOURS
-    vec3 base = vColour.rgb;
+    vec3 base = vColourDiffuse.rgb;
+    float diffuse = vColourDiffuse.a;
 #else
     vec3 base = uColour;
+#if TEXTURED
+    float diffuse = vUvDiffuse.z;
+#else
+    float diffuse = vDiffuse;
+#endif
 #endif
 #if TEXTURED
-    base = texture(uTexture, vUv).rgb * (0.5 + 0.5 * base);
+    base = texture(uTexture, vUvDiffuse.xy).rgb * (0.5 + 0.5 * base);
 #endif
     vec3 c = base;
     if (uLit) {
-        float diffuse = 1.0;
-        if (length(vNormal) > 1e-6) {
-            diffuse = 0.0;
-            if (uHasLight) {
-                vec3 n = normalize(vNormal);
-                vec3 l = normalize(uLightPosition - vViewPosition);
-                diffuse = max(dot(n, l), 0.0);
-            }
-        }
         vec3 light = uHasLight ? uLightColour * diffuse : vec3(0.0);
         c = clamp(uEmissive, 0.0, 1.0) + base * (vec3(uAmbient) + light);
     }
@@ -164,6 +174,8 @@ bool SceneRenderer::initialize(QString* error)
     }
     gl_ = functions;
     variants_ = std::move(variants);
+    // The driver frees and takes its binned triangles at every frame.
+    keepFreedPagesBetweenFrames();
     return true;
 }
 
@@ -405,10 +417,16 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
     GpuMesh& g = meshes_.at(mesh.id());
     const bool wire = isWireframeMode(mesh.renderMode());
     gl_->glBindVertexArray(g.vao);
-    if (mesh.uniformColour())
-        gl_->glDisableVertexAttribArray(3);
-    else
-        gl_->glEnableVertexAttribArray(3);
+    // Switched only when the mesh changes between one colour and many: a
+    // vertex array changed at every frame is checked again by the driver.
+    const bool cornerColours = !mesh.uniformColour();
+    if (g.cornerColoursOn != cornerColours) {
+        if (cornerColours)
+            gl_->glEnableVertexAttribArray(3);
+        else
+            gl_->glDisableVertexAttribArray(3);
+        g.cornerColoursOn = cornerColours;
+    }
 
     if (wire) {
         // The outline of every face, degenerate ones included: a gizmo line
@@ -419,16 +437,22 @@ void SceneRenderer::drawMesh(const Mesh& mesh, const float* modelView)
         gl_->glDrawElements(GL_LINES, static_cast<GLsizei>(g.edgeIndexCount), GL_UNSIGNED_INT, nullptr);
     } else {
         gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.triangleIndices);
+        const Variant* v = nullptr;
+        bool variantTextured = false;
         for (const DrawGroup& d : g.groups) {
             const TextureHandle texture = d.textureSlot ? mesh.textureSlots()[d.textureSlot - 1] : nullptr;
             const MaterialHandle material = d.materialSlot ? mesh.materialSlots()[d.materialSlot - 1] : nullptr;
-            const Variant& v = useMeshVariant(mesh, texture != nullptr, modelView);
+            // The mesh's uniforms go to a variant once, not at every group.
+            if (!v || variantTextured != (texture != nullptr)) {
+                variantTextured = texture != nullptr;
+                v = &useMeshVariant(mesh, variantTextured, modelView);
+            }
             if (texture) {
                 gl_->glActiveTexture(GL_TEXTURE0);
                 gl_->glBindTexture(GL_TEXTURE_2D, textureId(texture));
             }
             const SceneColour e = material ? material->emissive() : SceneColour{};
-            gl_->glUniform3f(v.emissive, clamp01(e.r), clamp01(e.g), clamp01(e.b));
+            gl_->glUniform3f(v->emissive, clamp01(e.r), clamp01(e.g), clamp01(e.b));
             gl_->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount),
                                 g.shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.firstIndex) *

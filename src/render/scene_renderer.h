@@ -56,7 +56,7 @@ public:
     // binned by screen tile, until it draws them: tens of megabytes for a
     // large ship. Triangles go over in portions of this many, and a portion
     // waits until the driver has drawn the one before the last, which bounds
-    // that to two portions (about 19 MB for a million-triangle ship);
+    // that to two portions (under 19 MB for a million-triangle ship);
     // smaller portions save more memory but cost the driver's threads time
     // at every hand-over (a third more processor time a frame at half this).
     static constexpr std::int64_t kTrianglesPerFlush = std::int64_t{1} << 16;
@@ -89,6 +89,7 @@ private:
         std::uint32_t edgeIndexCount = 0;
         bool edgesUploaded = false; // the outline goes up the first time it is drawn
         bool coloursUploaded = false;
+        bool cornerColoursOn = false; // the colour array's switch in the vertex array
     };
     struct GpuTexture {
         std::weak_ptr<Texture> texture;

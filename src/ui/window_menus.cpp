@@ -247,6 +247,7 @@ void MainWindow::buildCanvas(bool withCanvas)
 {
     auto* right = new QWidget(this);
     right->setObjectName(QStringLiteral("previewArea"));
+    right->setAccessibleName(tr("Preview"));
     auto* layout = new QVBoxLayout(right);
     layout->setContentsMargins(0, 0, 0, 0);
     QString why;

@@ -58,6 +58,9 @@ void MainWindow::buildPages()
     SSTab1->addTab(buildTexturesPage(), tr("Textures"));
     SSTab1->addTab(buildShipInfoPage(), tr("Ship Info"));
     SSTab1->addTab(buildAnimationsPage(), tr("Animations"));
+    // A screen reader entering a page hears which one it is.
+    for (int i = 0; i < SSTab1->count(); ++i)
+        SSTab1->widget(i)->setAccessibleName(SSTab1->tabText(i));
     splitter->addWidget(SSTab1);
     connect(SSTab1, &QTabWidget::currentChanged, this, &MainWindow::mainTabChosen);
 }

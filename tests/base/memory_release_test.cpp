@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "base/memory_release.h"
 
@@ -25,6 +27,29 @@ TEST(LargeBlocksFromTheHeap, AfterwardsLargeBlocksStillComeFromTheHeap)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(mallinfo2().hblks, mapped);
     std::free(block);
+#else
+    GTEST_SKIP() << "the C library's heap is not glibc's here";
+#endif
+}
+
+// A driver's frame takes many small blocks and frees them all when it is
+// drawn: they stay in the heap for the next frame instead of going back to
+// the system (and being faulted in again) as soon as the frame is done.
+TEST(KeepFreedPagesBetweenFrames, AFramesFreedBlocksStayInTheHeap)
+{
+#ifdef SKELVAR_GLIBC_HEAP
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024); // the library's starting value
+    keepFreedPagesBetweenFrames();
+    constexpr std::size_t kBlocks = 256, kBlockSize = 64 * 1024; // 16 MB
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+        blocks.push_back(std::malloc(kBlockSize));
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
+    const std::size_t heldBefore = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    EXPECT_EQ(mallinfo2().arena, heldBefore);
+    EXPECT_GE(mallinfo2().fordblks, kBlocks * kBlockSize);
 #else
     GTEST_SKIP() << "the C library's heap is not glibc's here";
 #endif

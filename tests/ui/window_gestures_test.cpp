@@ -651,5 +651,18 @@ TEST(ScreenReaders, EveryLabelOfTheWindowAndItsSideWindowsIsReadAsItShows)
     }
 }
 
+// The areas a screen reader passes through on its way to a control say
+// what they hold: the preview's side and each editing page by its tab.
+TEST(ScreenReaders, ThePreviewSideAndEachPageAreReadByName)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    EXPECT_EQ(w.findChild<QWidget*>("previewArea")->accessibleName(), "Preview");
+    ASSERT_EQ(w.SSTab1->count(), 7);
+    for (int i = 0; i < w.SSTab1->count(); ++i)
+        EXPECT_EQ(w.SSTab1->widget(i)->accessibleName(), w.SSTab1->tabText(i));
+    EXPECT_EQ(w.SSTab1->widget(2)->accessibleName(), "Objects");
+}
+
 } // namespace
 } // namespace skelvar
