@@ -42,6 +42,14 @@ bool spinUntil(const Done& done)
     }
 }
 
+// In a catch block: keeps the failure unless another thread's came first.
+void keepFirstFailure(std::mutex& mutex, std::exception_ptr& first)
+{
+    const std::lock_guard lock(mutex);
+    if (!first)
+        first = std::current_exception();
+}
+
 } // namespace
 
 // Changed under the mutex, so that a sleeper's condition is never missed;
@@ -77,9 +85,7 @@ struct JobPool::Shared {
             try {
                 run(index);
             } catch (...) {
-                const std::lock_guard failed(mutex);
-                if (!failure)
-                    failure = std::current_exception();
+                keepFirstFailure(mutex, failure);
             }
             lock.lock();
             if (--busy == 0)
@@ -202,9 +208,7 @@ bool JobPool::run(std::size_t count, const std::function<void(std::size_t)>& job
             try {
                 job(i);
             } catch (...) {
-                const std::lock_guard lock(mutex);
-                if (!escaped)
-                    escaped = std::current_exception();
+                keepFirstFailure(mutex, escaped);
                 abandon = true;
             }
             if (!events.finished) {
