@@ -588,7 +588,7 @@ public:
             gl_->glGenBuffers(2, b.buffers);
             gl_->glBindVertexArray(b.vao);
             gl_->glBindBuffer(GL_ARRAY_BUFFER, b.buffers[0]);
-            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+            gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(std::uint32_t)),
                               data.vertices.data(), GL_STATIC_DRAW);
             gl_->glEnableVertexAttribArray(0);
             gl_->glEnableVertexAttribArray(2);
@@ -598,7 +598,8 @@ public:
                 gl_->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
                                            reinterpret_cast<void*>(data.uvOffset()));
             }
-            gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.normalOffset()));
+            gl_->glVertexAttribPointer(2, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                              reinterpret_cast<void*>(data.normalOffset()));
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
             gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
                               data.indexData(), GL_STATIC_DRAW);

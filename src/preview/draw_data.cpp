@@ -1,5 +1,9 @@
 #include "preview/draw_data.h"
 
+#include <cmath>
+
+#include <bit>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -152,29 +156,46 @@ MeshDrawData buildMeshDrawData(const Mesh& mesh)
     return data;
 }
 
+std::uint32_t packNormal(float x, float y, float z)
+{
+    const auto field = [](float v) {
+        const float c = std::clamp(v, -1.0f, 1.0f) * 511.0f;
+        const auto n = static_cast<std::int32_t>(std::lround(c));
+        return static_cast<std::uint32_t>(n) & 0x3FFu;
+    };
+    return field(x) | (field(y) << 10) | (field(z) << 20);
+}
+
+std::array<float, 3> unpackNormal(std::uint32_t word)
+{
+    const auto field = [&](int shift) {
+        auto n = static_cast<std::int32_t>((word >> shift) & 0x3FFu);
+        if (n >= 512)
+            n -= 1024;
+        return std::max(static_cast<float>(n) / 511.0f, -1.0f);
+    };
+    return {field(0), field(10), field(20)};
+}
+
 PackedMeshBuffers packMeshBuffers(MeshDrawData data)
 {
     PackedMeshBuffers b;
     b.groups = std::move(data.groups);
     b.textured = std::any_of(b.groups.begin(), b.groups.end(),
                              [](const DrawGroup& g) { return g.textureSlot != 0; });
-    const std::size_t floats = b.textured ? 8 : 6;
-    b.vertices.resize(data.vertices.size() * floats);
-    float* out = b.vertices.data();
+    const std::size_t words = b.vertexStride() / sizeof(std::uint32_t);
+    b.vertices.resize(data.vertices.size() * words);
+    std::uint32_t* out = b.vertices.data();
     for (const DrawVertex& v : data.vertices) {
-        out[0] = v.x;
-        out[1] = v.y;
-        out[2] = v.z;
-        float* normal = out + 3;
+        out[0] = std::bit_cast<std::uint32_t>(v.x);
+        out[1] = std::bit_cast<std::uint32_t>(v.y);
+        out[2] = std::bit_cast<std::uint32_t>(v.z);
         if (b.textured) {
-            out[3] = v.u;
-            out[4] = v.v;
-            normal = out + 5;
+            out[3] = std::bit_cast<std::uint32_t>(v.u);
+            out[4] = std::bit_cast<std::uint32_t>(v.v);
         }
-        normal[0] = v.nx;
-        normal[1] = v.ny;
-        normal[2] = v.nz;
-        out += floats;
+        out[words - 1] = packNormal(v.nx, v.ny, v.nz);
+        out += words;
     }
     b.shortIndices = data.vertices.size() <= std::size_t{1} << 16;
     if (b.shortIndices)

@@ -56,13 +56,16 @@ MeshDrawData buildMeshFillData(const Mesh& mesh);
 std::vector<std::uint32_t> buildMeshEdges(const Mesh& mesh);
 
 // A mesh's fill buffers as the driver gets them, packed from its draw data.
-// A mesh none of whose groups is textured leaves the texture coordinates out
-// of its vertices, since its shaders never read them (24 bytes a corner
-// instead of 32), and a mesh of at most 65 536 vertices has 16-bit triangle
-// indices: for a large ship, a quarter less that the driver keeps.
+// The normal goes as three signed 10-bit fields of one word (the shaders
+// only light with it, and a step of 1/511 is below a colour's last bit); a
+// mesh none of whose groups is textured leaves the texture coordinates out
+// of its vertices, since its shaders never read them (16 bytes a corner
+// instead of 24), and a mesh of at most 65 536 vertices has 16-bit triangle
+// indices: for a large ship, a good part less that the driver keeps.
 struct PackedMeshBuffers {
-    // Per vertex: x y z, then u v when textured, then nx ny nz.
-    std::vector<float> vertices;
+    // Per vertex, in 32-bit words: x y z, then u v when textured (floats),
+    // then the normal (packNormal).
+    std::vector<std::uint32_t> vertices;
     bool textured = false;
     // One of the two holds the triangles, as MeshDrawData::triangles.
     std::vector<std::uint16_t> shortTriangles;
@@ -70,9 +73,9 @@ struct PackedMeshBuffers {
     bool shortIndices = false;
     std::vector<DrawGroup> groups;
 
-    std::size_t vertexStride() const { return (textured ? 8 : 6) * sizeof(float); }
-    std::size_t uvOffset() const { return 3 * sizeof(float); }
-    std::size_t normalOffset() const { return (textured ? 5 : 3) * sizeof(float); }
+    std::size_t vertexStride() const { return (textured ? 6 : 4) * sizeof(std::uint32_t); }
+    std::size_t uvOffset() const { return 3 * sizeof(std::uint32_t); }
+    std::size_t normalOffset() const { return (textured ? 5 : 3) * sizeof(std::uint32_t); }
     std::size_t indexSize() const { return shortIndices ? 2 : 4; }
     std::size_t indexCount() const { return shortIndices ? shortTriangles.size() : triangles.size(); }
     const void* indexData() const
@@ -80,6 +83,12 @@ struct PackedMeshBuffers {
         return shortIndices ? static_cast<const void*>(shortTriangles.data()) : triangles.data();
     }
 };
+
+// A normal as OpenGL's signed normalised 2-10-10-10 word (x in the low bits,
+// the two top bits zero): each component clamped to [-1, 1] and rounded to
+// the nearest of 1/511 steps. unpackNormal gives it back as the driver reads it.
+std::uint32_t packNormal(float x, float y, float z);
+std::array<float, 3> unpackNormal(std::uint32_t word);
 
 PackedMeshBuffers packMeshBuffers(MeshDrawData data);
 

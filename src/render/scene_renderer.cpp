@@ -299,7 +299,7 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     const auto stride = static_cast<GLsizei>(data.vertexStride());
     gl_->glBindVertexArray(g.vao);
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
-    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+    gl_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(std::uint32_t)),
                       data.vertices.data(), GL_STATIC_DRAW);
     gl_->glEnableVertexAttribArray(0);
     gl_->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -311,7 +311,8 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
         gl_->glDisableVertexAttribArray(1);
     }
     gl_->glEnableVertexAttribArray(2);
-    gl_->glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(data.normalOffset()));
+    gl_->glVertexAttribPointer(2, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                              reinterpret_cast<void*>(data.normalOffset()));
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     gl_->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, reinterpret_cast<void*>(0));
     gl_->glBindVertexArray(0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -168,16 +170,16 @@ TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
         EXPECT_EQ(packed.textured, c.textured);
         EXPECT_EQ(packed.shortIndices, c.shortIndices);
         EXPECT_EQ(packed.groups.size(), data.groups.size());
-        const std::size_t floats = packed.vertexStride() / sizeof(float);
-        ASSERT_EQ(packed.vertices.size(), data.vertices.size() * floats);
+        const std::size_t words = packed.vertexStride() / sizeof(std::uint32_t);
+        ASSERT_EQ(packed.vertices.size(), data.vertices.size() * words);
         for (std::size_t i = 0; i < data.vertices.size(); i += 1 + data.vertices.size() / 7) {
             const DrawVertex& v = data.vertices[i];
-            const float* p = &packed.vertices[i * floats];
-            const float* n = p + packed.normalOffset() / sizeof(float);
-            EXPECT_TRUE(p[0] == v.x && p[1] == v.y && p[2] == v.z) << "corner " << i;
-            EXPECT_TRUE(n[0] == v.nx && n[1] == v.ny && n[2] == v.nz) << "corner " << i;
+            const std::uint32_t* p = &packed.vertices[i * words];
+            const auto f = [&](std::size_t k) { return std::bit_cast<float>(p[k]); };
+            EXPECT_TRUE(f(0) == v.x && f(1) == v.y && f(2) == v.z) << "corner " << i;
+            EXPECT_EQ(p[packed.normalOffset() / sizeof(std::uint32_t)], packNormal(v.nx, v.ny, v.nz)) << "corner " << i;
             if (c.textured) {
-                EXPECT_TRUE(p[3] == v.u && p[4] == v.v) << "corner " << i;
+                EXPECT_TRUE(f(3) == v.u && f(4) == v.v) << "corner " << i;
             }
         }
         ASSERT_EQ(packed.indexCount(), data.triangles.size());
@@ -185,6 +187,30 @@ TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
         for (std::size_t i = 0; i < data.triangles.size(); ++i) {
             const std::uint32_t index = c.shortIndices ? packed.shortTriangles[i] : packed.triangles[i];
             ASSERT_EQ(index, data.triangles[i]) << "index " << i;
+        }
+    }
+}
+
+// A normal packed into three signed 10-bit fields comes back within half a
+// step of 1/511, exactly at -1, 0 and 1, clamped when a component is out of
+// range; the top two bits stay clear.
+TEST(MeshDrawData, ANormalPackedIntoOneWordComesBackWithinHalfAStep)
+{
+    const std::array<float, 3> cases[] = {
+        {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {-1, -1, -1}, {0.6f, -0.8f, 0}, {0.2673f, 0.5345f, -0.8018f},
+        {0, 0, 0}, {1.5f, -2.0f, 0.001f}, {-0.00097f, 0.99903f, -0.5f},
+    };
+    for (const auto& n : cases) {
+        SCOPED_TRACE(testing::Message() << n[0] << " " << n[1] << " " << n[2]);
+        const std::uint32_t word = packNormal(n[0], n[1], n[2]);
+        EXPECT_EQ(word >> 30, 0u);
+        const std::array<float, 3> back = unpackNormal(word);
+        for (int k = 0; k < 3; ++k) {
+            const float want = std::clamp(n[k], -1.0f, 1.0f);
+            EXPECT_NEAR(back[k], want, 0.5f / 511 + 1e-6f);
+            if (want == -1 || want == 0 || want == 1) {
+                EXPECT_EQ(back[k], want);
+            }
         }
     }
 }

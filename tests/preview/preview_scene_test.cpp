@@ -79,8 +79,9 @@ TEST(PreviewScene, UnloadedTextureGivesNeitherTextureNorMaterial)
         ASSERT_EQ(mesh->faceCount(), 2u);
         EXPECT_EQ(mesh->faceTexture(0) != nullptr, loaded);
         EXPECT_EQ(mesh->faceMaterial(1) != nullptr, loaded);
-        if (loaded)
+        if (loaded) {
             EXPECT_EQ(mesh->faceMaterial(0), b.preview.materials[0]);
+        }
     }
 }
 
