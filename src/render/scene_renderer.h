@@ -57,9 +57,8 @@ public:
     // large ship. Triangles go over in portions of this many, and a portion
     // waits until the driver has drawn the one before the last, which bounds
     // that to two portions. Smaller portions save memory but cost the
-    // driver's threads time at every hand-over: on a million-triangle ship
-    // a frame took 4 % longer at 98 304 and 7 % at 65 536, for 9 and 17 MB
-    // less at the window's peak; at 32 768, a third more processor time.
+    // driver's threads time at every hand-over (bench/NOTES.md, "draw in
+    // portions", has the figures for each size tried).
     static constexpr std::int64_t kTrianglesPerFlush = 131072;
 
     // What the last render drew, for measurements and tests.
