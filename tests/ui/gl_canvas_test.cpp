@@ -188,8 +188,9 @@ TEST(GlCanvas, InputOnItsNativeWindowReachesTheCanvasHandlersAtTheSamePoint)
         QCoreApplication::sendEvent(surface, e);
         ASSERT_EQ(log.events.size(), 1u);
         EXPECT_EQ(log.events[0].first, e->type());
-        if (e != &key)
+        if (e != &key) {
             EXPECT_EQ(log.events[0].second, at);
+        }
     }
     // A move with no button held is no gesture (the canvas tracks no
     // hover): it reaches no handler and asks for no frame.
