@@ -6,7 +6,17 @@
 
 #include "base/memory_release.h"
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer (gcc says so with a macro, clang with a feature)
+// the heap is the sanitizer's, whatever the C library.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKELVAR_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKELVAR_SANITIZER_HEAP 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(SKELVAR_SANITIZER_HEAP)
 #include <malloc.h>
 #define SKELVAR_GLIBC_HEAP 1
 #endif
@@ -28,7 +38,7 @@ TEST(LargeBlocksFromTheHeap, AfterwardsLargeBlocksStillComeFromTheHeap)
     EXPECT_EQ(mallinfo2().hblks, mapped);
     std::free(block);
 #else
-    GTEST_SKIP() << "the C library's heap is not glibc's here";
+    GTEST_SKIP() << "the heap is not glibc's here";
 #endif
 }
 
@@ -51,6 +61,6 @@ TEST(KeepFreedPagesBetweenFrames, AFramesFreedBlocksStayInTheHeap)
     EXPECT_EQ(mallinfo2().arena, heldBefore);
     EXPECT_GE(mallinfo2().fordblks, kBlocks * kBlockSize);
 #else
-    GTEST_SKIP() << "the C library's heap is not glibc's here";
+    GTEST_SKIP() << "the heap is not glibc's here";
 #endif
 }
