@@ -599,7 +599,7 @@ public:
                                            reinterpret_cast<void*>(data.uvOffset()));
             }
             gl_->glVertexAttribPointer(2, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
-                              reinterpret_cast<void*>(data.normalOffset()));
+                                        reinterpret_cast<void*>(data.normalOffset()));
             gl_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.buffers[1]);
             gl_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indexCount() * data.indexSize()),
                               data.indexData(), GL_STATIC_DRAW);

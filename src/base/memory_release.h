@@ -37,7 +37,6 @@ public:
     ~LargeBlocksFromTheHeap();
     LargeBlocksFromTheHeap(const LargeBlocksFromTheHeap&) = delete;
     LargeBlocksFromTheHeap& operator=(const LargeBlocksFromTheHeap&) = delete;
-
 };
 
 // The C library's ceiling for its moving threshold on 64-bit systems.

@@ -1,10 +1,8 @@
 #include "preview/draw_data.h"
 
-#include <cmath>
-
-#include <bit>
-
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -164,17 +162,6 @@ std::uint32_t packNormal(float x, float y, float z)
         return static_cast<std::uint32_t>(n) & 0x3FFu;
     };
     return field(x) | (field(y) << 10) | (field(z) << 20);
-}
-
-std::array<float, 3> unpackNormal(std::uint32_t word)
-{
-    const auto field = [&](int shift) {
-        auto n = static_cast<std::int32_t>((word >> shift) & 0x3FFu);
-        if (n >= 512)
-            n -= 1024;
-        return std::max(static_cast<float>(n) / 511.0f, -1.0f);
-    };
-    return {field(0), field(10), field(20)};
 }
 
 PackedMeshBuffers packMeshBuffers(MeshDrawData data)

@@ -86,9 +86,8 @@ struct PackedMeshBuffers {
 
 // A normal as OpenGL's signed normalised 2-10-10-10 word (x in the low bits,
 // the two top bits zero): each component clamped to [-1, 1] and rounded to
-// the nearest of 1/511 steps. unpackNormal gives it back as the driver reads it.
+// the nearest of 1/511 steps.
 std::uint32_t packNormal(float x, float y, float z);
-std::array<float, 3> unpackNormal(std::uint32_t word);
 
 PackedMeshBuffers packMeshBuffers(MeshDrawData data);
 

@@ -312,7 +312,7 @@ void SceneRenderer::uploadGeometry(GpuMesh& g, const Mesh& mesh)
     }
     gl_->glEnableVertexAttribArray(2);
     gl_->glVertexAttribPointer(2, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
-                              reinterpret_cast<void*>(data.normalOffset()));
+                                reinterpret_cast<void*>(data.normalOffset()));
     gl_->glBindBuffer(GL_ARRAY_BUFFER, g.colourBuffer);
     gl_->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, reinterpret_cast<void*>(0));
     gl_->glBindVertexArray(0);

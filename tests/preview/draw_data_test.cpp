@@ -194,6 +194,19 @@ TEST(MeshDrawData, PackedBuffersKeepWhatTheShadersRead)
 // A normal packed into three signed 10-bit fields comes back within half a
 // step of 1/511, exactly at -1, 0 and 1, clamped when a component is out of
 // range; the top two bits stay clear.
+// A word read back as the driver reads it: each field signed, divided by 511,
+// -512 taken as -1.
+std::array<float, 3> unpackNormal(std::uint32_t word)
+{
+    const auto field = [&](int shift) {
+        auto n = static_cast<std::int32_t>((word >> shift) & 0x3FFu);
+        if (n >= 512)
+            n -= 1024;
+        return std::max(static_cast<float>(n) / 511.0f, -1.0f);
+    };
+    return {field(0), field(10), field(20)};
+}
+
 TEST(MeshDrawData, ANormalPackedIntoOneWordComesBackWithinHalfAStep)
 {
     const std::array<float, 3> cases[] = {
