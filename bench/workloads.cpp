@@ -200,6 +200,12 @@ void pretouchMemory()
     benchmarkKeep(warm.get());
 }
 
+// The files written so far go to the disk now. The kernel writes dirty pages
+// back half a minute after they were written, on a core of its own, which
+// would otherwise fall in the middle of a later row (the pipeline rows'
+// level-3 log alone is 185 MB) and take that core from it.
+void flushWrittenFiles() { ::sync(); }
+
 void writeUnsynced(const std::string& path, const Bytes& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -358,6 +364,7 @@ void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
 
     const std::string out = opt.dir + "/written.peo";
     Bytes encoded = encodeGeometryFile(model, false, quiet).bytes;
+    flushWrittenFiles();
     const Pair write = timePair(
         opt.repeats,
         [&] {
@@ -1198,13 +1205,19 @@ int run(const Options& opt)
 {
     pretouchMemory();
     if (opt.only == "batch") {
+        flushWrittenFiles();
         batchRows(opt);
         printTable(std::cout);
         return 0;
     }
     const std::string peo = opt.dir + "/sample.peo";
     const double fileBytes = static_cast<double>(readWholeFile(peo).size());
-    const auto runs = [&](const char* group) { return opt.only.empty() || opt.only == group; };
+    const auto runs = [&](const char* group) {
+        const bool now = opt.only.empty() || opt.only == group;
+        if (now)
+            flushWrittenFiles();
+        return now;
+    };
     ShipModel model;
     EventLog quiet;
     quiet.setLogLevel(0);

@@ -1,5 +1,8 @@
 #include "shp/text_lines.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "base/byte_io.h"
 
 namespace skelvar {
@@ -9,10 +12,23 @@ bool LineCursor::next(TextLine& line)
     if (pos_ >= text_.size())
         return false;
     const std::size_t start = pos_;
-    // One compare pair per character: a search for either of two characters
-    // through the library would make a call per character.
     const char* const data = text_.data();
     std::size_t end = start;
+    // Eight characters at a time until a word holds a line end ('\n' or
+    // '\r'), then one at a time up to it: a search for either of two
+    // characters through the library would make a call per character.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto holdsByte = [](std::uint64_t word, std::uint64_t byteTimesOnes) {
+        const std::uint64_t x = word ^ byteTimesOnes;
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    while (text_.size() - end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + end, 8);
+        if (holdsByte(word, '\n' * kOnes) || holdsByte(word, '\r' * kOnes))
+            break;
+        end += 8;
+    }
     while (end < text_.size() && data[end] != '\n' && data[end] != '\r')
         ++end;
     if (end == text_.size()) {

@@ -33,6 +33,42 @@ void splitWords(std::string_view text, std::vector<std::string_view>& out)
     }
 }
 
+// A decimal without an exponent ("-12.375") of at most 15 digits, which is
+// what modellers write: its digits as a whole number m are exact in a
+// double, and so is 10^k for its k digits after the point, so m / 10^k is
+// the double nearest the decimal (the division rounds once), the same value
+// std::from_chars gives. False for anything else.
+bool shortDecimal(std::string_view word, double& out)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = word.data();
+    const char* const end = p + word.size();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t m = 0;
+    int digits = 0, afterPoint = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        if (d < 10) {
+            m = m * 10 + d;
+            ++digits;
+            afterPoint += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15)
+        return false;
+    const double v = static_cast<double>(m) / kPowersOfTen[afterPoint];
+    out = negative ? -v : v;
+    return true;
+}
+
 // The common form of a number in an OBJ file ("-1.25", "3e-2"), read in one
 // scan. Whatever it does not take (a "+" sign, a value out of range, no
 // number at all) goes through parseNumberText, which gives the same value for
@@ -41,6 +77,8 @@ bool plainNumber(std::string_view word, double& out)
 {
     if (word.empty())
         return false;
+    if (shortDecimal(word, out))
+        return true;
     const std::size_t first = word[0] == '-' ? 1 : 0;
     if (first >= word.size() || !((word[first] >= '0' && word[first] <= '9') || word[first] == '.'))
         return false; // also keeps out "inf" and "nan", which are no numbers here
@@ -129,14 +167,15 @@ private:
         return f;
     }
 
-    Vector3 threeNumbers(const TextLine& line, const char* what)
+    // The usual line: its first words after the kind are plain numbers, read
+    // in place. How many of the count asked for were read; the word-by-word
+    // reading takes any line where that falls short, and words the refusal.
+    static int leadingNumbers(const TextLine& line, int count, float* out)
     {
-        // The usual line, three plain numbers, read word by word in place.
         const char* p = line.text.data() + 2;
         const char* const end = line.text.data() + line.text.size();
-        float xyz[3];
         int found = 0;
-        for (; found < 3; ++found) {
+        for (; found < count; ++found) {
             while (p < end && isBlank(*p))
                 ++p;
             const char* const start = p;
@@ -145,11 +184,17 @@ private:
             double v = 0;
             if (!plainNumber(std::string_view(start, static_cast<std::size_t>(p - start)), v))
                 break;
-            xyz[found] = static_cast<float>(v);
-            if (!std::isfinite(xyz[found]))
-                break; // the word-by-word reading words the refusal
+            out[found] = static_cast<float>(v);
+            if (!std::isfinite(out[found]))
+                break;
         }
-        if (found == 3)
+        return found;
+    }
+
+    Vector3 threeNumbers(const TextLine& line, const char* what)
+    {
+        float xyz[3];
+        if (leadingNumbers(line, 3, xyz) == 3)
             return Vector3{xyz[0], xyz[1], xyz[2]};
         splitWords(line.text.substr(2), words_);
         const auto& w = words_;
@@ -227,6 +272,11 @@ private:
             } else if (kind == "vn") {
                 normals_.push_back(threeNumbers(line, "a vertex normal"));
             } else if (kind == "vt") {
+                float uv[2];
+                if (leadingNumbers(line, 2, uv) == 2) {
+                    uvs_.push_back({uv[0], uv[1]});
+                    continue;
+                }
                 splitWords(line.text.substr(2), words_);
                 const auto& w = words_;
                 if (w.empty())

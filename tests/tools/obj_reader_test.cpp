@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <random>
 
 #include "base/format_error.h"
 #include "support/temp_dir.h"
@@ -226,4 +229,50 @@ TEST(ObjReader, QuotedLinesShowControlCharactersEscaped)
             EXPECT_NE(message.find("\\x"), std::string::npos) << message;
         }
     }
+}
+
+// Every number is read as the float nearest its double, as the standard
+// library reads it, whether it takes the quick reading of short decimals or
+// the full one (exponents, more digits, a "+" sign).
+TEST(ObjReader, NumbersComeInAsTheStandardLibraryReadsThem)
+{
+    std::vector<std::string> words = {"0", "-0", "1.", ".5", "-.5", "0.1", "0.3", "-2.675", "007.250",
+                                      "123456789012345", "0.000000000000001", "1234567.12345678", "1e-5",
+                                      "+3.25", "-1.5E2", "0.1000000000000000055511151231257827"};
+    std::mt19937 random(19);
+    for (int i = 0; i < 3000; ++i) {
+        char word[40];
+        const int digits = static_cast<int>(random() % 17) + 1;
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        std::string d;
+        for (int k = 0; k < digits; ++k)
+            d += static_cast<char>('0' + random() % 10);
+        std::snprintf(word, sizeof word, "%s%s.%s", random() % 2 ? "-" : "", d.substr(0, static_cast<std::size_t>(point)).c_str(),
+                      d.substr(static_cast<std::size_t>(point)).c_str());
+        words.push_back(word);
+    }
+    for (const std::string& w : words) {
+        const ObjImport one = readObjText("g T\nv " + w + " 0 0\nvt 0.5 " + w + "\nf 1/1 1/1 1/1\n", "n.obj", 0);
+        double expected = 0;
+        const char* first = w.c_str() + (w[0] == '+' ? 1 : 0);
+        std::from_chars(first, w.c_str() + w.size(), expected);
+        ASSERT_EQ(one.objects[0].vertices[0].x, static_cast<float>(expected)) << w;
+        EXPECT_EQ(one.objects[0].polygons[0].t0, static_cast<float>(expected)) << w;
+        EXPECT_EQ(one.objects[0].polygons[0].s0, 0.5f) << w;
+    }
+}
+
+// A texture coordinate of one number has 0 as its second; a third is read
+// past.
+TEST(ObjReader, TextureCoordinatesOfOneOrThreeNumbers)
+{
+    const ObjImport obj = readObjText("g T\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25\nvt 0.5 0.75 0.125\nvt 1 1\n"
+                                      "f 1/1 2/2 3/3\n",
+                                      "t.obj", 0);
+    const Polygon& p = obj.objects[0].polygons[0];
+    EXPECT_EQ(p.s0, 0.25f);
+    EXPECT_EQ(p.t0, 0.0f);
+    EXPECT_EQ(p.s1, 0.5f);
+    EXPECT_EQ(p.t1, 0.75f);
+    EXPECT_EQ(p.s2, 1.0f);
 }
