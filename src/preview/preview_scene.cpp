@@ -33,7 +33,9 @@ struct MaterialFaces {
 // gives; beforeTwoSided(k) runs before a run of two-sided polygons starting
 // at k goes in, and everyPass(k) at every kPolygonsPerEventPass-th polygon.
 // Polygons come in runs of one material: each run is appended in one call,
-// in pieces of at most kPolygonsPerEventPass polygons.
+// in pieces of at most kPolygonsPerEventPass polygons, which finds where
+// the run ends as it reads the polygons. A two-sided run is found first:
+// room for its back faces was made for the polygons that have them.
 template <typename KindOf, typename BeforeTwoSided, typename EveryPass>
 void appendPolygonFaces(Mesh& mesh, const PolygonObject& o, PackedColour colour, KindOf&& kindOf,
                         BeforeTwoSided&& beforeTwoSided, EveryPass&& everyPass)
@@ -53,17 +55,20 @@ void appendPolygonFaces(Mesh& mesh, const PolygonObject& o, PackedColour colour,
         }
         const std::int32_t material = p.material;
         const MaterialFaces& kind = kindOf(material);
-        const std::size_t pieceEnd = std::min(polygonCount, (k / kPolygonsPerEventPass + 1) * kPolygonsPerEventPass);
-        std::size_t end = k + 1;
-        while (end < pieceEnd && o.polygons[end].material == material)
-            ++end;
-        if (kind.twoSided)
+        std::size_t end = std::min(polygonCount, (k / kPolygonsPerEventPass + 1) * kPolygonsPerEventPass);
+        if (kind.twoSided) {
+            const std::size_t pieceEnd = end;
+            end = k + 1;
+            while (end < pieceEnd && o.polygons[end].material == material)
+                ++end;
             beforeTwoSided(k);
-        mesh.appendPolygons(o.vertices.data(), o.vertices.size(), o.polygons.data() + k, o.polygons.data() + end,
-                            kind.twoSided, kind.textureSlot, kind.materialSlot, colour);
+        }
+        const Polygon* stopped = mesh.appendPolygons(o.vertices.data(), o.vertices.size(), o.polygons.data() + k,
+                                                     o.polygons.data() + end, kind.twoSided, kind.textureSlot,
+                                                     kind.materialSlot, colour);
         if (k % kPolygonsPerEventPass == 0)
             everyPass(k);
-        k = end;
+        k = static_cast<std::size_t>(stopped - o.polygons.data());
     }
 }
 

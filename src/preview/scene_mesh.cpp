@@ -384,8 +384,9 @@ struct BlockBounds {
 
 } // namespace
 
-void Mesh::appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first, const Polygon* last,
-                          bool twoSided, std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour)
+const Polygon* Mesh::appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first,
+                                    const Polygon* last, bool twoSided, std::uint32_t textureSlot,
+                                    std::uint32_t materialSlot, PackedColour colour)
 {
     // The arrays grow once for the whole run, unfilled, and the faces are
     // written in place through plain pointers; what the left-out polygons
@@ -420,7 +421,11 @@ void Mesh::appendPolygons(const Vertex* vertices, std::size_t vertexCount, const
         }
     };
     const auto outside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) >= vertexCount; };
-    for (const Polygon* p = first; p != last; ++p) {
+    const std::int32_t material = first != last ? first->material : 0;
+    const Polygon* p = first;
+    for (; p != last; ++p) {
+        if (p->material != material)
+            break;
         if (outside(p->vertex0) || outside(p->vertex1) || outside(p->vertex2))
             continue;
         const TriangleCorners corners = cornersOf(vertices, *p);
@@ -433,6 +438,7 @@ void Mesh::appendPolygons(const Vertex* vertices, std::size_t vertexCount, const
     if (folding)
         foldedFaces_ = folded;
     foldingBlock_ = block.bounds();
+    return p;
 }
 
 Bounds Mesh::FloatBounds::widened() const

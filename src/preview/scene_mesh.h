@@ -143,14 +143,18 @@ public:
     // as the loop runs), so a million triangles cost no call each.
     template <typename Fill>
     void appendTriangles(Fill&& fill);
-    // Appends a face for each polygon in [first, last) (and a second,
-    // reversed one when twoSided) with the corners' positions from vertices
-    // and their texture coordinates from the polygon, as appendTriangle
-    // would; a polygon naming a vertex outside the vertexCount vertices (a
-    // negative one too) is left out. For a model's run of polygons of one
-    // material.
-    void appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first, const Polygon* last,
-                        bool twoSided, std::uint32_t textureSlot, std::uint32_t materialSlot, PackedColour colour);
+    // Appends a face for each polygon from first (and a second, reversed one
+    // when twoSided) with the corners' positions from vertices and their
+    // texture coordinates from the polygon, as appendTriangle would; a
+    // polygon naming a vertex outside the vertexCount vertices (a negative
+    // one too) is left out. For a model's run of polygons of one material:
+    // it stops at last or at the first polygon of another material than
+    // first's, and returns where it stopped. Room is made for a face (two
+    // when twoSided) for every polygon up to last, and what the run did not
+    // use is given back.
+    const Polygon* appendPolygons(const Vertex* vertices, std::size_t vertexCount, const Polygon* first,
+                                  const Polygon* last, bool twoSided, std::uint32_t textureSlot,
+                                  std::uint32_t materialSlot, PackedColour colour);
     void finishAppending();
     // The same as finishAppending followed by setColour(colour), for a mesh
     // whose faces were all appended in that colour: no pass over the faces.

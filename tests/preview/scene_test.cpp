@@ -250,6 +250,27 @@ TEST(SceneMesh, BulkTrianglesMatchFacesAddedOneByOne)
 // pick straight down onto a face finds that face, so every block's bounds
 // hold its own faces, whether gathered while appending or built afterwards
 // (a mesh that also took a face another way).
+// A run ends at the first polygon of another material (an undrawable one of
+// the same material stays inside it and is left out), and says where.
+TEST(SceneMesh, AppendingPolygonsStopsAtTheFirstOfAnotherMaterial)
+{
+    const PolygonsOfCorners model({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    std::vector<Polygon> polygons(6, model.polygons[0]);
+    polygons[2].vertex1 = 7; // undrawable, same material
+    polygons[4].material = 3;
+    polygons[5].material = 3;
+    auto mesh = Mesh::create();
+    const Polygon* stopped =
+        mesh->appendPolygons(model.vertices.data(), 3, polygons.data(), polygons.data() + 6, false, 0, 0, 0xFFFFFF);
+    EXPECT_EQ(stopped, polygons.data() + 4);
+    EXPECT_EQ(mesh->faceCount(), 3u);
+    stopped = mesh->appendPolygons(model.vertices.data(), 3, stopped, polygons.data() + 5, true, 0, 0, 0xFFFFFF);
+    EXPECT_EQ(stopped, polygons.data() + 5);
+    mesh->finishAppending();
+    EXPECT_EQ(mesh->faceCount(), 5u);
+    EXPECT_EQ(mesh->corners().size(), 15u);
+}
+
 TEST(SceneMesh, BlockBoundsGatheredWhileAppendingPickEveryFace)
 {
     const std::size_t faces = 2 * Mesh::kBlockFaces + 5;
