@@ -337,6 +337,12 @@ struct Options {
     // thumbnail, pipeline, batch, gltf), for profiling; or turn, the turning
     // row of the window alone.
     std::string only;
+    // The rows whose run takes less than about a tenth of a second (the
+    // geometry read and write, the normals, the texture, the scene build,
+    // one frame, the folder check) take four times the repeats: a moment when another
+    // process holds a core then spoils fewer of them, and their least is as
+    // sure as that of the longer rows, for a second or two more in all.
+    int shortRepeats() const { return repeats * 4; }
 };
 
 void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
@@ -345,7 +351,7 @@ void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
     quiet.setLogLevel(0);
     const GeometryReadOptions readOptions;
     const Pair read = timePair(
-        opt.repeats, [&] { model = readGeometryFile(peo, kVersionFS, readOptions, quiet); },
+        opt.shortRepeats(), [&] { model = readGeometryFile(peo, kVersionFS, readOptions, quiet); },
         [&] { Bytes b = readWholeFile(peo); });
     addTimes("read the geometry file into the model", "reading the same bytes (the floor)", read, true, true, 2.5);
 
@@ -366,7 +372,7 @@ void geometryRows(const Options& opt, const std::string& peo, ShipModel& model)
     Bytes encoded = encodeGeometryFile(model, false, quiet).bytes;
     flushWrittenFiles();
     const Pair write = timePair(
-        opt.repeats,
+        opt.shortRepeats(),
         [&] {
             EncodedGeometry e = encodeGeometryFile(model, false, quiet);
             writeUnsynced(out, e.bytes);
@@ -383,7 +389,7 @@ void normalsRow(const Options& opt)
     quiet.setLogLevel(0);
     const std::string ply = plyOfGrid(grid);
     double assimpBest = 1e300, oursBest = 1e300;
-    for (int i = 0; i < opt.repeats; ++i) {
+    for (int i = 0; i < opt.shortRepeats(); ++i) {
         oursBest = std::min(oursBest, secondsOf([&] { computeVertexNormals(grid, true, NormalsOptions{90, false}, quiet); }));
         Assimp::Importer importer;
         if (!importer.ReadFileFromMemory(ply.data(), ply.size(), 0, "ply"))
@@ -437,7 +443,7 @@ void composeRow(const Options& opt)
     Pair worst{0, 0};
     for (int mode : {1, 7}) {
         const Pair p = timePair(
-            opt.repeats * 4, [&] { composeLifLayers(image, mode, options, out); },
+            opt.shortRepeats(), [&] { composeLifLayers(image, mode, options, out); },
             [&] { std::memcpy(copy.data(), source.data(), source.size()); });
         if (p.ours / p.anchor > worst.ours / std::max(worst.anchor, 1e-12))
             worst = p;
@@ -450,7 +456,7 @@ void sceneRows(const Options& opt, const ShipModel& model)
     ShipPreview ship(800, 600);
     std::vector<FaceCorner> gathered;
     const Pair build = timePair(
-        opt.repeats, [&] { ship.build(model); },
+        opt.shortRepeats(), [&] { ship.build(model); },
         [&] {
             std::vector<FaceCorner> corners;
             corners.reserve(3 * triangleCount(model));
@@ -743,7 +749,7 @@ void frameRow(const Options& opt, const ShipModel& model)
         throw std::runtime_error("the frame of the ship is empty; the view misses it");
     BareDrawer bare(ship.preview.scene);
     const Pair p = timePair(
-        opt.repeats, [&] { renderer->draw(ship.preview.scene); }, [&] { bare.draw(1024, 768); });
+        opt.shortRepeats(), [&] { renderer->draw(ship.preview.scene); }, [&] { bare.draw(1024, 768); });
     addRatio("one frame of the ship, software OpenGL, 1024 x 768 (frame rate)",
              "a bare OpenGL program drawing the same buffers", ms(p.ours), ms(p.anchor), p.anchor / p.ours, false,
              0.95);
@@ -845,8 +851,8 @@ void batchRows(const Options& opt)
     };
     readEveryByte(); // the files in the cache, as for every run after
     check(2);
-    const Pair threads = timePair(opt.repeats, [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
-    const Pair floor = timePair(opt.repeats, [&] { check(2); }, readEveryByte, wallSecondsOf);
+    const Pair threads = timePair(opt.shortRepeats(), [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
+    const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, readEveryByte, wallSecondsOf);
     std::ostringstream what;
     what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
          << "), --jobs 2, wall clock";
