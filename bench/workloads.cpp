@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -819,6 +822,43 @@ double bareTurnSeconds(const TexturedShip& textured, int width, int height)
 // `check` of a mod of 200 sample ships (the family `make-sample` writes,
 // each in a folder of its own), on two threads against one, and against
 // reading every byte of the folder once.
+// How fast each core this process may run on works, against the fastest:
+// one loop timed on each in turn, by a thread bound to it (wall clock, the
+// least of five). The cores of this virtual machine are not always alike:
+// for minutes at a time its second core ran the loop in 16 ms that took the
+// first 9 ms (its host gave it to other work too), and two threads can then
+// be at most about 1.55 x faster than one, whatever they run.
+std::vector<double> coreSpeeds()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return {};
+    std::vector<double> seconds;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        double best = 1e300;
+        std::thread([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            for (int r = 0; r < 5; ++r)
+                best = std::min(best, wallSecondsOf([] {
+                                    volatile std::uint64_t sum = 0;
+                                    for (std::uint64_t i = 0; i < 4'000'000; ++i)
+                                        sum = sum + i;
+                                }));
+        }).join();
+        seconds.push_back(best);
+    }
+    const double fastest = seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end());
+    for (double& s : seconds)
+        s = fastest / s;
+    return seconds;
+}
+
 void batchRows(const Options& opt)
 {
     constexpr int kShips = 200;
@@ -851,13 +891,21 @@ void batchRows(const Options& opt)
     };
     readEveryByte(); // the files in the cache, as for every run after
     check(2);
+    std::vector<double> speeds = coreSpeeds();
     const Pair threads = timePair(opt.shortRepeats(), [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
     const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, readEveryByte, wallSecondsOf);
+    // The cores' speeds before and after, averaged: what the two-thread
+    // row had to work with.
+    const std::vector<double> after = coreSpeeds();
+    std::ostringstream cores;
+    cores << std::fixed << std::setprecision(2);
+    for (std::size_t c = 0; c < speeds.size() && c < after.size(); ++c)
+        cores << (c == 0 ? "" : c + 1 == speeds.size() ? " and " : ", ") << (speeds[c] + after[c]) / 2;
     std::ostringstream what;
     what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
          << "), --jobs 2, wall clock";
-    addRatio(what.str() + " (times faster)", "--jobs 1", ms(threads.ours), ms(threads.anchor),
-             threads.anchor / threads.ours, false, 1.8);
+    addRatio(what.str() + " (times faster; the cores worked at " + cores.str() + " of the fastest's speed)",
+             "--jobs 1", ms(threads.ours), ms(threads.anchor), threads.anchor / threads.ours, false, 1.8);
     addRatio(what.str(), "reading every byte of the folder once, one thread (the floor)", ms(floor.ours),
              ms(floor.anchor), floor.ours / floor.anchor, true, 3);
 }
