@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <memory>
 #include <new>
 
 #include <fcntl.h>
@@ -28,11 +29,10 @@ struct OpenFile {
 // The one place files are opened for reading: the kind of file is checked
 // before anything is read, so a folder or a device never passes for a file
 // of some huge size.
-void openForReading(const std::string& path, OpenFile& file)
+// The file's kind is checked (a folder or a device never passes for a file
+// of some huge size) and its length against maxBytes, then it is read.
+void checkOpenedFile(const std::string& path, OpenFile& file)
 {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0)
-        throw FileReadError(path, std::strerror(errno));
     struct stat st{};
     if (::fstat(file.fd, &st) != 0)
         throw FileReadError(path, std::strerror(errno));
@@ -43,11 +43,17 @@ void openForReading(const std::string& path, OpenFile& file)
     file.size = static_cast<std::uint64_t>(st.st_size);
 }
 
-template <typename Buffer>
-Buffer readFile(const std::string& path, std::uint64_t maxBytes)
+void openForReading(const std::string& path, OpenFile& file)
 {
-    OpenFile file;
-    openForReading(path, file);
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0)
+        throw FileReadError(path, std::strerror(errno));
+    checkOpenedFile(path, file);
+}
+
+template <typename Buffer>
+Buffer readOpenedFile(const std::string& path, OpenFile& file, std::uint64_t maxBytes)
+{
     const int fd = file.fd;
     const std::uint64_t length = file.size;
     if (length > maxBytes)
@@ -69,7 +75,38 @@ Buffer readFile(const std::string& path, std::uint64_t maxBytes)
     return data;
 }
 
+template <typename Buffer>
+Buffer readFile(const std::string& path, std::uint64_t maxBytes)
+{
+    OpenFile file;
+    openForReading(path, file);
+    return readOpenedFile<Buffer>(path, file, maxBytes);
+}
+
 } // namespace
+
+Bytes readListedFile(const std::string& path, std::uint64_t maxBytes)
+{
+    OpenFile file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0)
+        throw FileReadError(path, std::strerror(errno));
+    // A read that stops short of a regular file's first piece has reached
+    // its end: that is the whole file.
+    constexpr std::size_t kPiece = 64 * 1024;
+    thread_local const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[kPiece]);
+    ssize_t n;
+    do
+        n = ::read(file.fd, piece.get(), kPiece);
+    while (n < 0 && errno == EINTR);
+    if (n > 0 && static_cast<std::size_t>(n) < kPiece && static_cast<std::uint64_t>(n) <= maxBytes)
+        return Bytes(piece.get(), piece.get() + n);
+    // Anything else goes the whole way, from the start.
+    checkOpenedFile(path, file);
+    if (n != 0 && ::lseek(file.fd, 0, SEEK_SET) != 0)
+        throw FileReadError(path, std::strerror(errno));
+    return readOpenedFile<Bytes>(path, file, maxBytes);
+}
 
 void checkReadableFile(const std::string& path)
 {

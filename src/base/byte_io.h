@@ -16,6 +16,12 @@ using Bytes = std::vector<std::uint8_t>;
 // reason when the file cannot be opened or read (a missing file, a folder),
 // and FormatError when it is longer than maxBytes.
 Bytes readWholeFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+// The same for a file a folder's listing (or a look at it) found regular: a
+// small one is read without first asking its kind and size, one call to the
+// system fewer (a folder check reads thousands). One that turns out not to
+// be small, or empty, or no regular file after all is read as readWholeFile
+// reads it, with its checks and messages.
+Bytes readListedFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 // Throws the FileReadError reading the file would, without reading it.
 void checkReadableFile(const std::string& path);
 // The same as text.

@@ -168,7 +168,9 @@ void readShipFile(CheckedFile& c)
     const std::string& path = c.file.path;
     catchFailure(
         [&] {
-            const Bytes data = readWholeFile(path);
+            // The search listed it as a regular file, or a look on the disk
+            // found it one.
+            const Bytes data = readListedFile(path);
             switch (c.file.kind) {
             case ShipFileKind::Geometry:
                 readGeometry(data, c);

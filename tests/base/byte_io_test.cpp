@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/atomic_file.h"
 #include "base/byte_io.h"
 #include "support/temp_dir.h"
@@ -134,22 +136,27 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
     const fs::path& dir = scratch.path();
     fs::create_directories(dir / "x.peo");
     const std::string missing = (dir / "missing.peo").string(), folder = (dir / "x.peo").string();
+    const std::string pipe = (dir / "pipe.lif").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string path, message;
     };
     const Case cases[] = {
         {missing, "cannot open " + missing + ": No such file or directory"},
         {folder, "cannot open " + folder + ": it is a folder, not a file"},
+        {pipe, "cannot open " + pipe + ": it is not a regular file"},
     };
     for (const Case& c : cases) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             try {
                 if (kind == 0)
                     readWholeFile(c.path);
                 else if (kind == 1)
                     readWholeTextFile(c.path);
-                else
+                else if (kind == 2)
                     checkReadableFile(c.path);
+                else
+                    readListedFile(c.path);
                 ADD_FAILURE() << c.path << " was read";
             } catch (const FormatError& e) {
                 EXPECT_EQ(std::string(e.what()), c.message) << kind;
@@ -162,6 +169,21 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
     EXPECT_EQ(readWholeFile(small).size(), 5u);
     EXPECT_EQ(readWholeTextFile(small, 5), "12345");
     EXPECT_THROW(readWholeTextFile(small, 4), FormatError);
+    EXPECT_THROW(readListedFile(small, 4), FormatError);
+
+    // A listed file read in one piece, or the whole way when it fills the
+    // first piece or is empty: the same bytes as readWholeFile gives.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{65535}, std::size_t{65536},
+                                   std::size_t{200000}}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 7 + i / 251);
+        const std::string file = (dir / ("listed" + std::to_string(size))).string();
+        writeFileAtomically(file, bytes);
+        const Bytes listed = readListedFile(file);
+        EXPECT_EQ(listed, readWholeFile(file)) << size;
+        EXPECT_EQ(std::string(listed.begin(), listed.end()), bytes) << size;
+    }
 }
 
 namespace {
