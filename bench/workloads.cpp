@@ -22,6 +22,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -889,23 +890,43 @@ void batchRows(const Options& opt)
         if (checkFolders({folder}, options).problems.size() != kShips)
             throw std::runtime_error("check of " + folder + " did not find one problem per ship");
     };
+    // The same reading on two threads, taking the files in turn: what this
+    // machine gives two threads that open, read and close files, at the
+    // same moments as the check's pairs.
+    const auto readOnTwoThreads = [&] {
+        std::atomic<std::size_t> next{0};
+        const auto reader = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < found.files.size();)
+                benchmarkKeep(readWholeFile(found.files[i].path).data());
+        };
+        std::thread other(reader);
+        reader();
+        other.join();
+    };
     readEveryByte(); // the files in the cache, as for every run after
     check(2);
     std::vector<double> speeds = coreSpeeds();
-    const Pair threads = timePair(opt.shortRepeats(), [&] { check(2); }, [&] { check(1); }, wallSecondsOf);
+    Pair threads, reading;
+    for (int i = 0; i < opt.shortRepeats(); ++i) {
+        threads.ours = std::min(threads.ours, wallSecondsOf([&] { check(2); }));
+        threads.anchor = std::min(threads.anchor, wallSecondsOf([&] { check(1); }));
+        reading.ours = std::min(reading.ours, wallSecondsOf(readOnTwoThreads));
+        reading.anchor = std::min(reading.anchor, wallSecondsOf(readEveryByte));
+    }
     const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, readEveryByte, wallSecondsOf);
     // The cores' speeds before and after, averaged: what the two-thread
     // row had to work with.
     const std::vector<double> after = coreSpeeds();
     std::ostringstream cores;
-    cores << std::fixed << std::setprecision(2);
+    cores << std::fixed << std::setprecision(2) << "reading the same files on two threads against one: "
+          << reading.anchor / reading.ours << " x; the cores worked at ";
     for (std::size_t c = 0; c < speeds.size() && c < after.size(); ++c)
         cores << (c == 0 ? "" : c + 1 == speeds.size() ? " and " : ", ") << (speeds[c] + after[c]) / 2;
     std::ostringstream what;
     what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
          << "), --jobs 2, wall clock";
-    addRatio(what.str() + " (times faster; the cores worked at " + cores.str() + " of the fastest's speed)",
-             "--jobs 1", ms(threads.ours), ms(threads.anchor), threads.anchor / threads.ours, false, 1.8);
+    addRatio(what.str() + " (times faster; " + cores.str() + " of the fastest's speed)", "--jobs 1",
+             ms(threads.ours), ms(threads.anchor), threads.anchor / threads.ours, false, 1.8);
     addRatio(what.str(), "reading every byte of the folder once, one thread (the floor)", ms(floor.ours),
              ms(floor.anchor), floor.ours / floor.anchor, true, 3);
 }
