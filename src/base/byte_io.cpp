@@ -26,11 +26,8 @@ struct OpenFile {
     }
 };
 
-// The one place files are opened for reading: the kind of file is checked
-// before anything is read, so a folder or a device never passes for a file
-// of some huge size.
-// The file's kind is checked (a folder or a device never passes for a file
-// of some huge size) and its length against maxBytes, then it is read.
+// Checks the kind of an opened file, so that a folder or a device never
+// passes for a file of some huge size, and notes its length.
 void checkOpenedFile(const std::string& path, OpenFile& file)
 {
     struct stat st{};
@@ -43,6 +40,8 @@ void checkOpenedFile(const std::string& path, OpenFile& file)
     file.size = static_cast<std::uint64_t>(st.st_size);
 }
 
+// The one place files are opened for reading, with readListedFile, which
+// checks the kind when a file is not what a listing said.
 void openForReading(const std::string& path, OpenFile& file)
 {
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
