@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -241,15 +240,12 @@ TEST(ObjReader, NumbersComeInAsTheStandardLibraryReadsThem)
                                       "+3.25", "-1.5E2", "0.1000000000000000055511151231257827"};
     std::mt19937 random(19);
     for (int i = 0; i < 3000; ++i) {
-        char word[40];
-        const int digits = static_cast<int>(random() % 17) + 1;
-        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        const auto digits = static_cast<std::size_t>(random() % 17) + 1;
+        const auto point = static_cast<std::size_t>(random() % (digits + 1));
         std::string d;
-        for (int k = 0; k < digits; ++k)
+        for (std::size_t k = 0; k < digits; ++k)
             d += static_cast<char>('0' + random() % 10);
-        std::snprintf(word, sizeof word, "%s%s.%s", random() % 2 ? "-" : "", d.substr(0, static_cast<std::size_t>(point)).c_str(),
-                      d.substr(static_cast<std::size_t>(point)).c_str());
-        words.push_back(word);
+        words.push_back((random() % 2 ? "-" : "") + d.substr(0, point) + "." + d.substr(point));
     }
     for (const std::string& w : words) {
         const ObjImport one = readObjText("g T\nv " + w + " 0 0\nvt 0.5 " + w + "\nf 1/1 1/1 1/1\n", "n.obj", 0);
