@@ -37,9 +37,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
@@ -820,9 +820,6 @@ double bareTurnSeconds(const TexturedShip& textured, int width, int height)
 
 #endif
 
-// `check` of a mod of 200 sample ships (the family `make-sample` writes,
-// each in a folder of its own), on two threads against one, and against
-// reading every byte of the folder once.
 // How fast each core this process may run on works, against the fastest:
 // one loop timed on each in turn, by a thread bound to it (wall clock, the
 // least of five). The cores of this virtual machine are not always alike:
@@ -860,6 +857,9 @@ std::vector<double> coreSpeeds()
     return seconds;
 }
 
+// `check` of a mod of 200 sample ships (the family `make-sample` writes,
+// each in a folder of its own), on two threads against one, and against
+// reading every byte of the folder once.
 void batchRows(const Options& opt)
 {
     constexpr int kShips = 200;
@@ -874,15 +874,27 @@ void batchRows(const Options& opt)
         }
     }
     const FileSearch found = findFiles({folder});
-    double bytes = 0;
-    const auto readEveryByte = [&] {
-        bytes = 0;
-        for (const FoundFile& f : found.files) {
-            const Bytes data = readWholeFile(f.path);
-            bytes += static_cast<double>(data.size());
-            benchmarkKeep(data.data());
+    // Every file of the folder read once, on one thread or on two taking
+    // the files in turn: the floor, and what this machine gives two threads
+    // that open, read and close files, at the same moments as the check's
+    // pairs.
+    const auto readEveryByte = [&](int threads) {
+        std::atomic<std::size_t> next{0};
+        const auto reader = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < found.files.size();)
+                benchmarkKeep(readWholeFile(found.files[i].path).data());
+        };
+        if (threads == 1) {
+            reader();
+            return;
         }
+        std::thread other(reader);
+        reader();
+        other.join();
     };
+    double bytes = 0; // the files in the cache, as for every run after
+    for (const FoundFile& f : found.files)
+        bytes += static_cast<double>(readWholeFile(f.path).size());
     const auto check = [&](int jobs) {
         BatchRunOptions options;
         options.jobs = jobs;
@@ -890,30 +902,16 @@ void batchRows(const Options& opt)
         if (checkFolders({folder}, options).problems.size() != kShips)
             throw std::runtime_error("check of " + folder + " did not find one problem per ship");
     };
-    // The same reading on two threads, taking the files in turn: what this
-    // machine gives two threads that open, read and close files, at the
-    // same moments as the check's pairs.
-    const auto readOnTwoThreads = [&] {
-        std::atomic<std::size_t> next{0};
-        const auto reader = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < found.files.size();)
-                benchmarkKeep(readWholeFile(found.files[i].path).data());
-        };
-        std::thread other(reader);
-        reader();
-        other.join();
-    };
-    readEveryByte(); // the files in the cache, as for every run after
     check(2);
-    std::vector<double> speeds = coreSpeeds();
+    const std::vector<double> speeds = coreSpeeds();
     Pair threads, reading;
     for (int i = 0; i < opt.shortRepeats(); ++i) {
         threads.ours = std::min(threads.ours, wallSecondsOf([&] { check(2); }));
         threads.anchor = std::min(threads.anchor, wallSecondsOf([&] { check(1); }));
-        reading.ours = std::min(reading.ours, wallSecondsOf(readOnTwoThreads));
-        reading.anchor = std::min(reading.anchor, wallSecondsOf(readEveryByte));
+        reading.ours = std::min(reading.ours, wallSecondsOf([&] { readEveryByte(2); }));
+        reading.anchor = std::min(reading.anchor, wallSecondsOf([&] { readEveryByte(1); }));
     }
-    const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, readEveryByte, wallSecondsOf);
+    const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, [&] { readEveryByte(1); }, wallSecondsOf);
     // The cores' speeds before and after, averaged: what the two-thread
     // row had to work with.
     const std::vector<double> after = coreSpeeds();
@@ -1287,6 +1285,8 @@ int run(const Options& opt)
     }
     const std::string peo = opt.dir + "/sample.peo";
     const double fileBytes = static_cast<double>(readWholeFile(peo).size());
+    // Whether a group of rows runs; the files written before it are flushed
+    // first when it does.
     const auto runs = [&](const char* group) {
         const bool now = opt.only.empty() || opt.only == group;
         if (now)

@@ -171,6 +171,7 @@ PackedMeshBuffers packMeshBuffers(MeshDrawData data)
     b.textured = std::any_of(b.groups.begin(), b.groups.end(),
                              [](const DrawGroup& g) { return g.textureSlot != 0; });
     const std::size_t words = b.vertexStride() / sizeof(std::uint32_t);
+    const std::size_t normalWord = b.normalOffset() / sizeof(std::uint32_t);
     b.vertices.resize(data.vertices.size() * words);
     std::uint32_t* out = b.vertices.data();
     for (const DrawVertex& v : data.vertices) {
@@ -181,7 +182,7 @@ PackedMeshBuffers packMeshBuffers(MeshDrawData data)
             out[3] = std::bit_cast<std::uint32_t>(v.u);
             out[4] = std::bit_cast<std::uint32_t>(v.v);
         }
-        out[words - 1] = packNormal(v.nx, v.ny, v.nz);
+        out[normalWord] = packNormal(v.nx, v.ny, v.nz);
         out += words;
     }
     b.shortIndices = data.vertices.size() <= std::size_t{1} << 16;
