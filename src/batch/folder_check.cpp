@@ -163,7 +163,8 @@ void readTexture(const Bytes& data, CheckedFile& c)
 
 std::string textOf(const Bytes& data) { return std::string(data.begin(), data.end()); }
 
-void readShipFile(CheckedFile& c)
+// isFile: whether a regular file of that path exists.
+void readShipFile(CheckedFile& c, const std::function<bool(const std::string&)>& isFile)
 {
     const std::string& path = c.file.path;
     catchFailure(
@@ -198,7 +199,7 @@ void readShipFile(CheckedFile& c)
                 break;
             }
             case ShipFileKind::LevelList:
-                for (const LodLevel& level : parseLodFile(textOf(data), path).levels)
+                for (const LodLevel& level : parseLodFile(textOf(data), path, isFile).levels)
                     c.facts.levels.push_back(level.path);
                 break;
             case ShipFileKind::Other:
@@ -246,7 +247,7 @@ public:
 
     FolderCheckReport run(const std::vector<std::string>& paths)
     {
-        FileSearchOptions search;
+        FileSearchOptions& search = search_;
         search.shipFilesOnly = true;
         search.jobs = options_.jobs;
         search.pool = &pool_;
@@ -257,6 +258,10 @@ public:
                 add(report_.problems, p.path, std::nullopt, p.reason);
             else
                 report_.notes.push_back(p);
+        }
+        if (found.pathsAreKeys) {
+            listedFolders_ = std::move(found.listedFolders);
+            linkedFiles_ = std::move(found.linkedFiles);
         }
         std::vector<FoundFile> next = std::move(found.files);
         bool ownKeys = found.pathsAreKeys;
@@ -291,12 +296,13 @@ private:
             pool_, count, options_, [&](std::size_t i) { return checked_[first + i].file.path; },
             [&](std::size_t i) {
                 CheckedFile& c = checked_[first + i];
-                readShipFile(c);
+                readShipFile(c, [this](const std::string& path) { return isRegularFile(path); });
                 // Here rather than between the rounds, where it would hold
                 // up every thread: the index is only read while a round runs.
                 std::string normal;
                 for (std::string& path : namedFiles(c))
-                    if (!path.empty() && !lookUp(pathKey(path, normal)) && std::filesystem::is_regular_file(path))
+                    if (!path.empty() && !lookUp(pathKey(path, normal)) && !inListedFolder(path) &&
+                        std::filesystem::is_regular_file(path))
                         c.namedUnknown.push_back(std::move(path));
                 ran[i] = 1;
                 return outcomeOf(c);
@@ -383,7 +389,36 @@ private:
     }
 
     // Exists as far as the run knows: read (whatever came of it), or on disk.
-    bool exists(const std::string& path) const { return lookUp(path) || fileExists(path); }
+    bool exists(const std::string& path) const
+    {
+        return lookUp(path) || (!inListedFolder(path) && fileExists(path));
+    }
+
+    // Whether path (a path that is its own key) lies in a folder the search
+    // listed to the end: every regular file there is in the index, and one
+    // that is not needs no look on the disk. A mod's files name about two
+    // files each that are not there (a level's ".geo" before its ".peo", a
+    // geometry's ".mex" and ".mad"), and each look walks the whole path.
+    bool inListedFolder(const std::string& path) const
+    {
+        std::string normal;
+        const std::size_t slash = path.rfind('/');
+        return !listedFolders_.empty() && slash != std::string::npos && pathKey(path, normal).data() == path.data() &&
+               std::binary_search(listedFolders_.begin(), listedFolders_.end(), std::string_view(path).substr(0, slash)) &&
+               searchTakes(path.substr(slash + 1), search_);
+    }
+
+    // Whether a regular file of that path exists, the index answering where
+    // it can: a file the search found in a folder (not through a link), or
+    // a look on the disk found, is one.
+    bool isRegularFile(const std::string& path) const
+    {
+        std::string normal;
+        const std::string_view key = pathKey(path, normal);
+        if (lookUp(key))
+            return !std::binary_search(linkedFiles_.begin(), linkedFiles_.end(), key) || fileExists(path);
+        return !inListedFolder(path) && fileExists(path);
+    }
 
     const FileFacts* readFacts(const std::string& path) const
     {
@@ -514,6 +549,9 @@ private:
     const BatchRunOptions& options_;
     JobPool pool_; // kept from the search to the last check
     FolderCheckReport report_;
+    FileSearchOptions search_;
+    // The search's, with one folder given whose paths are their own keys.
+    std::vector<std::string> listedFolders_, linkedFiles_;
     std::vector<CheckedFile> checked_;
     // Parallel to checked_: a file's key when it is not its path.
     std::vector<std::string> normalKeys_;

@@ -150,6 +150,7 @@ bool byPath(const T& a, const T& b)
 struct TreeFindings {
     std::vector<KeyedFile> files;
     std::vector<PassedOverPath> passedOver;
+    std::vector<std::string> listedFolders, linkedFiles;
 
     void passOver(const std::string& path, const std::string& reason, bool failure)
     {
@@ -240,6 +241,7 @@ private:
             found.passOver(folder.path, "cannot list the folder: " + failure, true);
             return;
         }
+        found.listedFolders.push_back(folder.path);
         for (const auto& [name, link] : entries) {
             std::string path = joined(folder.path, name);
             if (fs::is_directory(link)) {
@@ -260,6 +262,8 @@ private:
             const ShipFileKind kind = shipFileKindOf(name);
             if (!leftOutBecause(name, kind, options_).empty())
                 continue;
+            if (fs::is_symlink(link))
+                found.linkedFiles.push_back(path);
             if (fs::is_regular_file(target) || !fs::exists(target))
                 found.files.push_back({{std::move(path), options_.relativePaths ? folder.prefix + name : std::string(), kind},
                                        keyed_ ? joined(folder.key, name) : std::string()});
@@ -310,6 +314,13 @@ public:
             for (TreeFindings& f : found) {
                 count += f.files.size();
                 std::move(f.passedOver.begin(), f.passedOver.end(), std::back_inserter(result_.passedOver));
+                // With several paths given, a file found twice is kept
+                // under one path only: its other folder is not complete.
+                if (!several_) {
+                    std::move(f.listedFolders.begin(), f.listedFolders.end(),
+                              std::back_inserter(result_.listedFolders));
+                    std::move(f.linkedFiles.begin(), f.linkedFiles.end(), std::back_inserter(result_.linkedFiles));
+                }
             }
             result_.files.reserve(result_.files.size() + count);
             std::vector<std::size_t> next(found.size(), 0);
@@ -349,6 +360,8 @@ public:
         if (several_ && !std::is_sorted(result_.files.begin(), result_.files.end(), byPath<FoundFile>))
             std::sort(result_.files.begin(), result_.files.end(), byPath<FoundFile>);
         std::sort(result_.passedOver.begin(), result_.passedOver.end(), byPath<PassedOverPath>);
+        std::sort(result_.listedFolders.begin(), result_.listedFolders.end());
+        std::sort(result_.linkedFiles.begin(), result_.linkedFiles.end());
         return std::move(result_);
     }
 
@@ -383,6 +396,11 @@ private:
 };
 
 } // namespace
+
+bool searchTakes(const std::string& name, const FileSearchOptions& options)
+{
+    return leftOutBecause(name, shipFileKindOf(name), options).empty();
+}
 
 FileSearch findFiles(const std::vector<std::string>& paths, const FileSearchOptions& options)
 {

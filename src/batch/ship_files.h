@@ -74,7 +74,16 @@ struct FileSearch {
     // true when each path given was, as a folder's listing adds no "." or
     // ".." and no empty part.
     bool pathsAreKeys = true;
+    // With one folder given: the folders listed to the end, and the files
+    // found through a symbolic link (which may point nowhere), each sorted.
+    // A file that is not among those found, in a folder listed to the end,
+    // is no regular file (as the folder stood when it was listed).
+    std::vector<std::string> listedFolders;
+    std::vector<std::string> linkedFiles;
 };
+
+// Whether a search with these options takes a regular file of this name.
+bool searchTakes(const std::string& name, const FileSearchOptions& options);
 
 // Every file under the given files and folders, folders searched to the
 // bottom. A file given by itself is taken whatever its extension when

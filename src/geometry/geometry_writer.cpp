@@ -9,6 +9,7 @@
 #include "base/byte_io.h"
 #include "base/event_log.h"
 #include "base/format_error.h"
+#include "base/prefetch.h"
 #include "geometry/geometry_reader.h"
 #include "geometry/matrix_math.h"
 
@@ -38,6 +39,7 @@ void checkFits(const ShipModel& model)
         // polygon; the message is put together only for the one that fails.
         const std::int64_t vertexLimit = std::min<std::int64_t>(vertexCount, std::int64_t{kMax16} + 1);
         for (std::size_t k = 0; k < o.polygons.size(); ++k) {
+            prefetchAhead(o.polygons.data(), k, o.polygons.size(), 32);
             const Polygon& p = o.polygons[k];
             if (p.vertex0 >= 0 && p.vertex0 < vertexLimit && p.vertex1 >= 0 && p.vertex1 < vertexLimit &&
                 p.vertex2 >= 0 && p.vertex2 < vertexLimit && p.material >= 0 && p.material <= kMax16)
@@ -412,6 +414,7 @@ private:
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " polys @ " + position());
             w_.records<kPolygonRecordSize>(o.polygons.size(), [&o](std::size_t k, std::uint8_t* at) {
+                prefetchAhead(o.polygons.data(), k, o.polygons.size(), 32);
                 const Polygon& p = o.polygons[k];
                 ByteWriter::storeLe32(at, static_cast<std::uint32_t>(p.faceNormal));
                 ByteWriter::storeLe16(at + 4, static_cast<std::uint16_t>(p.vertex0));

@@ -8,6 +8,7 @@
 
 #include "base/event_log.h"
 #include "base/number_format.h"
+#include "base/prefetch.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -270,6 +271,8 @@ void summedVertexNormals(const PolygonObject& object, double crease, EventLog& l
     Lanes* sum = sums.data();
     const auto inside = [&](std::int32_t v) { return static_cast<std::uint64_t>(v) < vertexCount; };
     for (std::size_t i = 0; i < polygonCount; ++i) {
+        prefetchAhead(polygons, i, polygonCount, 32);
+        prefetchAhead(faceNormals, i, faceNormalCount, 32);
         const Polygon& p = polygons[i];
         // As storedFaceNormal: a polygon pointing past the face normal list
         // contributes a zero normal instead of reading outside the list.
@@ -372,8 +375,11 @@ void computeVertexNormals(ShipModel& model, bool allObjects, const NormalsOption
         else
             summedVertexNormals(object, crease, log, object.vertexNormals);
         const std::size_t vertexCount = object.vertices.size();
-        for (std::size_t v = 0; v < vertexCount; ++v)
-            object.vertices[v].normalIndex = object.faceNormalCount + static_cast<std::int32_t>(v);
+        Vertex* vertices = object.vertices.data();
+        for (std::size_t v = 0; v < vertexCount; ++v) {
+            prefetchAhead(vertices, v, vertexCount, 64);
+            vertices[v].normalIndex = object.faceNormalCount + static_cast<std::int32_t>(v);
+        }
         object.vertexNormalCount = static_cast<std::int32_t>(vertexCount);
     }
 }

@@ -17,6 +17,12 @@ LodFile readLodFile(const std::string& lodFilePath)
 
 LodFile parseLodFile(std::string_view text, const std::string& lodFilePath)
 {
+    return parseLodFile(text, lodFilePath, fileExists);
+}
+
+LodFile parseLodFile(std::string_view text, const std::string& lodFilePath,
+                     const std::function<bool(const std::string&)>& isFile)
+{
     LodFile lod;
     lod.exists = true;
     lod.folder = folderOf(lodFilePath);
@@ -35,7 +41,7 @@ LodFile parseLodFile(std::string_view text, const std::string& lodFilePath)
         if (!path)
             throw FormatError(lodFilePath, static_cast<std::int64_t>(line.offset),
                               "a \"pMeshFile\" name inside the level-of-detail file's folder");
-        if (!fileExists(*path) && name.size() >= 4) {
+        if (!isFile(*path) && name.size() >= 4) {
             name = name.substr(0, name.size() - 4) + ".peo";
             path = joinNameToFolder(lod.folder, name);
             if (!path)

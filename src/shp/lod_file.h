@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ LodFile readLodFile(const std::string& lodFilePath);
 // The same over the text of the file; lodFilePath names the file in errors
 // and gives the folder the names are joined to (and looked for in).
 LodFile parseLodFile(std::string_view text, const std::string& lodFilePath);
+// The same, with isFile telling whether a regular file of that path exists
+// (a caller that has listed the folder knows without asking the disk).
+LodFile parseLodFile(std::string_view text, const std::string& lodFilePath,
+                     const std::function<bool(const std::string&)>& isFile);
 
 // What reading a level-of-detail file changes in the workspace. Initial
 // (opening a ship): the first level becomes the current geometry file and the

@@ -157,6 +157,85 @@ TEST(FolderCheck, MeetsEachShipAsTheLoadPipelineWould)
     }
 }
 
+// Given one folder in normal form, the check takes the folder's listing
+// for the disk: a file a ship names that the listing lacks is not there.
+// Given otherwise, it asks the disk. Both must find the same, whatever
+// the folder holds.
+TEST(FolderCheck, TheFoldersListingAnswersAsTheDiskWould)
+{
+    namespace fs = std::filesystem;
+    const auto replaceIn = [](const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = test::readText(file);
+        text.replace(text.find(from), from.size(), to);
+        writeFileAtomically(file, text);
+    };
+    const std::vector<FamilyFault> cases = {
+        {"a level's \".geo\" a link to its \".peo\"",
+         [&](const std::string& f) {
+             fs::create_symlink("sample.peo", f + "first.geo");
+             replaceIn(f + "sample.lod", "sample.peo", "first.geo");
+         },
+         "sample.lod", nullptr},
+        {"a level's \".geo\" a link to nothing, its \".peo\" there",
+         [&](const std::string& f) {
+             fs::create_symlink("nowhere.peo", f + "sample.geo");
+             replaceIn(f + "sample.lod", "sample.peo", "sample.geo");
+         },
+         "sample.geo", "No such file"},
+        {"an extension file named with another ending, there",
+         [&](const std::string& f) {
+             fs::copy_file(f + "sample.mex", f + "extension.dat");
+             replaceIn(f + "sample.shp", "sample.mex", "extension.dat");
+         },
+         "sample.shp", nullptr},
+        {"an extension file that is a folder",
+         [&](const std::string& f) {
+             fs::remove(f + "sample.mex");
+             fs::create_directory(f + "sample.mex");
+         },
+         "sample.shp", "sample.mex, which is missing"},
+        {"a level in a folder below",
+         [&](const std::string& f) {
+             fs::create_directory(f + "low");
+             fs::rename(f + "sample_lod1.peo", f + "low/sample_lod1.peo");
+             replaceIn(f + "sample.lod", "sample_lod1.peo", "low/sample_lod1.peo");
+         },
+         "sample.lod", nullptr},
+    };
+    for (const FamilyFault& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string folder = dir.file("mod") + "/";
+        EventLog quiet;
+        quiet.setLogLevel(-1);
+        writeSampleFamily(folder, SampleOptions{}, quiet);
+        c.make(folder);
+        const FolderCheckReport listed = checkFolders({dir.file("mod")}, withJobs(2));
+        const FolderCheckReport looked = checkFolders({dir.file("mod") + "/."}, withJobs(1));
+        std::vector<std::string> fromListing, fromDisk;
+        for (const CheckProblem& p : listed.problems)
+            fromListing.push_back(problemLine(p));
+        for (const CheckProblem& p : looked.problems) {
+            // The paths in the messages as the listing's run gives them.
+            std::string line = problemLine(p);
+            for (std::size_t at; (at = line.find("mod/./")) != std::string::npos;)
+                line.erase(at + 4, 2);
+            fromDisk.push_back(line);
+        }
+        EXPECT_EQ(fromListing, fromDisk);
+        EXPECT_EQ(listed.files, looked.files);
+        EXPECT_EQ(listed.ships, looked.ships);
+        std::vector<std::string> found;
+        for (const CheckProblem& p : listed.problems)
+            if (p.file == folder + c.file)
+                found.push_back(p.message);
+        if (c.message)
+            EXPECT_THAT(found, ElementsAre(HasSubstr(c.message))) << ::testing::PrintToString(fromListing);
+        else
+            EXPECT_THAT(found, ::testing::IsEmpty()) << ::testing::PrintToString(fromListing);
+    }
+}
+
 TEST(FolderCheck, AShipDefinitionFileGivenAloneBringsItsWholeFamily)
 {
     test::TempDir dir;
