@@ -50,6 +50,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiny_obj_loader.h>
@@ -199,6 +200,8 @@ void pretouchMemory()
     mallopt(M_TOP_PAD, 64 << 20);
     constexpr std::size_t kWarm = std::size_t{800} << 20;
     const std::unique_ptr<char[]> warm(new char[kWarm]); // not zeroed: one write per page is enough
+    const auto page = reinterpret_cast<std::uintptr_t>(warm.get() + 4095) & ~std::uintptr_t{4095};
+    madvise(reinterpret_cast<void*>(page), kWarm - 4096, MADV_HUGEPAGE);
     for (std::size_t i = 0; i < kWarm; i += 4096)
         warm[i] = 1;
     benchmarkKeep(warm.get());
@@ -820,40 +823,31 @@ double bareTurnSeconds(const TexturedShip& textured, int width, int height)
 
 #endif
 
-// How fast each core this process may run on works, against the fastest:
-// one loop timed on each in turn, by a thread bound to it (wall clock, the
-// least of five). The cores of this virtual machine are not always alike:
-// for minutes at a time its second core ran the loop in 16 ms that took the
-// first 9 ms (its host gave it to other work too), and two threads can then
-// be at most about 1.55 x faster than one, whatever they run.
-std::vector<double> coreSpeeds()
+// The cores this process may run on.
+std::vector<int> allowedCores()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return {};
-    std::vector<double> seconds;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed))
-            continue;
-        double best = 1e300;
-        std::thread([&] {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-            for (int r = 0; r < 5; ++r)
-                best = std::min(best, wallSecondsOf([] {
-                                    volatile std::uint64_t sum = 0;
-                                    for (std::uint64_t i = 0; i < 4'000'000; ++i)
-                                        sum = sum + i;
-                                }));
-        }).join();
-        seconds.push_back(best);
-    }
-    const double fastest = seconds.empty() ? 0 : *std::min_element(seconds.begin(), seconds.end());
-    for (double& s : seconds)
-        s = fastest / s;
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                cores.push_back(cpu);
+    return cores;
+}
+
+// The wall clock time of fn, run by a thread bound to one core (threads it
+// starts are bound with it).
+double wallSecondsOnCore(int cpu, const std::function<void()>& fn)
+{
+    double seconds = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        seconds = wallSecondsOf(fn);
+    }).join();
     return seconds;
 }
 
@@ -874,23 +868,10 @@ void batchRows(const Options& opt)
         }
     }
     const FileSearch found = findFiles({folder});
-    // Every file of the folder read once, on one thread or on two taking
-    // the files in turn: the floor, and what this machine gives two threads
-    // that open, read and close files, at the same moments as the check's
-    // pairs.
-    const auto readEveryByte = [&](int threads) {
-        std::atomic<std::size_t> next{0};
-        const auto reader = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < found.files.size();)
-                benchmarkKeep(readWholeFile(found.files[i].path).data());
-        };
-        if (threads == 1) {
-            reader();
-            return;
-        }
-        std::thread other(reader);
-        reader();
-        other.join();
+    // Every file of the folder read once: the floor.
+    const auto readEveryByte = [&] {
+        for (const FoundFile& f : found.files)
+            benchmarkKeep(readWholeFile(f.path).data());
     };
     double bytes = 0; // the files in the cache, as for every run after
     for (const FoundFile& f : found.files)
@@ -903,28 +884,42 @@ void batchRows(const Options& opt)
             throw std::runtime_error("check of " + folder + " did not find one problem per ship");
     };
     check(2);
-    const std::vector<double> speeds = coreSpeeds();
-    Pair threads, reading;
+    // The cores of this virtual machine are not always alike: for minutes
+    // at a time one ran a fixed loop in 16 ms that took the other 9 ms (its
+    // host gave it to other work too), and back. One thread then takes the
+    // time of whichever core the scheduler gives it, and two threads have
+    // the sum of both: the same program measured 1.54 to 2.29 x one thread.
+    // So two threads are set against one at the cores' mean speed, found in
+    // the same turn by one thread bound to each core in turn (the number of
+    // cores over the sum of 1 / each time). On alike cores that is simply
+    // one thread's time, and whatever the cores two threads can beat it by
+    // at most 2 x. One thread left to the scheduler is timed too, and shown.
+    const std::vector<int> cores = allowedCores();
+    double two = 1e300, one = 1e300, unbound = 1e300;
+    std::vector<double> bound(cores.size(), 1e300);
     for (int i = 0; i < opt.shortRepeats(); ++i) {
-        threads.ours = std::min(threads.ours, wallSecondsOf([&] { check(2); }));
-        threads.anchor = std::min(threads.anchor, wallSecondsOf([&] { check(1); }));
-        reading.ours = std::min(reading.ours, wallSecondsOf([&] { readEveryByte(2); }));
-        reading.anchor = std::min(reading.anchor, wallSecondsOf([&] { readEveryByte(1); }));
+        two = std::min(two, wallSecondsOf([&] { check(2); }));
+        unbound = std::min(unbound, wallSecondsOf([&] { check(1); }));
+        double speed = 0;
+        for (std::size_t c = 0; c < cores.size(); ++c) {
+            const double s = wallSecondsOnCore(cores[c], [&] { check(1); });
+            bound[c] = std::min(bound[c], s);
+            speed += 1 / s;
+        }
+        one = std::min(one, static_cast<double>(cores.size()) / speed);
     }
-    const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, [&] { readEveryByte(1); }, wallSecondsOf);
-    // The cores' speeds before and after, averaged: what the two-thread
-    // row had to work with.
-    const std::vector<double> after = coreSpeeds();
-    std::ostringstream cores;
-    cores << std::fixed << std::setprecision(2) << "reading the same files on two threads against one: "
-          << reading.anchor / reading.ours << " x; the cores worked at ";
-    for (std::size_t c = 0; c < speeds.size() && c < after.size(); ++c)
-        cores << (c == 0 ? "" : c + 1 == speeds.size() ? " and " : ", ") << (speeds[c] + after[c]) / 2;
+    const Pair floor = timePair(opt.shortRepeats(), [&] { check(2); }, readEveryByte, wallSecondsOf);
+    std::ostringstream times;
+    times << std::fixed << std::setprecision(1) << "; bound to each core in turn it took ";
+    for (std::size_t c = 0; c < bound.size(); ++c)
+        times << (c == 0 ? "" : c + 1 == bound.size() ? " and " : ", ") << bound[c] * 1e3;
+    times << " ms at best, left to the scheduler " << unbound * 1e3 << " ms, " << std::setprecision(2)
+          << unbound / two << " x";
     std::ostringstream what;
     what << "`check` of " << kShips << " sample ships (" << found.files.size() << " files, " << mb(bytes)
          << "), --jobs 2, wall clock";
-    addRatio(what.str() + " (times faster; " + cores.str() + " of the fastest's speed)", "--jobs 1",
-             ms(threads.ours), ms(threads.anchor), threads.anchor / threads.ours, false, 1.8);
+    addRatio(what.str() + " (times faster than one thread at the cores' mean speed" + times.str() + ")",
+             "--jobs 1 at the cores' mean speed", ms(two), ms(one), one / two, false, 1.8);
     addRatio(what.str(), "reading every byte of the folder once, one thread (the floor)", ms(floor.ours),
              ms(floor.anchor), floor.ours / floor.anchor, true, 3);
 }
