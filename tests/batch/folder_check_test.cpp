@@ -120,6 +120,28 @@ void renameFirstTrack(const std::string& folder)
     writeFileAtomically(mad, *encodeAnimationFile(set, tracksAsLinkedNames(set), {}, quiet));
 }
 
+// The sample family written into dir's folder `name`, with the fault made
+// in it; gives the folder, '/' at its end.
+std::string faultyFamily(const test::TempDir& dir, const char* name, const FamilyFault& fault)
+{
+    const std::string folder = dir.file(name) + "/";
+    EventLog quiet;
+    quiet.setLogLevel(-1);
+    writeSampleFamily(folder, SampleOptions{}, quiet);
+    fault.make(folder);
+    return folder;
+}
+
+// The messages of the problems the report finds in one file.
+std::vector<std::string> messagesAbout(const FolderCheckReport& report, const std::string& file)
+{
+    std::vector<std::string> found;
+    for (const CheckProblem& p : report.problems)
+        if (p.file == file)
+            found.push_back(p.message);
+    return found;
+}
+
 TEST(FolderCheck, MeetsEachShipAsTheLoadPipelineWould)
 {
     const std::vector<FamilyFault> faults = {
@@ -143,17 +165,9 @@ TEST(FolderCheck, MeetsEachShipAsTheLoadPipelineWould)
     for (const FamilyFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         test::TempDir dir;
-        const std::string folder = dir.file("ship") + "/";
-        EventLog quiet;
-        quiet.setLogLevel(-1);
-        writeSampleFamily(folder, SampleOptions{}, quiet);
-        fault.make(folder);
+        const std::string folder = faultyFamily(dir, "ship", fault);
         const FolderCheckReport report = checkFolders({dir.path().string()}, withJobs(2));
-        std::vector<std::string> found;
-        for (const CheckProblem& p : report.problems)
-            if (p.file == folder + fault.file)
-                found.push_back(p.message);
-        EXPECT_THAT(found, ElementsAre(HasSubstr(fault.message))) << ::testing::PrintToString(lines(report));
+        EXPECT_THAT(messagesAbout(report, folder + fault.file), ElementsAre(HasSubstr(fault.message))) << ::testing::PrintToString(lines(report));
     }
 }
 
@@ -205,11 +219,7 @@ TEST(FolderCheck, TheFoldersListingAnswersAsTheDiskWould)
     for (const FamilyFault& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
-        const std::string folder = dir.file("mod") + "/";
-        EventLog quiet;
-        quiet.setLogLevel(-1);
-        writeSampleFamily(folder, SampleOptions{}, quiet);
-        c.make(folder);
+        const std::string folder = faultyFamily(dir, "mod", c);
         const FolderCheckReport listed = checkFolders({dir.file("mod")}, withJobs(2));
         const FolderCheckReport looked = checkFolders({dir.file("mod") + "/."}, withJobs(1));
         std::vector<std::string> fromListing, fromDisk;
@@ -225,10 +235,7 @@ TEST(FolderCheck, TheFoldersListingAnswersAsTheDiskWould)
         EXPECT_EQ(fromListing, fromDisk);
         EXPECT_EQ(listed.files, looked.files);
         EXPECT_EQ(listed.ships, looked.ships);
-        std::vector<std::string> found;
-        for (const CheckProblem& p : listed.problems)
-            if (p.file == folder + c.file)
-                found.push_back(p.message);
+        const std::vector<std::string> found = messagesAbout(listed, folder + c.file);
         if (c.message)
             EXPECT_THAT(found, ElementsAre(HasSubstr(c.message))) << ::testing::PrintToString(fromListing);
         else
@@ -267,11 +274,8 @@ TEST(FolderCheck, AFileTwoShipsShareHasEachFindingShownOnce)
         SCOPED_TRACE(jobs);
         const FolderCheckReport report = checkFolders({dir.path().string()}, withJobs(jobs));
         EXPECT_EQ(report.ships, 2u);
-        std::vector<std::string> found;
-        for (const CheckProblem& p : report.problems)
-            if (p.file == folder + "sample.peo")
-                found.push_back(p.message);
-        EXPECT_THAT(found, ElementsAre(HasSubstr("sample_hull.lif is missing"), HasSubstr("sample_fin.lif is missing")))
+        EXPECT_THAT(messagesAbout(report, folder + "sample.peo"),
+                    ElementsAre(HasSubstr("sample_hull.lif is missing"), HasSubstr("sample_fin.lif is missing")))
             << ::testing::PrintToString(lines(report));
     }
 }
