@@ -123,6 +123,13 @@ std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes)
     return readFile<std::string>(path, maxBytes);
 }
 
+FileText::FileText(std::size_t size, char) : data_(new char[size]), size_(size) {}
+
+FileText readWholeFileText(const std::string& path, std::uint64_t maxBytes)
+{
+    return readFile<FileText>(path, maxBytes);
+}
+
 FilePages::FilePages(const std::string& path) : path_(path)
 {
     OpenFile file;

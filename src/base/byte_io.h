@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,27 @@ Bytes readListedFile(const std::string& path, std::uint64_t maxBytes = UINT64_MA
 void checkReadableFile(const std::string& path);
 // The same as text.
 std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
+
+// A whole file's text in memory the read filled and nothing cleared first:
+// for a large text read once (an OBJ file of tens of megabytes), where a
+// string would be cleared to zeros before the read overwrites it.
+class FileText {
+public:
+    FileText() = default;
+    // Room for `size` characters, left as they are; `fill` is not used (the
+    // form of a buffer's constructor that the file reading calls).
+    FileText(std::size_t size, char fill);
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    // Only ever shortens: to what a file that shrank while it was read held.
+    void resize(std::size_t size) { size_ = size < size_ ? size : size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+FileText readWholeFileText(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
 // A file read a piece at a time, as a reader asks for its bytes, so that a
 // large file is never held whole beside what is decoded from it. Scattered

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_io.h"
+#include "base/prefetch.h"
 
 namespace skelvar {
 
@@ -13,6 +14,7 @@ bool LineCursor::next(TextLine& line)
         return false;
     const std::size_t start = pos_;
     const char* const data = text_.data();
+    prefetchAhead(data, start, text_.size(), 1024);
     std::size_t end = start;
     // Eight characters at a time until a word holds a line end ('\n' or
     // '\r'), then one at a time up to it: a search for either of two

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "base/byte_io.h"
 #include "base/format_error.h"
 #include "base/text.h"
 #include "geometry/geometry_records.h"
@@ -533,8 +534,8 @@ ObjImport readObjText(std::string_view text, const std::string& path, int firstO
 
 ObjImport readObjFile(const std::string& path, int firstObjectIndex)
 {
-    const std::string text = readTextFile(path, kMaxObjFileBytes);
-    return readObjText(text, path, firstObjectIndex);
+    const FileText text = readWholeFileText(path, kMaxObjFileBytes);
+    return readObjText(text.view(), path, firstObjectIndex);
 }
 
 std::vector<std::string> importObjFile(ShipModel& model, const std::string& path)

@@ -147,7 +147,7 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
         {pipe, "cannot open " + pipe + ": it is not a regular file"},
     };
     for (const Case& c : cases) {
-        for (int kind = 0; kind < 4; ++kind) {
+        for (int kind = 0; kind < 5; ++kind) {
             try {
                 if (kind == 0)
                     readWholeFile(c.path);
@@ -155,8 +155,10 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
                     readWholeTextFile(c.path);
                 else if (kind == 2)
                     checkReadableFile(c.path);
-                else
+                else if (kind == 3)
                     readListedFile(c.path);
+                else
+                    readWholeFileText(c.path);
                 ADD_FAILURE() << c.path << " was read";
             } catch (const FormatError& e) {
                 EXPECT_EQ(std::string(e.what()), c.message) << kind;
@@ -170,6 +172,8 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
     EXPECT_EQ(readWholeTextFile(small, 5), "12345");
     EXPECT_THROW(readWholeTextFile(small, 4), FormatError);
     EXPECT_THROW(readListedFile(small, 4), FormatError);
+    EXPECT_EQ(readWholeFileText(small, 5).view(), "12345");
+    EXPECT_THROW(readWholeFileText(small, 4), FormatError);
 
     // A listed file read in one piece, or the whole way when it fills the
     // first piece or is empty: the same bytes as readWholeFile gives.
@@ -183,6 +187,7 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
         const Bytes listed = readListedFile(file);
         EXPECT_EQ(listed, readWholeFile(file)) << size;
         EXPECT_EQ(std::string(listed.begin(), listed.end()), bytes) << size;
+        EXPECT_EQ(readWholeFileText(file).view(), bytes) << size;
     }
 }
 
