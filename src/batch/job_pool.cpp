@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace skelvar {
 
 int defaultJobCount()
@@ -66,7 +70,24 @@ struct JobPool::Shared {
     std::exception_ptr failure;
     std::vector<std::thread> helpers; // helper t + 1 is helpers[t]
 
-    static void helperLoop(const std::shared_ptr<Shared>& self, std::size_t index) { self->loop(index); }
+    static void helperLoop(const std::shared_ptr<Shared>& self, std::size_t index)
+    {
+        ownFileTable();
+        self->loop(index);
+    }
+
+    // A helper opens and closes files of its own only (every job names its
+    // files by path), so it takes a table of open files of its own: threads
+    // that share one take a lock for each open and close, and count each
+    // use of a file in a read. Two threads reading 2600 small files were
+    // 1.4 x as fast as one with the table shared, 1.65 x with one each. The
+    // files open when the helper starts stay open in its copy until it ends.
+    static void ownFileTable()
+    {
+#if defined(__linux__)
+        ::unshare(CLONE_FILES); // on failure the table stays shared, as before
+#endif
+    }
 
     void loop(std::size_t index)
     {
