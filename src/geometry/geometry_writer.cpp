@@ -22,11 +22,29 @@ const std::string kDashes(30, '-');
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// Refuses, before anything changes, a model that cannot be laid out in the
-// file's fixed-width fields.
-void checkFits(const ShipModel& model)
+constexpr std::int32_t kMax16 = std::numeric_limits<std::int16_t>::max();
+
+// The vertex indices of an object's polygons that fit the file: below its
+// vertex count and within the 16-bit field.
+std::uint32_t vertexLimitOf(const PolygonObject& o)
 {
-    constexpr std::int32_t kMax16 = std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::uint32_t>(std::min<std::size_t>(o.vertices.size(), std::size_t{kMax16} + 1));
+}
+
+// Whether a polygon's indices fit their fields (a negative index is a
+// large unsigned one).
+bool polygonFits(const Polygon& p, std::uint32_t vertexLimit)
+{
+    return (static_cast<std::uint32_t>(p.vertex0) < vertexLimit) & (static_cast<std::uint32_t>(p.vertex1) < vertexLimit) &
+           (static_cast<std::uint32_t>(p.vertex2) < vertexLimit) &
+           (static_cast<std::uint32_t>(p.material) <= static_cast<std::uint32_t>(kMax16));
+}
+
+// Refuses a model that cannot be laid out in the file's fixed-width fields,
+// with the first fault in object order. With polygons false the polygons'
+// indices are left to the writing, which checks them as it goes.
+void checkFits(const ShipModel& model, bool polygons = true)
+{
     for (std::size_t i = 0; i < model.objects.size(); ++i) {
         const PolygonObject& o = model.objects[i];
         if (o.isDeleted())
@@ -34,15 +52,16 @@ void checkFits(const ShipModel& model)
         if (o.name.find('\0') != std::string::npos)
             throw SaveError("Cannot save: the name of object " + num(static_cast<std::int64_t>(i)) +
                             " holds a NUL character");
+        if (!polygons)
+            continue;
         const auto vertexCount = static_cast<std::int64_t>(o.vertices.size());
         // The common case, every index in range, costs a few compares per
         // polygon; the message is put together only for the one that fails.
-        const std::int64_t vertexLimit = std::min<std::int64_t>(vertexCount, std::int64_t{kMax16} + 1);
+        const std::uint32_t vertexLimit = vertexLimitOf(o);
         for (std::size_t k = 0; k < o.polygons.size(); ++k) {
             prefetchAhead(o.polygons.data(), k, o.polygons.size(), 32);
             const Polygon& p = o.polygons[k];
-            if (p.vertex0 >= 0 && p.vertex0 < vertexLimit && p.vertex1 >= 0 && p.vertex1 < vertexLimit &&
-                p.vertex2 >= 0 && p.vertex2 < vertexLimit && p.material >= 0 && p.material <= kMax16)
+            if (polygonFits(p, vertexLimit))
                 continue;
             const std::string where = "polygon " + num(static_cast<std::int64_t>(k)) + " of object " + quoted(o.name);
             for (std::int32_t v : {p.vertex0, p.vertex1, p.vertex2}) {
@@ -179,7 +198,22 @@ public:
 
     EncodedGeometry run()
     {
-        checkFits(model_);
+        // The polygons' indices are checked as they are written, in the same
+        // walk over them (a model's polygons are most of its memory). Should
+        // one not fit, or anything else fail, the whole check runs first: a
+        // model with several faults reports the one it always did.
+        try {
+            return layOut();
+        } catch (...) {
+            checkFits(model_);
+            throw;
+        }
+    }
+
+private:
+    EncodedGeometry layOut()
+    {
+        checkFits(model_, false);
         traceStart();
         blocks_.materials =
             kGeometryHeaderSize + std::int64_t{recordSize_} * static_cast<std::int64_t>(written_.size());
@@ -192,6 +226,8 @@ public:
         writeObjectRecords();
         writeMaterialRecords();
         writePolygonLists();
+        if (!polygonsFit_)
+            checkFits(model_); // throws
         writeVertexLists();
         if (riftfall_)
             writeZeroedVertexNormals();
@@ -201,7 +237,6 @@ public:
         return {w_.take(), std::move(layout_)};
     }
 
-private:
     void info(const std::string& text) { log_.infoLine(text, true); }
     // Positions in trace lines are 1-based file positions.
     std::string position() const { return num(static_cast<std::int64_t>(w_.pos()) + 1); }
@@ -413,9 +448,14 @@ private:
         info("Writing poly list: " + position());
         eachOwning([&](const PolygonObject& o) {
             info("  " + o.name + " polys @ " + position());
-            w_.records<kPolygonRecordSize>(o.polygons.size(), [&o](std::size_t k, std::uint8_t* at) {
+            // A sharing object writes no polygons of its own; they are its
+            // source's, and so are its vertices: they fit as the source's do.
+            const std::uint32_t vertexLimit = vertexLimitOf(o);
+            bool fit = true;
+            w_.records<kPolygonRecordSize>(o.polygons.size(), [&o, vertexLimit, &fit](std::size_t k, std::uint8_t* at) {
                 prefetchAhead(o.polygons.data(), k, o.polygons.size(), 32);
                 const Polygon& p = o.polygons[k];
+                fit &= polygonFits(p, vertexLimit);
                 ByteWriter::storeLe32(at, static_cast<std::uint32_t>(p.faceNormal));
                 ByteWriter::storeLe16(at + 4, static_cast<std::uint16_t>(p.vertex0));
                 ByteWriter::storeLe16(at + 6, static_cast<std::uint16_t>(p.vertex1));
@@ -430,6 +470,7 @@ private:
                 ByteWriter::storeLe16(at + 36, static_cast<std::uint16_t>(p.flags));
                 ByteWriter::storeLe16(at + 38, static_cast<std::uint16_t>(p.reserved));
             });
+            polygonsFit_ = polygonsFit_ && fit;
         });
     }
 
@@ -514,6 +555,7 @@ private:
     BlockStarts blocks_;
     GeometryLayout layout_;
     ByteWriter w_;
+    bool polygonsFit_ = true; // every polygon written so far fits its fields
 };
 
 } // namespace

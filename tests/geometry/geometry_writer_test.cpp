@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,69 @@ TEST(GeometryWriter, RefusesIndicesOutsideTheFieldAndLeavesTheOldFile)
         EXPECT_EQ(readWholeFile(path), before);
         EXPECT_EQ(bad.objects[1].writtenPolygonOffset, 0);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(traced.dir.path()), {}), 2) << "no stray files";
+    }
+}
+
+// The writer checks the polygons' indices while it writes them; a model
+// with faults of several kinds still reports the one a check of the whole
+// model before any writing finds first: by object, its name before its
+// polygons, then the materials.
+TEST(GeometryWriter, OfSeveralFaultsTheFirstInTheModelIsReported)
+{
+    const auto badPolygon = [](ShipModel& m) { m.objects[1].polygons[0].vertex1 = 40000; };
+    const auto nulInName = [](ShipModel& m, std::size_t i) { m.objects[i].name += std::string(1, '\0'); };
+    struct Case {
+        const char* what;
+        std::function<void(ShipModel&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a polygon alone", badPolygon, "polygon 0 of object \"Gun\" uses vertex index 40000"},
+        {"a polygon, then a name",
+         [&](ShipModel& m) {
+             badPolygon(m);
+             m.objects.push_back(m.objects[1]);
+             m.objects.back().polygons[0].vertex1 = 0;
+             nulInName(m, 2);
+         },
+         "vertex index 40000"},
+        {"a name, then a polygon",
+         [&](ShipModel& m) {
+             badPolygon(m);
+             nulInName(m, 0);
+         },
+         "the name of object 0 holds a NUL character"},
+        {"a polygon and a material",
+         [&](ShipModel& m) {
+             badPolygon(m);
+             m.materials[0].texture = 99;
+         },
+         "vertex index 40000"},
+        {"a polygon and the normal counts",
+         [&](ShipModel& m) {
+             badPolygon(m);
+             m.objects[0].faceNormalCount = 1000;
+         },
+         "vertex index 40000"},
+        {"the material alone",
+         [](ShipModel& m) { m.materials[0].texture = 99; },
+         "material 0 uses texture entry 99, which does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShipModel model = layoutModel();
+        c.spoil(model);
+        model.objectCount = static_cast<std::int16_t>(model.objects.size());
+        for (const bool riftfall : {false, true}) {
+            EventLog quiet;
+            quiet.setLogLevel(-1);
+            try {
+                encodeGeometryFile(model, riftfall, quiet);
+                ADD_FAILURE() << "the model was laid out";
+            } catch (const SaveError& e) {
+                EXPECT_THAT(e.what(), HasSubstr(c.message));
+            }
+        }
     }
 }
 
