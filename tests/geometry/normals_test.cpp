@@ -386,7 +386,7 @@ PolygonObject randomObject(unsigned seed)
     auto coord = [&] { return static_cast<float>(pick(2001) - 1000) / 250.0f; };
     PolygonObject o;
     o.name = "Random";
-    o.vertices.resize(300);
+    o.vertices.resize(300 + seed); // normals taken four at a time, and the rest one by one
     for (Vertex& v : o.vertices)
         v = Vertex{coord(), coord(), coord()};
     // A small pool of normals so that equal normals meet at shared vertices,
@@ -397,12 +397,14 @@ PolygonObject randomObject(unsigned seed)
     o.faceNormalCount = static_cast<std::int32_t>(o.faceNormals.size());
     for (int p = 0; p < 900; ++p) {
         Polygon poly = triangle(pick(300), pick(300), pick(300), pick(o.faceNormalCount));
+        if (p % 29 == 0)
+            poly.vertex1 = 299 + static_cast<int>(seed); // the last vertex
         if (p % 37 == 0)
             poly.vertex2 = poly.vertex0; // a vertex used twice
         if (p % 53 == 0)
             poly.faceNormal = o.faceNormalCount + 2; // past the list
         if (p % 71 == 0)
-            poly.vertex1 = 300 + pick(5); // past the vertex list
+            poly.vertex1 = 300 + static_cast<int>(seed) + pick(5); // past the vertex list
         o.polygons.push_back(poly);
     }
     return o;
