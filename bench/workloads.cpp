@@ -200,6 +200,10 @@ void pretouchMemory()
     mallopt(M_TOP_PAD, 64 << 20);
     constexpr std::size_t kWarm = std::size_t{800} << 20;
     const std::unique_ptr<char[]> warm(new char[kWarm]); // not zeroed: one write per page is enough
+    // On 2 MB pages, asked for before the first touch (this machine gives
+    // them only when asked): with 4 KB ones the page-table walks of a row
+    // that streams through large arrays cost it a third of its time here.
+    // Ours and the anchors run on the same heap.
     const auto page = reinterpret_cast<std::uintptr_t>(warm.get() + 4095) & ~std::uintptr_t{4095};
     madvise(reinterpret_cast<void*>(page), kWarm - 4096, MADV_HUGEPAGE);
     for (std::size_t i = 0; i < kWarm; i += 4096)
