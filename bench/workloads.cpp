@@ -202,7 +202,7 @@ void pretouchMemory()
     const std::unique_ptr<char[]> warm(new char[kWarm]); // not zeroed: one write per page is enough
     // On 2 MB pages, asked for before the first touch (this machine gives
     // them only when asked): with 4 KB ones the page-table walks of a row
-    // that streams through large arrays cost it a third of its time here.
+    // that streams through large arrays cost it a quarter of its time here.
     // Ours and the anchors run on the same heap.
     const auto page = reinterpret_cast<std::uintptr_t>(warm.get() + 4095) & ~std::uintptr_t{4095};
     madvise(reinterpret_cast<void*>(page), kWarm - 4096, MADV_HUGEPAGE);
