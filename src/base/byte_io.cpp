@@ -40,13 +40,18 @@ void checkOpenedFile(const std::string& path, OpenFile& file)
     file.size = static_cast<std::uint64_t>(st.st_size);
 }
 
-// The one place files are opened for reading, with readListedFile, which
-// checks the kind when a file is not what a listing said.
-void openForReading(const std::string& path, OpenFile& file)
+// The one place files are opened for reading; the kind is left to check.
+void openUnchecked(const std::string& path, OpenFile& file)
 {
     file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0)
         throw FileReadError(path, std::strerror(errno));
+}
+
+// Opens a file and checks its kind before anything is read.
+void openForReading(const std::string& path, OpenFile& file)
+{
+    openUnchecked(path, file);
     checkOpenedFile(path, file);
 }
 
@@ -87,9 +92,7 @@ Buffer readFile(const std::string& path, std::uint64_t maxBytes)
 Bytes readListedFile(const std::string& path, std::uint64_t maxBytes)
 {
     OpenFile file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0)
-        throw FileReadError(path, std::strerror(errno));
+    openUnchecked(path, file);
     // A read that stops short of a regular file's first piece has reached
     // its end: that is the whole file.
     constexpr std::size_t kPiece = 64 * 1024;
