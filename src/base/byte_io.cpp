@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <memory>
@@ -126,7 +127,27 @@ std::string readWholeTextFile(const std::string& path, std::uint64_t maxBytes)
     return readFile<std::string>(path, maxBytes);
 }
 
-FileText::FileText(std::size_t size, char) : data_(new char[size]), size_(size) {}
+FileText::FileText(std::size_t size, char) : size_(size)
+{
+    // A large text is taken on the system's 2 MB pages where it offers them
+    // on request: its memory is new to the program (the allocator maps
+    // room this large afresh each time), and the read that fills it would
+    // otherwise stop at every 4 KB page for the system to supply it.
+    constexpr std::size_t kLargePage = 2u << 20;
+    void* room = nullptr;
+    if (size >= 4 * kLargePage) {
+        room = std::aligned_alloc(kLargePage, (size + kLargePage - 1) / kLargePage * kLargePage);
+        if (room)
+            ::madvise(room, size, MADV_HUGEPAGE);
+    } else {
+        room = std::malloc(size == 0 ? 1 : size);
+    }
+    if (!room)
+        throw std::bad_alloc();
+    data_.reset(static_cast<char*>(room));
+}
+
+void FileText::Free::operator()(char* p) const { std::free(p); }
 
 FileText readWholeFileText(const std::string& path, std::uint64_t maxBytes)
 {

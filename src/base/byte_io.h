@@ -44,7 +44,10 @@ public:
     std::string_view view() const { return {data_.get(), size_}; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], Free> data_;
     std::size_t size_ = 0;
 };
 FileText readWholeFileText(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);

@@ -216,21 +216,38 @@ private:
             throw FormatError(path_, 0, "a text in ASCII or UTF-8, found the byte order mark of UTF-16");
     }
 
-    // A group, object or face line, kept for the second pass with how many
-    // entries of each list came before it (what a negative number counts
-    // back from).
-    enum class Noted : std::uint8_t { Group, Object, Face };
+    // A group or object line, or a run of face lines, kept for the second
+    // pass with how many entries of each list came before it (what a
+    // negative number counts back from). A run is the text from its first
+    // face line to the end of its last, with no line between that adds to a
+    // list or starts a group or object: every face in it counts back from
+    // the same entries. Files list their faces in long runs, so the second
+    // pass has a few runs to go through rather than a note for each face.
+    enum class Noted : std::uint8_t { Group, Object, Faces };
     struct NotedLine {
         std::size_t offset = 0, length = 0;
         std::uint32_t verticesBefore = 0, uvsBefore = 0, normalsBefore = 0;
-        Noted kind = Noted::Face;
+        std::uint32_t faces = 0; // of a run: its face lines
+        Noted kind = Noted::Faces;
     };
 
     void noteLine(const TextLine& line, Noted kind)
     {
         noted_.push_back(NotedLine{line.offset, line.text.size(), static_cast<std::uint32_t>(vertices_.size()),
                                    static_cast<std::uint32_t>(uvs_.size()), static_cast<std::uint32_t>(normals_.size()),
-                                   kind});
+                                   kind == Noted::Faces ? 1u : 0u, kind});
+        faceRunOpen_ = kind == Noted::Faces;
+    }
+
+    void noteFace(const TextLine& line)
+    {
+        if (faceRunOpen_ && noted_.back().faces < std::numeric_limits<std::uint32_t>::max()) {
+            NotedLine& run = noted_.back();
+            run.length = line.offset + line.text.size() - run.offset;
+            ++run.faces;
+        } else {
+            noteLine(line, Noted::Faces);
+        }
     }
 
     // Files whose first face comes after a group line make an object of
@@ -265,14 +282,17 @@ private:
                 ++faceCount_;
                 facesBeforeGroups_ = facesBeforeGroups_ || groupCount_ == 0;
                 facesBeforeObjects_ = facesBeforeObjects_ || objectLineCount_ == 0;
-                noteLine(line, Noted::Face);
+                noteFace(line);
             } else if (kind == "l " || kind == "p ") {
                 pointsOrLines_ = true;
             } else if (kind == "v ") {
+                faceRunOpen_ = false;
                 vertices_.push_back(threeNumbers(line, "a vertex position"));
             } else if (kind == "vn") {
+                faceRunOpen_ = false;
                 normals_.push_back(threeNumbers(line, "a vertex normal"));
             } else if (kind == "vt") {
+                faceRunOpen_ = false;
                 float uv[2];
                 if (leadingNumbers(line, 2, uv) == 2) {
                     uvs_.push_back({uv[0], uv[1]});
@@ -389,25 +409,45 @@ private:
     {
         localOf_.assign(vertices_.size(), -1);
         ownerOf_.assign(vertices_.size(), -1);
-        for (const NotedLine& noted : noted_) {
-            const TextLine line{text_.substr(noted.offset, noted.length), {}, noted.offset};
+        const Noted starts = byGroups() ? Noted::Group : Noted::Object;
+        for (std::size_t i = 0; i < noted_.size(); ++i) {
+            const NotedLine& noted = noted_[i];
+            const std::string_view text = text_.substr(noted.offset, noted.length);
             seenVertices_ = noted.verticesBefore;
             seenUvs_ = noted.uvsBefore;
             seenNormals_ = noted.normalsBefore;
-            const Noted starts = byGroups() ? Noted::Group : Noted::Object;
             if (noted.kind == starts) {
                 finishObject();
-                startObject(std::string(line.text.substr(2)));
-            } else if (noted.kind == Noted::Face) {
+                startObject(std::string(text.substr(2)), facesFrom(i + 1, starts));
+            } else if (noted.kind == Noted::Faces) {
                 if (!current_)
-                    startObject(std::filesystem::path(path_).stem().string());
-                addFace(line);
+                    startObject(std::filesystem::path(path_).stem().string(), facesFrom(i, starts));
+                // The lines between the faces of a run are of no kind the
+                // first pass kept; they are passed over again.
+                LineCursor cursor(text);
+                TextLine line;
+                while (cursor.next(line)) {
+                    if (line.text.size() <= 2 || line.text.substr(0, 2) != "f ")
+                        continue;
+                    line.offset += noted.offset;
+                    addFace(line);
+                }
             }
         }
         finishObject();
     }
 
-    void startObject(std::string name)
+    // The face lines noted from noted_[i] up to the next line that starts
+    // an object: the least number of triangles that object will have.
+    std::size_t facesFrom(std::size_t i, Noted starts) const
+    {
+        std::size_t faces = 0;
+        for (; i < noted_.size() && noted_[i].kind != starts; ++i)
+            faces += noted_[i].faces;
+        return faces;
+    }
+
+    void startObject(std::string name, std::size_t faces)
     {
         const int index = firstIndex_ + static_cast<int>(out_.objects.size());
         PolygonObject o;
@@ -417,6 +457,7 @@ private:
         o.sharedWith = -1;
         o.localMatrix = Matrix4::identity();
         out_.infoLines.push_back("Loading object: " + o.name);
+        o.polygons.reserve(faces);
         out_.objects.push_back(std::move(o));
         current_ = &out_.objects.back();
         ++objectNumber_;
@@ -466,15 +507,18 @@ private:
         locals.clear();
         for (const Corner& c : corners)
             locals.push_back(localVertex(c));
-        // A fan around the first corner.
+        // A fan around the first corner. Each polygon is filled where it
+        // stays: one built aside and copied in is read back in pieces
+        // other than those just written, and each such read waits.
+        std::vector<Polygon>& polygons = current_->polygons;
         for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
-            Polygon p;
+            const auto faceNormal = static_cast<std::int32_t>(polygons.size());
+            Polygon& p = polygons.emplace_back();
             setCorner(p, 0, corners[0], locals[0]);
             setCorner(p, 1, corners[k], locals[k]);
             setCorner(p, 2, corners[k + 1], locals[k + 1]);
             p.material = 0;
-            p.faceNormal = static_cast<std::int32_t>(current_->polygons.size());
-            current_->polygons.push_back(p);
+            p.faceNormal = faceNormal;
         }
     }
 
@@ -518,6 +562,7 @@ private:
     bool allCornersHaveNormals_ = true;
     PolygonObject* current_ = nullptr;
     std::vector<NotedLine> noted_;
+    bool faceRunOpen_ = false; // the last line noted is a run of faces, open to more
     // Scratch lists of the line being read, reused from line to line.
     std::vector<std::string_view> words_;
     std::vector<Corner> faceCorners_;

@@ -177,8 +177,9 @@ TEST(ByteIo, FilesThatCannotBeReadNameTheSystemsReason)
 
     // A listed file read in one piece, or the whole way when it fills the
     // first piece or is empty: the same bytes as readWholeFile gives.
+    // (The last is a text large enough to be read onto large pages.)
     for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{65535}, std::size_t{65536},
-                                   std::size_t{200000}}) {
+                                   std::size_t{200000}, std::size_t{(9u << 20) + 3}}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<char>(i * 7 + i / 251);

@@ -144,6 +144,7 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         {"g a\nv 0 0 0\nf 1 1 +1\n", 12},
         {"g a\nv 0 0 0\nf 1 1 /1\n", 12},
         {"g a\nv 0 0 0\nvt x\n", 12},
+        {"g a\nv 0 0 0\nf 1 1 1\n# c\nusemtl m\nf 1 1 2\n", 33}, // a later face of a run
     };
     for (const auto& c : cases) {
         try {
@@ -160,6 +161,28 @@ TEST(ObjReader, MalformedLinesAreFormatErrorsWithTheirOffset)
         EXPECT_NE(std::string(e.what()).find("the file holds no triangles (only points or lines)"), std::string::npos)
             << e.what();
     }
+}
+
+// A face counts back from the entries listed before it, whatever comes
+// between the faces.
+TEST(ObjReader, FacesCountBackFromTheEntriesListedBeforeThem)
+{
+    const auto obj = readObjText("g a\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                 "f -3 -2 -1\ns 1\nf -1 -2 -3\n"
+                                 "v 5 5 5\n# later\nf -3 -2 -1\n",
+                                 "back.obj", 0);
+    ASSERT_EQ(obj.objects.size(), 1u);
+    const PolygonObject& o = obj.objects[0];
+    ASSERT_EQ(o.polygons.size(), 3u);
+    const int expected[3][3] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 3}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Polygon& p = o.polygons[k];
+        EXPECT_EQ((std::vector<int>{p.vertex0, p.vertex1, p.vertex2}),
+                  (std::vector<int>{expected[k][0], expected[k][1], expected[k][2]}))
+            << k;
+    }
+    ASSERT_EQ(o.vertices.size(), 4u);
+    EXPECT_EQ(o.vertices[3].x, 5.0f);
 }
 
 // Files whose faces come before any group line make their objects of the
