@@ -840,18 +840,30 @@ std::vector<int> allowedCores()
     return cores;
 }
 
-// The wall clock time of fn, run by a thread bound to one core (threads it
-// starts are bound with it).
+// The wall clock time of fn, run by the calling thread bound to one core
+// for the while (threads it starts are bound with it). Not by a thread
+// started for it: a whole check run on a thread of its own left the next
+// checks on two threads slower, 19 to 25 ms against 14 to 16 at the median
+// in turns with the calling thread's runs (a test program, on this
+// machine), as if their memory came back from that thread's heap in a
+// worse state.
 double wallSecondsOnCore(int cpu, const std::function<void()>& fn)
 {
+    cpu_set_t before;
+    if (pthread_getaffinity_np(pthread_self(), sizeof before, &before) != 0)
+        throw std::runtime_error("cannot read which cores the benchmark may run on");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
     double seconds = 0;
-    std::thread([&] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    try {
         seconds = wallSecondsOf(fn);
-    }).join();
+    } catch (...) {
+        pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+        throw;
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
     return seconds;
 }
 
