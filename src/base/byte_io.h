@@ -235,8 +235,17 @@ public:
         std::uint8_t block[kPerBlock * RecordSize];
         for (std::size_t k = 0; k < count;) {
             const std::size_t n = count - k < kPerBlock ? count - k : kPerBlock;
-            for (std::size_t j = 0; j < n; ++j)
+            // Where the block will go, when the buffer has the room already:
+            // its lines are asked for while the block is put together, so
+            // the copy does not wait on each one (a large buffer is not in
+            // the cache).
+            std::uint8_t* const to =
+                data_.capacity() - data_.size() >= n * RecordSize ? data_.data() + data_.size() : nullptr;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (to)
+                    __builtin_prefetch(to + j * RecordSize, 1);
                 encode(k + j, block + j * RecordSize);
+            }
             bytes(block, n * RecordSize);
             k += n;
         }

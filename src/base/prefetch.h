@@ -14,4 +14,15 @@ inline void prefetchAhead(const T* array, std::size_t i, std::size_t count, std:
         __builtin_prefetch(array + i + ahead);
 }
 
+// The same for an array being filled: the line that element `ahead` places
+// on will take is asked for ahead of the write. Filling a large array the
+// cache does not hold otherwise stops at each line until the processor has
+// fetched it, as every write must. `count` is what the array has room for.
+template <typename T>
+inline void prefetchAheadForWriting(T* array, std::size_t i, std::size_t count, std::size_t ahead)
+{
+    if (i + ahead < count)
+        __builtin_prefetch(array + i + ahead, 1);
+}
+
 } // namespace skelvar

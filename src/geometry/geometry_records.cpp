@@ -3,6 +3,7 @@
 #include <string>
 #include <tuple>
 
+#include "base/prefetch.h"
 #include "geometry/geometry_reader.h"
 
 namespace skelvar {
@@ -73,9 +74,11 @@ void readVertexList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject& 
     const auto count = static_cast<std::size_t>(rec.nVertices);
     o.vertices.clear();
     o.vertices.reserve(count);
-    for (std::size_t k = 0; k < count; ++k, at += kVertexRecordSize)
+    for (std::size_t k = 0; k < count; ++k, at += kVertexRecordSize) {
+        prefetchAheadForWriting(o.vertices.data(), k, count, 96);
         o.vertices.push_back(Vertex{ByteReader::loadF32(at), ByteReader::loadF32(at + 4), ByteReader::loadF32(at + 8),
                                     ByteReader::loadI32(at + 12)});
+    }
     if (each)
         for (std::size_t k = 0; k < count; ++k)
             each(k);
@@ -91,8 +94,10 @@ void readNormalList(ByteReader& r, std::int64_t offset, std::int32_t count, cons
     out.clear();
     out.reserve(static_cast<std::size_t>(count));
     // The four bytes after the three floats are padding.
-    for (std::int32_t k = 0; k < count; ++k, at += kNormalRecordSize)
+    for (std::int32_t k = 0; k < count; ++k, at += kNormalRecordSize) {
+        prefetchAheadForWriting(out.data(), static_cast<std::size_t>(k), static_cast<std::size_t>(count), 128);
         out.push_back(Vector3{ByteReader::loadF32(at), ByteReader::loadF32(at + 4), ByteReader::loadF32(at + 8)});
+    }
     if (each)
         for (std::size_t k = 0; k < out.size(); ++k)
             each(k);
@@ -112,6 +117,7 @@ void readPolygonList(ByteReader& r, const ObjectRecordLists& rec, PolygonObject&
     std::size_t bad = count;
     const std::uint8_t* at = first;
     for (std::size_t k = 0; k < count; ++k, at += kPolygonRecordSize) {
+        prefetchAheadForWriting(o.polygons.data(), k, count, 32);
         Polygon p;
         p.faceNormal = ByteReader::loadI32(at);
         p.vertex0 = ByteReader::loadI16(at + 4);

@@ -7,6 +7,7 @@
 
 #include "base/byte_io.h"
 #include "base/format_error.h"
+#include "base/prefetch.h"
 #include "base/text.h"
 #include "geometry/geometry_records.h"
 #include "geometry/normals.h"
@@ -513,6 +514,7 @@ private:
         std::vector<Polygon>& polygons = current_->polygons;
         for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
             const auto faceNormal = static_cast<std::int32_t>(polygons.size());
+            prefetchAheadForWriting(polygons.data(), polygons.size(), polygons.capacity(), 32);
             Polygon& p = polygons.emplace_back();
             setCorner(p, 0, corners[0], locals[0]);
             setCorner(p, 1, corners[k], locals[k]);
