@@ -219,33 +219,35 @@ void addToCornersOneByOne(const PolygonObject& object, std::int32_t polygon, Lan
 // The sums normalised into out: a zero sum (a vertex no polygon uses, or
 // normals that cancel) gives a zero normal. The same operations as
 // normalised(), in the same order; sqrt and division are exact to the last
-// bit in the vector unit as in the scalar one, so four lengths are taken at
-// once and a normal takes one division instead of three.
+// bit in the vector unit as in the scalar one, so four normals are taken at
+// once, each of x, y and z in a register of its own: three divisions for
+// four normals, which the pass waits on more than on its memory.
 void normaliseSums(const Lanes* sums, std::size_t count, Vector3* out)
 {
+    static_assert(sizeof(Vector3) == 3 * sizeof(float), "four normals are twelve floats in a row");
     std::size_t v = 0;
 #if defined(__SSE2__)
-    // Four at a time; a normal is stored as four lanes, the fourth spilling
-    // into the next normal, which is written after it: the last group stops
-    // short of the end.
-    for (; v + 4 < count; v += 4) {
-        __m128 s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] = _mm_load_ps(reinterpret_cast<const float*>(sums + v + static_cast<std::size_t>(k)));
-        __m128 x = _mm_mul_ps(s[0], s[0]), y = _mm_mul_ps(s[1], s[1]), z = _mm_mul_ps(s[2], s[2]),
-               w = _mm_mul_ps(s[3], s[3]);
-        _MM_TRANSPOSE4_PS(x, y, z, w); // x holds the four squares of x, and so on
-        const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(x, y), z));
+    for (; v + 4 <= count; v += 4) {
+        const float* s = reinterpret_cast<const float*>(sums + v);
+        __m128 x = _mm_load_ps(s), y = _mm_load_ps(s + 4), z = _mm_load_ps(s + 8), w = _mm_load_ps(s + 12);
+        _MM_TRANSPOSE4_PS(x, y, z, w); // x holds the four normals' x, and so on
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
         const __m128 drawn = _mm_cmpgt_ps(length, _mm_setzero_ps()); // false for zero and NaN
-        alignas(16) float lengths[4];
-        alignas(16) std::uint32_t keep[4];
-        _mm_store_ps(lengths, length);
-        _mm_store_ps(reinterpret_cast<float*>(keep), drawn);
-        for (int k = 0; k < 4; ++k) {
-            const __m128 n = _mm_and_ps(_mm_div_ps(s[k], _mm_set1_ps(lengths[k])),
-                                        _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(keep[k]))));
-            _mm_storeu_ps(&out[v + static_cast<std::size_t>(k)].x, n);
-        }
+        const __m128 nx = _mm_and_ps(_mm_div_ps(x, length), drawn);
+        const __m128 ny = _mm_and_ps(_mm_div_ps(y, length), drawn);
+        const __m128 nz = _mm_and_ps(_mm_div_ps(z, length), drawn);
+        // Back to x, y, z of each normal in turn: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
+        const __m128 xy01 = _mm_unpacklo_ps(nx, ny); // x0 y0 x1 y1
+        const __m128 xy23 = _mm_unpackhi_ps(nx, ny); // x2 y2 x3 y3
+        const __m128 z0x1 = _mm_shuffle_ps(nz, nx, _MM_SHUFFLE(1, 1, 0, 0)); // z0 z0 x1 x1
+        const __m128 y1z1 = _mm_shuffle_ps(ny, nz, _MM_SHUFFLE(1, 1, 1, 1)); // y1 y1 z1 z1
+        const __m128 z2x3 = _mm_shuffle_ps(nz, nx, _MM_SHUFFLE(3, 3, 2, 2)); // z2 z2 x3 x3
+        const __m128 y3z3 = _mm_shuffle_ps(ny, nz, _MM_SHUFFLE(3, 3, 3, 3)); // y3 y3 z3 z3
+        float* o = &out[v].x;
+        _mm_storeu_ps(o, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_storeu_ps(o + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));
     }
 #endif
     for (; v < count; ++v)

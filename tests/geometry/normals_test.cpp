@@ -412,7 +412,7 @@ PolygonObject randomObject(unsigned seed)
 
 TEST(VertexNormals, CornerIndexMatchesTheQuadraticScanBitForBit)
 {
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) { // 301 to 304 vertices: the last group of four whole or not
         for (bool checkExisting : {false, true}) {
             for (int crease : {90, 45, 0, 150, 180}) {
                 ShipModel model;
