@@ -39,7 +39,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
